@@ -1,24 +1,15 @@
-# The simulated models by family, with the first few names of each, from the lines of
-# `zyra-capture models`: the full list runs to a line a model. A family is told by its description,
-# or a direct camera by its name. scripts/demo.sh prints it, and the README shows what it prints.
-$2 == "VEXA" { family = "VEXA serial-command cameras" }
-$2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
-/USB camera/ { family = "USB feature cameras" }
-/flat panel/ { family = "flat panels" }
-/sensor that its bridge describes/ { family = "sensors their bridge describes" }
-/second-generation line sensor/ { family = "command-set line sensors" }
-/first-generation/ { family = "first-generation line sensors" }
-/IEEE 1394/ { family = "IIDC cameras on IEEE 1394" }
-/IIDC camera on USB 2/ { family = "IIDC cameras on USB 2" }
-/features in the bridge/ { family = "cameras with their features in the bridge" }
-$2 == "IIDC2" { family = "IIDC2 register cameras" }
-/text-command|sensor-command|register-protocol|register dictionary/ { family = "special-purpose serial cameras" }
-$1 ~ /^direct/ { family = "direct grabber cameras" }
-!family { family = "other simulated cameras" }
+# The simulated models by family, with the first few names of each that give a camera, from the
+# lines of `zyra-capture models`: a heading "# FAMILY (N)" for each family, then a line a model.
+# scripts/demo.sh prints it, and the README shows what it prints.
+/^# / {
+  family = substr($0, 3); sub(/ \([0-9]+\)$/, "", family)
+  order[++families] = family
+  next
+}
 {
-  if (!(family in count)) order[++families] = family
-  if (count[family]++ < 3) names[family] = names[family] (count[family] > 1 ? ", " : "") $1
-  ++total; family = ""
+  ++count[family]; ++total
+  if (index($0, "(no camera alone: ") > 0) next
+  if (shown[family]++ < 3) names[family] = names[family] (shown[family] > 1 ? ", " : "") $1
 }
 END {
   printf "The simulated bridge offers %d models (zyra-capture models lists each with a line on it):\n", total

@@ -94,6 +94,44 @@ failure_digest() {
   ' "$log"
 }
 
+# What each test program covers, by its name in ctest; a program split into parts runs as
+# NAME.0, NAME.1, ...
+covers() {
+  case "$1" in
+    base) echo "results and texts, tracing, threads and sync objects, registry, XML, INI, options, model tables" ;;
+    bridge) echo "bridge libraries, the loader chain, the grab object and the models a bridge names" ;;
+    discovery) echo "enumeration, camera slots and pairs, the table of driver factories" ;;
+    flatpanel) echo "flat panels and the sensors their bridge describes: commands, models, exposure, frame gate" ;;
+    frames) echo "image formats and regions, frame buffers, time stamp and frame rings, the frame copier" ;;
+    iidc) echo "IIDC cameras on IEEE 1394 and USB 2: identification, feature groups, capture" ;;
+    iidc2) echo "IIDC2 register cameras: register map, feature loading, operations" ;;
+    imageops) echo "dark, shading and defect corrections, their calibration data and kernels" ;;
+    linesensor_gen1) echo "first-generation line sensors and the cameras with their features in the bridge" ;;
+    linesensor_gen2base) echo "the second-generation line sensors' shared base" ;;
+    linesensor_gen2cmd) echo "command-set line sensors: commands, probe, readouts, calibrations" ;;
+    module) echo "zyraproc, the module and camera objects, init options, last errors, buffers, waits, records" ;;
+    platform) echo "the operating-system layer: files, libraries, memory, pipes, processes, registry, threads" ;;
+    recording) echo "record files: layout, blocks, queue, writer, sessions" ;;
+    check_floors) echo "scripts/check-floors.sh refuses an include that breaks the floors of docs/architecture.md" ;;
+    simpleviews) echo "analog, direct, file playback, USB feature and GenICam cameras" ;;
+    specialline) echo "special-purpose serial cameras: text, sensor, register and dictionary protocols" ;;
+    system) echo "the built module through zyraproc with the simulated bridge: every family, faults, hosts, zyra-capture" ;;
+    vexa) echo "VEXA serial-command cameras: commands, setups, features, timing models, driver" ;;
+    viewcore) echo "the property model, change groups, camera view bases, capture workers, frame information" ;;
+    *) echo "not described here: add it to scripts/test.sh" ;;
+  esac
+}
+describe_programs() {
+  local preset=$1 name shown=" "
+  echo "== what each test program covers"
+  while read -r name; do
+    name=${name%.*}
+    case "$shown" in *" $name "*) continue ;; esac
+    shown+="$name "
+    printf '%-20s %s\n' "$name" "$(covers "$name")"
+  done < <(ctest --preset "$preset" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
+}
+
 failed=()
 for run in "${runs[@]}"; do
   preset=${run%%:*}
@@ -105,6 +143,7 @@ for run in "${runs[@]}"; do
   cat "build/$preset/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$preset")
 done
+describe_programs "${presets[0]}"
 if [ ${#failed[@]} -gt 0 ]; then
   for preset in "${failed[@]}"; do
     echo "== $preset: what failed"

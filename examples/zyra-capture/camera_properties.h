@@ -7,11 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/host/zyra_host.h"
 #include "zyra/propattr.h"
 
 namespace zyra::capture {
+
+// A number as a person reads it: whole numbers whole, others to six figures.
+std::string number_text(double value);
 
 class camera_properties {
  public:
@@ -27,6 +31,11 @@ class camera_properties {
 
   // The property of that name, letter case aside; 0 when the camera has none.
   int32_t find(std::string_view name) const;
+  // The names nearest to a name the camera lacks, nearest first; none when nothing is near.
+  std::vector<std::string> nearest_names(std::string_view name) const;
+  bool writable(int32_t id) const;
+  // Sets the property and reads back what the camera took, in one request; the module's answer.
+  int32_t set_and_read(int32_t id, double asked, double& taken) const;
   // The property's current value as text: the text of its value, else the number.
   std::string current_text(int32_t id) const;
   // A number, or one of the property's value texts, letter case aside.

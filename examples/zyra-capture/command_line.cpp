@@ -62,7 +62,19 @@ std::optional<std::string> read_timeout(std::string_view value, request& into) {
   return std::nullopt;
 }
 
+// The picture is a PGM (PPM for a colour frame); a name that promises another format is refused
+// before anything is captured, rather than written in a format its name does not say.
 std::optional<std::string> read_out(std::string_view value, request& into) {
+  const std::size_t slash = value.find_last_of("\\/");
+  const std::string_view file = slash == std::string_view::npos ? value : value.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  if (dot != std::string_view::npos && dot != 0) {
+    std::string extension(file.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension != "pgm" && extension != "ppm" && extension != "pnm") {
+      return said("--out writes a PGM or PPM picture, not ", quoted(value), "; name it .pgm, or .ppm for colour");
+    }
+  }
   into.out = value;
   return std::nullopt;
 }
@@ -75,14 +87,15 @@ std::optional<std::string> read_record(std::string_view value, request& into) {
 struct grab_option {
   std::string_view name;
   option_reader read;
+  bool forProps;  // props takes it too
 };
 
 constexpr std::array<grab_option, 5> k_grabOptions{{
-    {"--set", read_setting},
-    {"--frames", read_frames},
-    {"--timeout", read_timeout},
-    {"--out", read_out},
-    {"--record", read_record},
+    {"--set", read_setting, true},
+    {"--frames", read_frames, false},
+    {"--timeout", read_timeout, false},
+    {"--out", read_out, false},
+    {"--record", read_record, false},
 }};
 
 struct verb_name {
@@ -91,11 +104,12 @@ struct verb_name {
   bool takesCamera;
 };
 
-constexpr std::array<verb_name, 4> k_verbs{{
+constexpr std::array<verb_name, 5> k_verbs{{
     {"models", verb::models, false},
     {"list", verb::list, false},
     {"props", verb::props, true},
     {"grab", verb::grab, true},
+    {"info", verb::info, false},
 }};
 
 bool asks_for_help(std::string_view word) { return word == "--help" || word == "-h"; }
@@ -105,12 +119,31 @@ std::optional<std::string> read_grab_options(int argc, const char* const* argv, 
     const std::string_view option = argv[at];
     const grab_option* known = nullptr;
     for (const grab_option& each : k_grabOptions) {
-      if (each.name == option) known = &each;
+      if (each.name == option && (into.what == verb::grab || each.forProps)) known = &each;
     }
     if (known == nullptr) return said("unknown option ", quoted(option));
     if (at + 1 >= argc) return said(option, " needs a value");
     if (std::optional<std::string> wrong = known->read(argv[++at], into)) return wrong;
   }
+  return std::nullopt;
+}
+
+// info FILE [--frame K --out FILE.pgm]: one frame of the record saved as a picture.
+std::optional<std::string> read_info_options(int argc, const char* const* argv, int first, request& into) {
+  for (int at = first; at < argc; ++at) {
+    const std::string_view option = argv[at];
+    if (option != "--frame" && option != "--out") return said("unknown option ", quoted(option));
+    if (at + 1 >= argc) return said(option, " needs a value");
+    const std::string_view value = argv[++at];
+    if (option == "--out") {
+      if (std::optional<std::string> wrong = read_out(value, into)) return wrong;
+      continue;
+    }
+    const std::optional<int32_t> frame = whole_number(value);
+    if (!frame || *frame < 0) return said("--frame needs a frame number of 0 or more, not ", quoted(value));
+    into.frame = *frame;
+  }
+  if ((into.frame >= 0) != !into.out.empty()) return std::string("--frame K and --out FILE.pgm go together");
   return std::nullopt;
 }
 
@@ -144,7 +177,11 @@ std::variant<request, usage_error> parse_command_line(int argc, const char* cons
     asked.camera = *camera;
     ++next;
   }
-  if (named->what == verb::grab) {
+  if (named->what == verb::info) {
+    if (argc <= next) return usage_error{"info needs a record file"};
+    asked.record = argv[next++];
+    if (std::optional<std::string> wrong = read_info_options(argc, argv, next, asked)) return usage_error{*wrong};
+  } else if (named->what == verb::grab || named->what == verb::props) {
     if (std::optional<std::string> wrong = read_grab_options(argc, argv, next, asked)) return usage_error{*wrong};
   } else if (next < argc) {
     return usage_error{said(word, " takes nothing more, not ", quoted(argv[next]))};
@@ -156,17 +193,21 @@ void print_usage(std::FILE* to) {
   std::fputs(
       "usage: zyra-capture models\n"
       "       zyra-capture list\n"
-      "       zyra-capture props N\n"
+      "       zyra-capture props N [--set \"NAME=VALUE\"]...\n"
       "       zyra-capture grab N [--set \"NAME=VALUE\"]... [--frames K] [--timeout SECONDS] [--out FILE.pgm]"
       " [--record FILE]\n"
+      "       zyra-capture info FILE [--frame K --out FILE.pgm]\n"
       "       zyra-capture --help\n"
       "\n"
-      "models  the simulated cameras that ZYRA_SIM_CAMERAS can name\n"
-      "list    the cameras the module finds, by their number N\n"
-      "props   camera N's properties: id, name, value, range and the texts of its values\n"
+      "models  the simulated cameras that ZYRA_SIM_CAMERAS can name, by family; those that give\n"
+      "        no camera alone say why\n"
+      "list    the cameras the module finds, by their number N, and the channels that gave none\n"
+      "props   camera N's properties: id, name, value, range and the texts of its values, after\n"
+      "        setting those named; each set says what the camera took where it differs\n"
       "grab    sets properties of camera N by name, captures K frames (1), waiting up to SECONDS (5)\n"
       "        for each, saves the newest as a PGM picture (PPM for a colour frame) and records\n"
-      "        them all into a record file\n",
+      "        them all into a record file; a camera on SOFTWARE trigger is fired once a frame\n"
+      "info    a record file's sessions, frames, stamps and camera; --frame K --out saves frame K\n",
       to);
 }
 

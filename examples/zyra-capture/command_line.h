@@ -13,7 +13,7 @@
 
 namespace zyra::capture {
 
-enum class verb { models, list, props, grab, help };
+enum class verb { models, list, props, grab, info, help };
 
 // The default wait for each frame; a camera that waits for a trigger may need longer.
 inline constexpr double k_defaultTimeoutSeconds = 5;
@@ -25,7 +25,8 @@ struct request {
   int32_t frames = 1;
   double timeoutSeconds = k_defaultTimeoutSeconds;
   std::string out;
-  std::string record;
+  std::string record;  // grab: the record to write; info: the record to read
+  int32_t frame = -1;  // info: the frame to save, -1 for none
 };
 
 // Why the command line was refused: one line that names the mistake.

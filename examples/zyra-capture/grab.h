@@ -10,5 +10,7 @@ namespace zyra::capture {
 
 // The exit code: 0, or k_exitFailure after it has said why.
 int grab(const sim::zyra_host& host, const request& asked);
+// `zyra-capture props N`: the properties of camera N after the settings asked for.
+int show_properties(const sim::zyra_host& host, const request& asked);
 
 }  // namespace zyra::capture

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.h"
 #include "examples/zyra-capture/host_system.h"
 #include "zyra/errors.h"
 
@@ -53,8 +52,22 @@ int fail_with_module_error(const sim::zyra_host& host, const char* what) {
   return k_exitFailure;
 }
 
-int fail_with_camera_error(int32_t code, const char* what) {
-  std::fprintf(stderr, "zyra-capture: %s: 0x%08X: %s\n", what, static_cast<uint32_t>(code), error_text(code));
+std::string error_text(const sim::zyra_host& host, void* camera, int32_t code) {
+  // A camera gives the text of a result code as the text of that code's id.
+  if (camera != nullptr) {
+    if (std::string text = host.camera_text(camera, code); !text.empty()) return text;
+  }
+  // The module keeps the text of its own requests' last failure.
+  const sim::zyra_host::last_error error = host.get_last_error();
+  const std::string_view prefix = "0x00000000: zyradig.dll: ";
+  if (error.code == code && error.text.size() > prefix.size()) return error.text.substr(prefix.size());
+  return {};
+}
+
+int fail_with_camera_error(const sim::zyra_host& host, void* camera, int32_t code, const char* what) {
+  const std::string text = error_text(host, camera, code);
+  std::fprintf(stderr, "zyra-capture: %s: 0x%08X%s%s\n", what, static_cast<uint32_t>(code), text.empty() ? "" : ": ",
+               text.c_str());
   return k_exitFailure;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "sim/host/zyra_host.h"
 
@@ -14,8 +15,11 @@ inline constexpr int k_exitUsage = 2;
 
 // Says what a failed module request answered; k_exitFailure.
 int fail_with_module_error(const sim::zyra_host& host, const char* what);
-// Says what a failed camera request answered; k_exitFailure.
-int fail_with_camera_error(int32_t code, const char* what);
+// The module's text of a result code that a request of `camera` (or of the module, when null)
+// answered; empty when the module gives none.
+std::string error_text(const sim::zyra_host& host, void* camera, int32_t code);
+// Says what a failed camera request answered, with the module's text of it; k_exitFailure.
+int fail_with_camera_error(const sim::zyra_host& host, void* camera, int32_t code, const char* what);
 
 // Loads the module from this program's folder, after it has said why not when it does not load.
 std::optional<sim::zyra_host> load_module();

@@ -298,6 +298,41 @@ typedef struct zyrarec_create {
 } zyrarec_create;
 ZYRA_CONTRACT_ASSERT(sizeof(zyrarec_create) == 64 && offsetof(zyrarec_create, maxFrames) == 32, "record create block");
 
+/* IMAGE PIXEL TYPE codes of the frames a host receives and a record file holds. */
+#define ZYRA_PIXELTYPE_MONO8 1
+#define ZYRA_PIXELTYPE_MONO16 2
+#define ZYRA_PIXELTYPE_RGB24 33
+#define ZYRA_PIXELTYPE_RGB48 34
+#define ZYRA_PIXELTYPE_BGR24 41
+#define ZYRA_PIXELTYPE_BGR48 42
+
+/* ZYRAFN_REC_GETSTATUS, sent to the record and wait object with the record handle in buf2: where
+ * the open session stands. */
+typedef struct zyrarec_status {
+  int32_t size; /* at least 32 */
+  int32_t sessionIndex;
+  int32_t maxFrames;    /* frames the session may hold */
+  int32_t newestFrame;  /* the newest frame written, -1 before the first */
+  int32_t missedFrames; /* frames the record could not take */
+  int32_t flags;        /* ZYRAREC_STATUS_WRITING while frames are written */
+  int32_t totalFrames;  /* frames of the whole file */
+  int32_t reserved;
+} zyrarec_status;
+ZYRA_CONTRACT_ASSERT(sizeof(zyrarec_status) == 32 && offsetof(zyrarec_status, missedFrames) == 16,
+                     "record status block");
+#define ZYRAREC_STATUS_WRITING 0x1
+
+/* ZYRAFN_CAP_TRANSFERINFO: the frames that arrived since the capture started. */
+typedef struct zyra_transferinfo {
+  int32_t size;        /* at least 16 */
+  int32_t kind;        /* ZYRATRANSFER_FRAMES */
+  int32_t newestFrame; /* out: -1 before the first */
+  int32_t frameCount;  /* out */
+} zyra_transferinfo;
+ZYRA_CONTRACT_ASSERT(sizeof(zyra_transferinfo) == 16 && offsetof(zyra_transferinfo, frameCount) == 12,
+                     "transfer information block");
+#define ZYRATRANSFER_FRAMES 0
+
 /* ---- Initialisation ----------------------------------------------------------------------------- */
 
 /* A host identifier: a GUID as Windows lays it out in memory. Its text form is 8-4-4-4-12 hex

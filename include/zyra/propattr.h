@@ -32,6 +32,10 @@ typedef struct zyra_propattr {
 
 #define ZYRA_PROPATTR_SIZE 88
 
+/* Bits of the attribute word that a host reads. */
+#define ZYRA_PROPATTR_READABLE 0x00010000u
+#define ZYRA_PROPATTR_WRITABLE 0x00020000u
+
 ZYRA_CONTRACT_ASSERT(sizeof(zyra_propattr) == ZYRA_PROPATTR_SIZE, "zyra_propattr is 88 bytes");
 ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, attribute) == 16, "zyra_propattr.attribute at 16");
 ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, min) == 32, "zyra_propattr.min at 32");

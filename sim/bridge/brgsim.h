@@ -44,6 +44,10 @@ extern "C" {
 typedef int32_t (*brgsim_models_fn)(char* text, int32_t size);
 #define BRGSIM_MODELS_ENTRY "brgsim_models"
 
+/* The models that give the module no camera when their channel is alone, one a line: the name, a
+ * blank and why. Answers and writes as brgsim_models does. */
+#define BRGSIM_MODEL_NOTES_ENTRY "brgsim_model_notes"
+
 /* Frames of every channel come by themselves (0) or only when stepped (1). */
 typedef void (*brgsim_manual_frames_fn)(int32_t manual);
 #define BRGSIM_MANUAL_FRAMES_ENTRY "brgsim_manual_frames"

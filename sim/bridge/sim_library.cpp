@@ -415,6 +415,42 @@ BRGSIM_EXPORT int32_t brgsim_models(char* text, int32_t size) {
   return static_cast<int32_t>(all.size() + 1);
 }
 
+namespace {
+
+// The models whose channel, alone in ZYRA_SIM_CAMERAS, gives the module no camera, and why.
+struct model_note {
+  std::string_view name;
+  std::string_view why;
+};
+constexpr model_note k_noCameraAlone[] = {
+    {"halves", "a camera spanning two channels, which no driver takes"},
+    {"halves2", "the second half of a two-channel camera, not a camera of its own"},
+    {"serial38400", "known only by its answer on a serial line, which no driver takes"},
+    {"serial9600", "known only by its answer on a serial line, which no driver takes"},
+    {"genicamrefused", "a model that no driver takes"},
+    {"Z50103-20EA", "the serial probe knows it only by its \"?CAI T\" answer; a line sensor's channel names it"},
+    {"Z50108-221", "the serial probe knows it only by its \"?CAI T\" answer; a line sensor's channel names it"},
+    {"CMOS-AIS-001-V50299", "it reports a sensor code that no driver knows"},
+    {"Z6116-54", "the module offers it only to the hosts that its owner allows"},
+    {"Z6101-95-12ERSP1", "its type asks for no channel that the module enumerates"},
+    {"Z6116-90", "its type asks for no channel that the module enumerates"},
+    {"Z6123-900", "its type asks for no channel that the module enumerates"},
+    {"Z6102-90", "its type asks for no channel that the module enumerates"},
+};
+
+}  // namespace
+
+BRGSIM_EXPORT int32_t brgsim_model_notes(char* text, int32_t size) {
+  std::string all;
+  for (const model_note& note : k_noCameraAlone) all.append(note.name).append(" ").append(note.why).append("\n");
+  if (text != nullptr && size > 0) {
+    const std::size_t kept = std::min(all.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(text, all.data(), kept);
+    text[kept] = '\0';
+  }
+  return static_cast<int32_t>(all.size() + 1);
+}
+
 BRGSIM_EXPORT void brgsim_manual_frames(int32_t manual) { zyra::sim::library().set_manual_frames(manual != 0); }
 
 BRGSIM_EXPORT int32_t brgsim_step_frames(uint64_t channel, int32_t count) {

@@ -3,6 +3,7 @@
 // at the camera's depth; and the commands of the README's first example answer as shown there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -98,12 +99,12 @@ class capture_run {
   const std::filesystem::path& folder() const { return m_folder; }
   environment_scope& environment() { return m_environment; }
 
-  // Runs zyra-capture with `arguments` as a shell reads them.
-  answer run(const std::string& arguments) const {
+  // Runs zyra-capture with `arguments` as a shell reads them, after the shell's own `prefix`.
+  answer run(const std::string& arguments, const std::string& prefix = {}) const {
     const std::filesystem::path out = m_folder / "stdout.txt";
     const std::filesystem::path err = m_folder / "stderr.txt";
-    std::string command =
-        "\"" + k_binDir + "/zyra-capture\" " + arguments + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+    std::string command = prefix + "\"" + k_binDir + "/zyra-capture\" " + arguments + " >\"" + out.string() +
+                          "\" 2>\"" + err.string() + "\"";
 #if defined(_WIN32)
     // cmd takes away the first and the last quote of a command that holds more than two.
     command = "\"" + command + "\"";
@@ -161,6 +162,8 @@ struct command_case {
   int exitCode;
   std::vector<const char*> out;
   std::vector<const char*> err;
+  const char* setting = nullptr;  // one more variable, "NAME=VALUE", such as a simulated fault
+  const char* outLine = nullptr;  // a line that standard output holds somewhere
 };
 
 const command_case k_commands[] = {
@@ -271,9 +274,101 @@ const command_case k_commands[] = {
      "grab 0 --frames 2 --out frame.pgm --record frames.zyimg",
      0,
      {"2 frames of 640 x 480 pixels at 10 bits (MONO16), ",
-      "frame.pgm: PGM of 640 x 480 pixels, maximum 1023, 614416 bytes", "frames.zyimg: record file, "},
+      "frame.pgm: PGM of 640 x 480 pixels, maximum 1023, 614416 bytes", "frames.zyimg: record file, ",
+      "frames: 2 captured, 2 recorded, 0 missed"},
      {}},
-    {"one_frame_has_no_rate", "direct", "grab 0", 0, {"1 frame of 512 x 512 pixels at 8 bits (MONO8)"}, {}},
+    {"one_frame_has_no_rate",
+     "direct",
+     "grab 0",
+     0,
+     {"1 frame of 512 x 512 pixels at 8 bits (MONO8)", "frames: 1 captured"},
+     {}},
+    // A frame exposed and never transferred is told from a camera that waits for a trigger.
+    {"exposed_never_transferred",
+     "Z6116-02",
+     "grab 0 --frames 5 --timeout 0.5",
+     1,
+     {},
+     {"zyra-capture: wait: 0x80000106: Process Timeout!",
+      "zyra-capture: after 3 frames the next was exposed and never transferred: the camera ended its exposure, "
+      "and no frame came in 0.5 s; check the camera's cable"},
+     "ZYRA_SIM_VEXA_FAULTS=f3:untransferred"},
+    {"software_trigger_fired_each_frame",
+     "Z6116-02",
+     "grab 0 --set \"TRIGGER SOURCE=SOFTWARE\" --frames 3 --timeout 2",
+     0,
+     {"3 frames of 1000 x 1000 pixels at 12 bits (MONO16)", "frames: 3 captured"},
+     {}},
+    // What the camera took is said where it differs from what was asked, with the range's end.
+    {"set_past_the_largest",
+     "Z6116-02",
+     "grab 0 --set \"EXPOSURE TIME=100\" --set \"EXPOSURE TIME=-1\"",
+     0,
+     {"EXPOSURE TIME = 10 (asked 100; its largest is 10)", "EXPOSURE TIME = 0.00103 (asked -1; its smallest is 0.001)",
+      "1 frame of 1000 x 1000 pixels"},
+     {}},
+    {"props_after_a_set",
+     "Z6113-05",
+     "props 0 --set \"IMAGE PIXEL TYPE=MONO16\"",
+     0,
+     {"0x00400210 SENSOR MODE "},
+     {},
+     nullptr,
+     "0x00420240 IMAGE FRAMEBYTES                 = 2752512  [2 .. 2752512 step 2] read-only"},
+    {"set_read_only",
+     "analog",
+     "grab 0 --set \"IMAGE WIDTH=3\"",
+     1,
+     {},
+     {"zyra-capture: IMAGE WIDTH is read-only: the camera sets it itself; zyra-capture props 0 shows it"}},
+    {"mistyped_property",
+     "analog",
+     "grab 0 --set \"EXPOSRE TIME=1\"",
+     1,
+     {},
+     {"zyra-capture: camera 0 has no property \"EXPOSRE TIME\"; the nearest names it has: EXPOSURE TIME; "
+      "zyra-capture props 0 lists them"}},
+    {"window_past_the_sensor",
+     "usb13",
+     "grab 0 --set \"SUBARRAY MODE=ON\" --set \"SUBARRAY HPOS=900\"",
+     1,
+     {},
+     {"zyra-capture: SUBARRAY HPOS: 0x80000821: Invalid Value!",
+      "zyra-capture: SUBARRAY HPOS 900 with SUBARRAY HSIZE 1280 passes the sensor's 1280 columns; set SUBARRAY "
+      "HSIZE first"}},
+    // The pixel type holds the frame's depth, whatever the camera reads.
+    {"depth_of_the_pixel_type",
+     "Z6113-05",
+     "grab 0 --set \"BIT PER CHANNEL=12\"",
+     0,
+     {"1 frame of 1344 x 1024 pixels at 8 bits (MONO8)"},
+     {}},
+    // The models that give no camera alone say why, and so does a channel that gave none.
+    {"models_by_family",
+     nullptr,
+     "models",
+     0,
+     {"# other simulated cameras (8)", "analog analog camera on a frame grabber"},
+     {},
+     nullptr,
+     "Z6116-90 VEXA camera on a serial line, 512 x 512, 16 bits (no camera alone: its type asks for no channel "
+     "that the module enumerates)"},
+    {"channel_without_camera",
+     "analog,halves",
+     "list",
+     0,
+     {"0: Simulated ANALOG CAMERA",
+      "channel 1 (halves) gave no camera: a camera spanning two channels, which no driver takes"},
+     {}},
+    {"no_channel_gives_a_camera",
+     "Z50103-20EA",
+     "list",
+     1,
+     {},
+     {"zyra-capture: enumeration: 0x80000206: zyradig.dll: No cameras!",
+      "zyra-capture: channel 0 (Z50103-20EA) gave no camera: the serial probe knows it only by its \"?CAI T\" answer",
+      "zyra-capture: zyra-capture models marks the models that give no camera alone"}},
+    {"picture_of_another_format", nullptr, "grab 0 --out x.png", 2, {}, {"zyra-capture: --out writes a PGM or PPM"}},
 };
 
 class zyra_capture_commands : public testing::TestWithParam<command_case> {};
@@ -284,10 +379,32 @@ TEST_P(zyra_capture_commands, answer_with_their_exit_code_and_messages) {
   if (registered && !can_register_bridge()) GTEST_SKIP() << "the child's registry is the system's";
   capture_run run(row.name, registered);
   if (registered) run.environment().set("ZYRA_SIM_CAMERAS", row.cameras);
+  if (row.setting != nullptr) {
+    const std::string setting = row.setting;
+    const std::size_t equals = setting.find('=');
+    run.environment().set(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
+  }
   const answer got = run.run(row.arguments);
   EXPECT_EQ(got.exitCode, row.exitCode) << row.arguments;
   EXPECT_EQ(check_starts("standard output", got.out, row.out) + check_starts("standard error", got.err, row.err), "")
       << row.arguments;
+  if (row.outLine != nullptr) {
+    EXPECT_NE(std::find(got.out.begin(), got.out.end(), row.outLine), got.out.end()) << "no line " << row.outLine;
+  }
+}
+
+// A record file that exists is named as such, and is left as it was.
+TEST(zyra_capture_record, an_existing_file_is_named_and_kept) {
+  if (!can_register_bridge()) GTEST_SKIP() << "the child's registry is the system's";
+  capture_run run("existing_record", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "analog");
+  std::ofstream(run.folder() / "kept.zyimg") << "earlier";
+  const answer got = run.run("grab 0 --record kept.zyimg");
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", got.err,
+                         {"zyra-capture: kept.zyimg exists, and a record is never written over; name a new file"}),
+            "");
+  EXPECT_EQ(lines_of(run.folder() / "kept.zyimg"), std::vector<std::string>{"earlier"});
 }
 
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_commands, testing::ValuesIn(k_commands),
@@ -319,6 +436,23 @@ std::optional<picture> read_picture(const std::filesystem::path& path) {
     for (std::size_t at = 0; at < read.samples.size(); at += 2) std::swap(read.samples[at], read.samples[at + 1]);
   }
   return read;
+}
+
+// What is wrong with a picture's samples as the simulated sensor's frame of that pixel type and
+// depth: they are to be one of its frames, whichever.
+std::string check_picture(const picture& read, int32_t pixelType, int32_t bits, simulated::colour_source colours) {
+  const std::optional<simulated::pixel_layout> layout = simulated::pixel_layout_of(pixelType);
+  if (!layout) return "no layout of pixel type " + std::to_string(pixelType);
+  zyraframe frame{};
+  frame.data = const_cast<uint8_t*>(read.samples.data());
+  frame.width = read.width;
+  frame.height = read.height;
+  frame.rowBytes = read.width * layout->samples * layout->sampleBytes;
+  frame.pixelType = pixelType;
+  frame.frameStamp = -1;
+  const simulated::sensor_window window{.bits = bits, .colours = colours};
+  const int64_t shown = simulated::frame_shown(frame, 0, window);
+  return simulated::check_samples(frame, shown, window, *layout);
 }
 
 struct picture_case {
@@ -361,22 +495,114 @@ TEST_P(zyra_capture_pictures, hold_the_cameras_pixels_at_its_depth) {
   EXPECT_EQ(read->width, row.width);
   EXPECT_EQ(read->height, row.height);
   EXPECT_EQ(read->maxValue, row.maxValue);
-  const std::optional<simulated::pixel_layout> layout = simulated::pixel_layout_of(row.pixelType);
-  ASSERT_TRUE(layout.has_value());
-  zyraframe frame{};
-  frame.data = const_cast<uint8_t*>(read->samples.data());
-  frame.width = read->width;
-  frame.height = read->height;
-  frame.rowBytes = read->width * layout->samples * layout->sampleBytes;
-  frame.pixelType = row.pixelType;
-  frame.frameStamp = -1;
-  const simulated::sensor_window window{.bits = row.bits, .colours = row.colours};
-  const int64_t shown = simulated::frame_shown(frame, 0, window);
-  EXPECT_EQ(simulated::check_samples(frame, shown, window, *layout), "");
+  EXPECT_EQ(check_picture(*read, row.pixelType, row.bits, row.colours), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_pictures, testing::ValuesIn(k_pictures),
                          [](const testing::TestParamInfo<picture_case>& info) { return info.param.name; });
+
+// ---- Record files looked at ----
+
+// A record the writer made through the tool, and what `zyra-capture info` says of it.
+struct record_case {
+  const char* name;
+  const char* camera;
+  const char* grab;    // the grab's arguments after "grab 0"
+  const char* prefix;  // the shell's words before the grab: a limit or a kill
+  std::vector<const char*> info;
+};
+
+#if !defined(_WIN32)
+const record_case k_records[] = {
+    {"closed",
+     "usb13",
+     "--frames 3 --record r.zyimg",
+     "",
+     {"r.zyimg: record file version 0x01000000, 1 session, 3 frames, closed",
+      "session 0: 3 frames of 1280 x 1024 pixels, MONO16, 1 view",
+      "  camera: Z50107-13, id S/N 000001, version 1.00, driver brgsim 1.0",
+      "  view 0: binning 1, subarray 0, 0, 1280 x 1024", "  frame 0: frame stamp 0 time stamp ",
+      "  frame 1: frame stamp 1 time stamp ", "  frame 2: frame stamp 2 time stamp ", "  gaps: none"}},
+    // The process ends while the session records: that session cannot be read, and the file says
+    // it was never closed.
+    {"interrupted",
+     "direct",
+     "--frames 300 --record r.zyimg",
+     "timeout -s KILL 4 ",
+     {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, not closed",
+      "not closed: the program that wrote it ended before closing it"}},
+    // The session's room cannot be taken: no frame is recorded, and the file is closed whole.
+    {"disk_full",
+     "analog",
+     "--frames 5 --record r.zyimg",
+     "trap '' XFSZ; ulimit -f 1000; ",
+     {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, closed",
+      "no session: no frame was recorded, or the disk was full when recording began"}},
+};
+
+class zyra_capture_records : public testing::TestWithParam<record_case> {};
+
+TEST_P(zyra_capture_records, say_what_the_writer_left) {
+  const record_case& row = GetParam();
+  capture_run run(row.name, true);
+  run.environment().set("ZYRA_SIM_CAMERAS", row.camera);
+  run.run(std::string("grab 0 ") + row.grab, row.prefix);
+  ASSERT_TRUE(std::filesystem::exists(run.folder() / "r.zyimg"));
+  const answer got = run.run("info r.zyimg");
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(check_starts("standard output", got.out, row.info) + check_starts("standard error", got.err, {}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(table, zyra_capture_records, testing::ValuesIn(k_records),
+                         [](const testing::TestParamInfo<record_case>& info) { return info.param.name; });
+
+// A camera faster than the disk: the frames the record lacks fail the grab, counted by the
+// module's record status, and show as gaps in the frame stamps of the file.
+TEST(zyra_capture_record, frames_the_disk_missed_fail_the_grab_and_show_as_gaps) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under the thread sanitizer the replaying camera is no faster than the disk";
+#endif
+  capture_run run("gaps", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "replay");
+  const answer grabbed = run.run("grab 0 --frames 100 --record r.zyimg");
+  EXPECT_EQ(grabbed.exitCode, 1) << "the record took every frame";
+  EXPECT_EQ(
+      check_starts("standard output", grabbed.out,
+                   {"100 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "r.zyimg: record file, ", "frames: "}) +
+          check_starts("standard error", grabbed.err, {"zyra-capture: r.zyimg holds "}),
+      "");
+  const answer got = run.run("info r.zyimg");
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_NE(std::find_if(got.out.begin(), got.out.end(),
+                         [](const std::string& line) { return line.rfind("  gap: after frame stamp ", 0) == 0; }),
+            got.out.end());
+}
+
+// One frame of a record saved as a picture holds that frame's pixels; a frame past the last is
+// named with the frames there are, and a file of another kind is named as such.
+TEST(zyra_capture_record, info_saves_a_frame_and_names_what_it_cannot_read) {
+  capture_run run("frame", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "usb13");
+  ASSERT_EQ(run.run("grab 0 --frames 3 --record r.zyimg").exitCode, 0);
+  const answer saved = run.run("info r.zyimg --frame 1 --out one.pgm");
+  ASSERT_EQ(saved.exitCode, 0);
+  EXPECT_EQ(saved.out.back(), "one.pgm: PGM of frame 1, 1280 x 1024 pixels, maximum 65535, 2621459 bytes");
+  const std::optional<picture> read = read_picture(run.folder() / "one.pgm");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(check_picture(*read, simulated::k_pixelTypeMono16, 12, colour_source::mosaic), "");
+
+  const answer past = run.run("info r.zyimg --frame 3 --out one.pgm");
+  EXPECT_EQ(past.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", past.err,
+                         {"zyra-capture: r.zyimg holds 3 frames, numbered 0 to 2; there is no frame 3"}),
+            "");
+  const answer other = run.run("info one.pgm");
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", other.err,
+                         {"zyra-capture: one.pgm is not a record file: it does not begin with \"ZYIMG\""}),
+            "");
+}
+#endif
 
 // ---- The README ----
 
@@ -448,7 +674,7 @@ TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {
   }
 }
 
-// The demo's summary of the models: its total is the number of lines that `zyra-capture models`
+// The demo's summary of the models: its total is the number of models that `zyra-capture models`
 // prints, and its families add up to that total. Where a shell runs it, the summary is line by line
 // what the demo's own program makes of that list.
 TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
@@ -471,7 +697,10 @@ TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
   capture_run run("models", false);
   const answer got = run.run("models");
   ASSERT_EQ(got.exitCode, 0);
-  EXPECT_EQ(*total, static_cast<int>(got.out.size()));
+  // A heading begins each family's lines.
+  const auto models =
+      std::count_if(got.out.begin(), got.out.end(), [](const std::string& line) { return line.rfind("# ", 0) != 0; });
+  EXPECT_EQ(*total, static_cast<int>(models));
   EXPECT_EQ(families, *total);
 #if !defined(_WIN32)
   const std::filesystem::path summary = run.folder() / "summary.txt";
