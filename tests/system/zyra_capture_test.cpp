@@ -523,12 +523,11 @@ const record_case k_records[] = {
       "  camera: Z50107-13, id S/N 000001, version 1.00, driver brgsim 1.0",
       "  view 0: binning 1, subarray 0, 0, 1280 x 1024", "  frame 0: frame stamp 0 time stamp ",
       "  frame 1: frame stamp 1 time stamp ", "  frame 2: frame stamp 2 time stamp ", "  gaps: none"}},
-    // The process is killed while the session records, seconds before its last frame (300 frames at
-    // 30 a second): that session
-    // cannot be read, and the file says it was never closed.
+    // The process is killed while its camera waits for a trigger that never comes: the session it
+    // records cannot be read, and the file says it was never closed.
     {"interrupted",
-     "analog",
-     "--frames 300 --record r.zyimg",
+     "Z6113-05",
+     "--set \"TRIGGER SOURCE=EXTERNAL\" --frames 3 --timeout 60 --record r.zyimg",
      "timeout -s KILL 4 ",
      {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, not closed",
       "not closed: the program that wrote it ended before closing it"}},
