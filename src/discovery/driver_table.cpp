@@ -14,6 +14,7 @@
 #include "linesensor/gen1/bridge_property/bridge_property_view.h"
 #include "linesensor/gen1/line_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
+#include "multiview/pairing.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
@@ -185,7 +186,9 @@ constexpr driver_row k_productRows[] = {
 }  // namespace
 
 const driver_table& product_drivers() {
-  static constexpr driver_table k_drivers{k_productRows};
+  static constexpr driver_table k_drivers{
+      k_productRows,
+      {.can_combine = viewmulti_can_combine, .combine_kind = viewmulti_combine_kind, .create = viewmulti_create}};
   return k_drivers;
 }
 

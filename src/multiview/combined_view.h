@@ -1,0 +1,226 @@
+// The combined camera: two cameras of one model that the host sees as one. The combined view owns
+// both cameras' views (its sub-views), answers the host's identity and property requests from them
+// and passes almost every other operation on to each of them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/sync_objects.h"
+#include "viewcore/view_base.h"
+
+namespace zyra {
+
+// How the two cameras' images come together; chosen from the model text.
+enum class combine_mode : int32_t {
+  private_frames_1394 = 1,  // the 1394 pair: private frames, camera-specific ids, device strings from camera 1
+  two_streams = 2,          // each camera fills its half of the host's frame
+  private_frames_rows = 3,  // side-by-side rows; camera 1 alone at some binnings and subarrays
+  shared_frames = 4,        // one host frame set shared with per-frame data
+};
+
+// One row for each combine mode: what the combined view sets up for it.
+struct combine_traits {
+  std::string_view pattern;  // the model match, wildcards allowed; empty matches any model
+  combine_mode mode;
+  bool identityFromFirst;        // device strings of the camera-specific range come from camera 1
+  bool softTriggerSync;          // software triggers are synchronised across the cameras
+  bool privateFrames;            // the cameras fill private frames that the worker assembles
+  bool frameWorker;              // a frame-table worker assembles or publishes the frames
+  bool countsFrameNumbers;       // the synchroniser matches the cameras' frame numbers
+  int32_t numberWrap;            // where the cameras' frame numbers wrap; 0: they do not matter
+  int32_t exposureEndWithFrame;  // 0 or 1: the owner raises exposure end with each frame; -1: left
+};
+
+// The frame bookkeeping of one camera, reset at each capture start.
+struct subview_counters {
+  int32_t parent_mark = 0;
+  int32_t exposed_count = 0;
+  int32_t event_count = 0;
+  int32_t transferred_count = 0;
+  int32_t ready_count = 0;
+  int32_t queued_slot = 0;
+  int32_t copied_slot = 0;
+  int32_t lost_frames = 0;
+  int32_t number_base = 0;
+  int32_t untriggered_frames = 0;
+  int32_t number_wrap = 0;
+  int32_t stopped = 0;
+  int32_t trigger_fired = 0;
+};
+
+struct subview_entry {
+  int32_t image_framebytes = 0;   // IMAGE FRAMEBYTES as the last group refresh read it
+  int32_t buffer_framebytes = 0;  // BUFFER FRAMEBYTES likewise; they place the images one after the other
+  std::unique_ptr<viewbase> subview;
+  subview_counters counters;
+};
+
+class viewmulti : public viewbase {
+ public:
+  static constexpr int32_t k_viewCount = 2;
+  static constexpr int32_t k_minimumApiLevel = 310;
+
+  // Takes both views; the first becomes sub-view 1, the second sub-view 2.
+  viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> second, int32_t kind);
+  ~viewmulti() override;
+  viewmulti(const viewmulti&) = delete;
+  viewmulti& operator=(const viewmulti&) = delete;
+
+  combine_mode mode() const { return m_traits->mode; }
+  int32_t combine_kind() const { return m_combineKind; }
+  bool is_directcapture_model() const { return m_directCapture; }
+  bool has_frameworker() const { return m_traits->frameWorker || m_directCapture; }
+  bool syncexposure_supported() const { return m_syncExposureSupported; }
+  bool uses_edgetrigger() const { return m_edgeTrigger; }
+  const subview_counters& counters(int32_t index) const { return m_views[static_cast<size_t>(index)].counters; }
+
+  // 1 or 2 makes that camera the only one that acts; any other value makes both act together.
+  void select_active_view(int32_t view);
+  // Table index of the active camera, or -1 while both act.
+  int32_t active_subview_index() const;
+  result set_activeview(zyra_property* property, double value);
+
+  // The text-command target is one for the whole module; this puts it back to camera 1.
+  static void reset_textcommand_target();
+
+  // ---- Overrides: identity, text commands, links ----
+  viewbase* get_subview(int32_t index) override;
+  result verify_device() override;
+  result exec_textcommand(const char* command, char* reply, int32_t reply_size) override;
+  result open_pipelink(int32_t kind) override;
+
+  // ---- Older requests and device strings ----
+  result get_devicestring(int32_t id, char* buffer, int32_t size) override;
+  uint32_t get_legacyfunctioncaps() override;
+  uint32_t get_datatypecaps() override;
+  uint32_t get_bitstypecaps() override;
+  uint32_t get_eventcaps() override;
+  result set_bitstype(uint32_t type) override;
+  result set_datatype(uint32_t type) override;
+  result get_bitstype(uint32_t& type) override;
+  result get_subview_datatype(uint32_t& type);
+  result fetch_changeflags(uint32_t& flags) override;
+  result set_binning(uint32_t binning) override;
+  result get_dataframebytes(int32_t& bytes) override;
+
+  // ---- Operations the frame path answers (capture comes with the frame path) ----
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  result release_buffers() override;
+  result start_capture(int32_t frames) override;
+  result run_bufferrecord() override;
+  result stop_capture() override;
+  result wait_capturestop(int32_t timeout_ms) override;
+  bool is_capturing() override;
+  result check_ready(bool quiet) override;
+  bool is_usedbyother(int32_t key) override;
+  result get_capturestatus(int32_t& status, bool quiet) override;
+  result get_bufferframecount(int32_t& count) override;
+  result stop_capture_hook(int32_t reason) override;
+  result prepare_firetrigger() override;
+  result fire_trigger(int32_t mode, int32_t argument) override;
+  double get_frameperiod() override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result update_capabilities() override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  bool is_frameproc_active(int32_t code) override;
+  result get_frameproc_params(int32_t code, frameproc_params& params) override;
+  result set_readoutspeed(int32_t speed) override;
+  void queue_framecopy() override {}
+  void queue_calibframe(uint8_t*, const uint8_t*) override {}
+  void queue_parentcopy() override {}
+  void flush_framecopy() override {}
+  bool copy_capturedframe() override { return false; }
+  void copy_calibframe(uint8_t*, const uint8_t*) override {}
+  void copy_frames_toparent() override {}
+  result process_readyframes(bool& done) override;
+  bool record_bufferedframe(int32_t) override { return false; }
+  result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  result process_calibframe(uint8_t*) override { return ZYRA_OK; }
+  void store_frameinfo(int32_t, int32_t) override {}
+  void release_grabberframe(int32_t) override {}
+  bool get_nextgrabberframe(int32_t&, int32_t&) override { return false; }
+  // The cameras keep their own frame-event modes; the combined view has none.
+  result set_frameeventmode(int32_t) override { return ZYRAERR_NONE; }
+  int32_t get_frameeventmode() override { return 0; }
+
+ private:
+  viewbase& subview(int32_t index) { return *m_views[static_cast<size_t>(index)].subview; }
+  // The active camera, or camera 1 while both act.
+  viewbase& active_or_first() { return m_activeView != nullptr ? *m_activeView : subview(0); }
+
+  // Fan-outs: each camera in table order, or last to first.
+  template <typename Op>
+  result first_failure(Op op);
+  template <typename Op>
+  result last_failure(Op op);
+  template <typename Op>
+  result last_to_first(Op op);
+
+  void link_subviews();
+  void fill_identity_texts();
+  void make_identity_text(int32_t id, char* buffer, int32_t size);
+  void choose_combine_mode();
+  void probe_trigger_sync();
+  void set_frameevent_modes(int32_t view);
+
+  std::array<subview_entry, k_viewCount> m_views;
+  viewbase* m_activeView = nullptr;
+  const combine_traits* m_traits = nullptr;
+  int32_t m_combineKind = 0;
+  int32_t m_lostFrameCount = 0;
+  bool m_triggerViaFirst = true;
+  bool m_syncExposureSupported = false;
+  bool m_edgeTrigger = false;
+  bool m_directCapture = false;
+  uint32_t m_frameFlags = 0;
+  uint32_t m_softTriggerSync = 0;
+
+  std::array<char, 256> m_bus{};
+  std::array<char, 256> m_cameraId{};
+  std::array<char, 256> m_driverVersion{};
+  std::array<char, 256> m_model{};
+  std::array<char, 256> m_cameraVersion{};
+  std::array<char, 512> m_text0109Buffer{};
+
+  syncEvent m_frameEvent;
+  syncMutex m_eventMutex;
+  syncMutex m_readyMutex;
+  syncMutex m_tableMutex;
+  syncMutex m_directMutex;
+};
+
+// Table order, stopping at the first failure.
+template <typename Op>
+result viewmulti::first_failure(Op op) {
+  for (subview_entry& entry : m_views) ZYRA_TRY(op(*entry.subview));
+  return ZYRA_OK;
+}
+
+// Every camera in table order; the last failure, else the last camera's answer.
+template <typename Op>
+result viewmulti::last_failure(Op op) {
+  result answer = ZYRA_OK;
+  for (subview_entry& entry : m_views) {
+    const result one = op(*entry.subview);
+    if (one.failed() || answer.succeeded()) answer = one;
+  }
+  return answer;
+}
+
+// From the last camera to the first, each one whatever the others answered; the lowest-numbered
+// camera's failure, since camera 1 leads the pair.
+template <typename Op>
+result viewmulti::last_to_first(Op op) {
+  result answer = ZYRA_OK;
+  for (size_t index = m_views.size(); index-- > 0;) {
+    const result one = op(*m_views[index].subview);
+    if (one.failed()) answer = one;
+  }
+  return answer;
+}
+
+}  // namespace zyra
