@@ -107,6 +107,16 @@ class viewmulti : public viewbase {
   result set_binning(uint32_t binning) override;
   result get_dataframebytes(int32_t& bytes) override;
 
+  // ---- Property requests: routed to one camera by a view index, or to both ----
+  result prop_getvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result prop_setvalue(uint32_t id, double value, int32_t option, bool all) override;
+  result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
+
+  // Property classes: the combined camera keeps the value itself, or each camera keeps its own.
+  bool is_combined_owned(const zyra_property& property);
+  bool is_per_camera(const zyra_property& property);
+
   // ---- Operations the frame path answers (capture comes with the frame path) ----
   result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
   result release_buffers() override;
@@ -159,6 +169,11 @@ class viewmulti : public viewbase {
   result last_failure(Op op);
   template <typename Op>
   result last_to_first(Op op);
+
+  bool exposure_is_combined();
+  // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
+  viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
+  void raise_changes_after_write(const zyra_property& property);
 
   void link_subviews();
   void fill_identity_texts();

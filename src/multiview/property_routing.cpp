@@ -19,7 +19,106 @@ bool same_limits(const subarraylimits& a, const subarraylimits& b) {
 // At BINNING 1 the side-by-side pair's rows are cut in steps of 16 pixels.
 constexpr int32_t k_rowsPairWidthStep = 16;
 
+// The offsets of the cameras' images differ by design; camera 1's offset is the combined one.
+bool is_image_offset(uint32_t id) {
+  return id == prop_id::image_top_offset_bytes || id == prop_id::buffer_top_offset_bytes;
+}
+
+int32_t view_index_of(uint32_t id) {
+  return static_cast<int32_t>((id & prop_id_bits::view) >> prop_id_bits::view_shift);
+}
+
+// A write of these groups changes what the combined camera derives from the cameras.
+constexpr flags<prop_group> k_derivedValues = prop_group::exposure | prop_group::output_data | prop_group::timing;
+constexpr flags<prop_group> k_geometryGroups = prop_group::sensor_mode | prop_group::trigger | prop_group::subarray |
+                                               prop_group::readout_speed | prop_group::image_format;
+constexpr flags<prop_group> k_geometryRefresh = prop_group::timing | prop_group::exposure;
+
 }  // namespace
+
+viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all) {
+  const int32_t view = view_index_of(id);
+  if (view < 1 || view > k_viewCount) return nullptr;
+  result error = ZYRA_OK;
+  const zyra_property* property = find_property(error, id & ~prop_id_bits::view, option, all, 0);
+  if (property == nullptr || !is_per_camera(*property)) return nullptr;
+  return &subview(view - 1);
+}
+
+result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
+  const uint32_t proper = id & ~prop_id_bits::view;
+  if (view_index_of(id) != 0) {
+    viewbase* camera = addressed_camera(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    return camera->prop_getvalue(proper, value, option, all);
+  }
+  result error = ZYRA_OK;
+  const zyra_property* property = find_property(error, id, option, all, 0);
+  if (property == nullptr) return error;
+  if (!property->get_attribute().has(prop_attr::has_views)) return viewbase::prop_getvalue(id, value, option, all);
+  double first = 0;
+  if (subview(0).prop_getvalue(id, first, option, all).failed()) return ZYRAERR_VALUEBYVIEW;
+  if (!is_image_offset(id)) {
+    for (int32_t index = 1; index < k_viewCount; ++index) {
+      double other = 0;
+      if (subview(index).prop_getvalue(id, other, option, all).failed() || other != first) return ZYRAERR_VALUEBYVIEW;
+    }
+  }
+  value = first;
+  return ZYRA_OK;
+}
+
+result viewmulti::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const uint32_t proper = id & ~prop_id_bits::view;
+  const uint32_t element = id & prop_id_bits::element;
+  result error = ZYRA_OK;
+  if (view_index_of(id) != 0) {
+    viewbase* camera = addressed_camera(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    ZYRA_TRY(camera->prop_setvalue(proper, value, option, all));
+    zyra_property* own = find_property(error, proper, option, all, 0);
+    return own != nullptr ? set_propertyvalue(own, element, value) : result{ZYRA_OK};
+  }
+  zyra_property* property = find_property(error, id, option, all, 0);
+  if (property == nullptr) return error;
+  if (is_combined_owned(*property)) {
+    if (id == prop_id::exposure_time)
+      ZYRA_TRY(first_failure([&](viewbase& view) { return view.prop_setvalue(id, value, option, all); }));
+    return viewbase::prop_setvalue(id, value, option, all);
+  }
+  ZYRA_TRY(last_to_first([&](viewbase& view) { return view.prop_setvalue(id, value, option, all); }));
+  raise_changes_after_write(*property);
+  ZYRA_TRY(update_properties());
+  const result set = set_propertyvalue(property, element, value);
+  const flags<prop_attr> attr = property->get_attribute();
+  if (set.succeeded() && attr.has(prop_attr::writable) && !attr.has(prop_attr::has_views) &&
+      !property->get_attribute2().has(prop_attr2::locked))
+    property->set_aux_value(value);
+  return set;
+}
+
+void viewmulti::raise_changes_after_write(const zyra_property& property) {
+  const flags<prop_group> group{property.get_group()};
+  if (group.has_any(k_derivedValues)) m_changes.raise(prop_group::timing, flags<prop_group>{});
+  if (group.has_any(k_geometryGroups)) m_changes.raise(k_geometryRefresh);
+  if (group.has(prop_group::back_focus)) m_changes.raise(prop_group::back_focus);
+}
+
+// A refused write answers the refusal, with the value the camera keeps; a write that took answers
+// with the value read back.
+result viewmulti::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
+  const result set = prop_setvalue(id, value, option, all);
+  double present = value;
+  if (prop_getvalue(id, present, 0, all).succeeded()) value = present;
+  return set;
+}
+
+result viewmulti::get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) {
+  if (view_index_of(id) == 0) return ZYRAERR_INVALIDPROPERTY;
+  viewbase* camera = addressed_camera(id, 0, true);
+  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+  return camera->get_propertyarray(id & ~prop_id_bits::view, kind, pointer, count);
+}
 
 result viewmulti::read_propertyvalue(zyra_property* property, uint32_t id) {
   const uint32_t proper = id & ~prop_id_bits::view;

@@ -1,0 +1,108 @@
+// Property requests reach one camera by a view index, or both; reads agree or answer that the
+// cameras differ, and a write answers the first camera's refusal.
+#include <gtest/gtest.h>
+
+#include "fake_camera.h"
+#include "multiview/combined_view.h"
+#include "viewcore/property.h"
+
+namespace zyra {
+namespace {
+
+using testing::camera_pair;
+using testing::offered_range;
+
+constexpr uint32_t k_view1 = 1u << prop_id_bits::view_shift;
+constexpr uint32_t k_view2 = 2u << prop_id_bits::view_shift;
+
+// Two open cameras with their exposure and image offset, and the combined camera over them, whose
+// copies of those properties carry a value for each camera.
+class property_routing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->offer(prop_index::exposure_time, {.min = 0, .max = 10, .step = 0, .value = 0.5});
+      camera->offer(prop_index::image_top_offset_bytes, {.min = 0, .max = 1 << 30, .value = 0});
+      camera->offer(prop_index::defect_correct_mode, {.min = 1, .max = 2, .value = 1});
+      ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+    }
+    view = testing::combine(pair);
+    const flags<prop_attr> perCamera = prop_attr::readable | prop_attr::writable | prop_attr::has_views;
+    view->m_properties.host(prop_index::exposure_time)->set_attribute(perCamera);
+    view->m_properties.host(prop_index::exposure_time)->set_range(0, 10, 0);
+    view->m_properties.host(prop_index::image_top_offset_bytes)->set_attribute(perCamera);
+    view->m_properties.host(prop_index::defect_correct_mode)->set_attribute(prop_attr::readable | prop_attr::writable);
+    view->m_properties.host(prop_index::defect_correct_mode)->set_range(1, 2, 1);
+    ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  }
+
+  double read(uint32_t id, int32_t& code) {
+    double value = -1;
+    code = view->prop_getvalue(id, value, 0, true).code();
+    return value;
+  }
+
+  camera_pair pair{{}, {}};
+  std::unique_ptr<viewmulti> view;
+};
+
+TEST_F(property_routing, reads_agree_or_differ_by_camera) {
+  int32_t code = 0;
+  EXPECT_EQ(read(prop_id::exposure_time, code), 0.5);
+  EXPECT_EQ(code, ZYRA_OK);
+  pair.second->property(prop_index::exposure_time).set_value(0.25);
+  read(prop_id::exposure_time, code);
+  EXPECT_EQ(code, ZYRAERR_VALUEBYVIEW);
+  EXPECT_EQ(read(prop_id::exposure_time | k_view2, code), 0.25);
+  EXPECT_EQ(code, ZYRA_OK);
+  EXPECT_EQ(read(prop_id::exposure_time | k_view1, code), 0.5);
+  read(prop_id::exposure_time | (3u << prop_id_bits::view_shift), code);
+  EXPECT_EQ(code, ZYRAERR_INVALIDVIEW);
+}
+
+TEST_F(property_routing, image_offset_is_the_first_cameras) {
+  pair.second->property(prop_index::image_top_offset_bytes).set_value(4096);
+  int32_t code = 0;
+  EXPECT_EQ(read(prop_id::image_top_offset_bytes, code), 0);
+  EXPECT_EQ(code, ZYRA_OK);
+}
+
+TEST_F(property_routing, a_shared_property_takes_no_view_index) {
+  EXPECT_EQ(view->prop_setvalue(prop_id::defect_correct_mode | k_view1, 2, 0, true).code(), ZYRAERR_INVALIDVIEW);
+  int32_t kind = 0;
+  void* pointer = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(view->get_propertyarray(prop_id::exposure_time, kind, pointer, count).code(), ZYRAERR_INVALIDPROPERTY);
+}
+
+TEST_F(property_routing, writes_reach_both_and_answer_the_first_refusal) {
+  EXPECT_EQ(view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(pair.first->property(prop_index::exposure_time).get_value(), 2);
+  EXPECT_EQ(pair.second->property(prop_index::exposure_time).get_value(), 2);
+
+  pair.first->m_setterAnswer = ZYRAERR_INVALIDPARAM;
+  pair.second->m_setterAnswer = ZYRAERR_NOTSUPPORT;
+  EXPECT_EQ(view->prop_setvalue(prop_id::exposure_time, 3, 0, true).code(), ZYRAERR_INVALIDPARAM);
+  ASSERT_EQ(pair.second->m_setterCalls.size(), 2u);  // camera 1's refusal did not keep camera 2 from it
+}
+
+TEST_F(property_routing, a_view_index_writes_one_camera) {
+  EXPECT_EQ(view->prop_setvalue(prop_id::exposure_time | k_view2, 4, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(pair.first->property(prop_index::exposure_time).get_value(), 0.5);
+  EXPECT_EQ(pair.second->property(prop_index::exposure_time).get_value(), 4);
+}
+
+// A refused set-and-get answers the refusal with the value the camera still holds.
+TEST_F(property_routing, refused_set_and_get_answers_the_refusal) {
+  pair.second->m_setterAnswer = ZYRAERR_NOTSUPPORT;
+  double value = 7;
+  EXPECT_EQ(view->prop_setgetvalue(prop_id::exposure_time | k_view2, value, 0, true).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(value, 0.5);
+  pair.second->m_setterAnswer = ZYRA_OK;
+  value = 1.5;
+  EXPECT_EQ(view->prop_setgetvalue(prop_id::exposure_time | k_view2, value, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(value, 1.5);
+}
+
+}  // namespace
+}  // namespace zyra
