@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/sync_objects.h"
 #include "viewcore/view_base.h"
@@ -116,6 +117,7 @@ class viewmulti : public viewbase {
   // Property classes: the combined camera keeps the value itself, or each camera keeps its own.
   bool is_combined_owned(const zyra_property& property);
   bool is_per_camera(const zyra_property& property);
+  result init_propertylist() override;
 
   // ---- Operations the frame path answers (capture comes with the frame path) ----
   result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
@@ -175,6 +177,11 @@ class viewmulti : public viewbase {
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
   void raise_changes_after_write(const zyra_property& property);
 
+  void offer_own_properties();
+  std::vector<effective_entry> collect_listed();
+  void merge_from_subviews(zyra_property& property, bool markViews);
+  void derive_listed(zyra_property& property);
+
   void link_subviews();
   void fill_identity_texts();
   void make_identity_text(int32_t id, char* buffer, int32_t size);
@@ -191,6 +198,8 @@ class viewmulti : public viewbase {
   bool m_syncExposureSupported = false;
   bool m_edgeTrigger = false;
   bool m_directCapture = false;
+  bool m_offersViewCount = false;  // NUMBER OF VIEW is offered: every mode but the side-by-side rows
+  bool m_rebuilding = false;       // the property list is built anew: attributes come from the cameras
   uint32_t m_frameFlags = 0;
   uint32_t m_softTriggerSync = 0;
 

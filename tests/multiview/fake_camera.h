@@ -41,6 +41,7 @@ class fake_camera : public test_view {
     return m_refusal;
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
+  bool supports_syncexposure() override { return m_syncExposure; }
   // The 1394 cameras' own strings, which no view base knows.
   result get_devicestring(int32_t id, char* buffer, int32_t size) override {
     if (id < 0x04001101 || id > 0x04001105) return viewbase::get_devicestring(id, buffer, size);
@@ -52,6 +53,7 @@ class fake_camera : public test_view {
   std::string m_versionText;
   std::string m_idText;
   result m_refusal = ZYRA_OK;
+  bool m_syncExposure = false;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
 };

@@ -1,0 +1,129 @@
+// The combined camera's property list, built when it opens: every property that either camera or
+// the combined camera offers, with attributes and values taken from the cameras.
+#include <unordered_set>
+#include <vector>
+
+#include "multiview/combined_view.h"
+#include "viewcore/property.h"
+
+namespace zyra {
+namespace {
+
+// SYNCHRONOUS MULTI VIEW EXOPSURE: both cameras expose together, or each for itself.
+constexpr int32_t k_exposureTogether = 2;
+constexpr int32_t k_exposureEach = 1;
+constexpr int32_t k_legacyTriggerNormal = 1;
+
+constexpr flags<prop_attr> k_readableInfo = prop_attr::readable | prop_attr::not_fixed;
+constexpr flags<prop_attr> k_settable = prop_attr::readable | prop_attr::writable;
+
+bool is_maximum_class(uint32_t id, bool exposureCombined) {
+  return id == prop_id::timing_min_trigger_blanking || id == prop_id::timing_min_trigger_interval ||
+         (id == prop_id::exposure_time && exposureCombined);
+}
+
+}  // namespace
+
+void viewmulti::offer_own_properties() {
+  if (mode() != combine_mode::private_frames_rows) {
+    m_properties.host(prop_index::number_of_view)->set_attribute(k_readableInfo);
+    m_offersViewCount = true;
+  }
+  m_properties.host(prop_index::trigger_source)->set_attribute(k_settable);
+  if (mode() != combine_mode::two_streams) return;
+  zyra_property& sync = *m_properties.host(prop_index::synchronous_multi_view_exposure);
+  if (m_syncExposureSupported) {
+    sync.set_attribute(k_settable | prop_attr::not_fixed);
+    sync.add_modevalue(k_exposureTogether);
+    sync.add_modevalue(k_exposureEach);
+    if (m_rebuilding) {
+      sync.set_value(k_exposureTogether);
+      sync.set_default(k_exposureTogether);
+    }
+  } else {
+    // The one value it offers: each camera exposes for itself.
+    sync.set_attribute(k_readableInfo);
+    sync.add_modevalue(k_exposureEach);
+    if (m_rebuilding) {
+      sync.set_value(k_exposureEach);
+      sync.set_default(k_exposureEach);
+    }
+  }
+  sync.clear_busyflag();
+}
+
+// Every id that a camera or the combined camera lists, the cameras' first, each once, in the
+// combined table's order.
+std::vector<effective_entry> viewmulti::collect_listed() {
+  std::unordered_set<uint32_t> seen;
+  std::vector<bool> taken(property_slot_count, false);
+  const auto take = [&](const effective_list& list) {
+    for (const effective_entry& entry : list) {
+      const uint32_t id = static_cast<uint32_t>(entry.id);
+      if (id == prop_id::placeholder || !seen.insert(id).second) continue;
+      const size_t index = static_cast<size_t>(entry.index);
+      const zyra_property* own = m_properties.device(index);
+      if (own != nullptr && own->get_id() == id) taken[index] = true;
+    }
+  };
+  for (subview_entry& entry : m_views) take(entry.subview->m_effective);
+  take(m_effective);
+  std::vector<effective_entry> listed;
+  for (size_t index = 0; index < property_slot_count; ++index)
+    if (taken[index])
+      listed.push_back(
+          {.id = static_cast<int32_t>(m_properties.device(index)->get_id()), .index = static_cast<int32_t>(index)});
+  return listed;
+}
+
+// The first camera that has the property gives it whole; the others widen what it holds.
+void viewmulti::merge_from_subviews(zyra_property& property, bool markViews) {
+  bool first = true;
+  for (subview_entry& entry : m_views) {
+    result error = ZYRA_OK;
+    const zyra_property* own = entry.subview->find_property(error, property.get_id(), 0, true, 0);
+    if (own == nullptr) continue;
+    if (first)
+      property.copy_attributes(*own, true);
+    else
+      property.merge_from(*own, markViews);
+    first = false;
+  }
+}
+
+void viewmulti::derive_listed(zyra_property& property) {
+  const uint32_t id = property.get_id();
+  if (is_maximum_class(id, exposure_is_combined()) ||
+      (is_combined_owned(property) && (id == prop_id::exposure_time || id == prop_id::internal_frame_interval))) {
+    merge_from_subviews(property, m_offersViewCount);
+    property.remove_attribute(prop_attr::has_views);
+  } else if (is_combined_owned(property)) {
+    return;
+  } else if (is_per_camera(property)) {
+    merge_from_subviews(property, m_offersViewCount);
+    if (m_offersViewCount && (id == prop_id::image_top_offset_bytes || id == prop_id::buffer_top_offset_bytes))
+      property.add_attribute(prop_attr::has_views);
+  } else {
+    merge_from_subviews(property, false);
+  }
+}
+
+result viewmulti::init_propertylist() {
+  m_rebuilding = m_rebuilding || m_opening;
+  offer_own_properties();
+  ZYRA_TRY(viewbase::init_propertylist());
+  std::vector<effective_entry> listed = collect_listed();
+  const bool split = subview(0).m_state.has(view_state::table_split) && subview(1).m_state.has(view_state::table_split);
+  m_state.set(view_state::table_split, split);
+  if (m_rebuilding) {
+    for (const effective_entry& entry : listed) derive_listed(*m_properties.device(static_cast<size_t>(entry.index)));
+    if (mode() == combine_mode::two_streams) m_properties.host(prop_index::trigger_source)->clear_busyflag();
+  }
+  m_effective.assign(std::move(listed));
+  viewbase::set_triggermode(k_legacyTriggerNormal).ignore();  // a camera without the older trigger keeps its own
+  if (m_offersViewCount) m_properties.host(prop_index::number_of_view)->set_value(k_viewCount);
+  m_rebuilding = false;
+  return ZYRA_OK;
+}
+
+}  // namespace zyra

@@ -1,0 +1,77 @@
+// The combined camera's property list after it opens: what either camera offers, the number of
+// views, and the synchronous exposure of the two-stream pair.
+#include <gtest/gtest.h>
+
+#include "fake_camera.h"
+#include "multiview/combined_view.h"
+#include "viewcore/property.h"
+
+namespace zyra {
+namespace {
+
+using testing::camera_pair;
+
+std::unique_ptr<viewmulti> open_pair(camera_pair& pair) {
+  for (testing::fake_camera* camera : {pair.first, pair.second}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+  std::unique_ptr<viewmulti> view = testing::combine(pair);
+  EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  return view;
+}
+
+TEST(property_list, number_of_view_reads_two_except_side_by_side) {
+  const struct {
+    const char* model;
+    bool offered;
+  } rows[] = {{"Z50116-10B", true}, {"Z6116-13", true}, {"Z50117-22CU", true}, {"Z50117-50B", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.model);
+    camera_pair pair({.model = row.model}, {.model = row.model});
+    std::unique_ptr<viewmulti> view = open_pair(pair);
+    double views = 0;
+    const int32_t code = view->prop_getvalue(prop_id::number_of_view, views, 0, false).code();
+    if (row.offered) {
+      EXPECT_EQ(code, ZYRA_OK);
+      EXPECT_EQ(views, 2);
+    } else {
+      EXPECT_LT(code, 0);
+    }
+  }
+}
+
+TEST(property_list, lists_what_either_camera_offers) {
+  camera_pair pair({}, {});
+  pair.second->offer(prop_index::defect_correct_mode, {.min = 1, .max = 2, .value = 2});
+  pair.first->offer(prop_index::contrast_gain, {.min = 0, .max = 10, .value = 3});
+  pair.second->offer(prop_index::contrast_gain, {.min = 2, .max = 20, .value = 3});
+  std::unique_ptr<viewmulti> view = open_pair(pair);
+  double value = 0;
+  EXPECT_EQ(view->prop_getvalue(prop_id::defect_correct_mode, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 2);
+  // Each camera keeps its gain; the combined one carries a value for each.
+  const zyra_property& gain = *view->m_properties.host(prop_index::contrast_gain);
+  EXPECT_TRUE(gain.get_attribute().has(prop_attr::has_views));
+  EXPECT_EQ(view->prop_getvalue(prop_id::contrast_gain, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 3);
+}
+
+TEST(property_list, synchronous_exposure_offers_both_and_starts_together) {
+  camera_pair pair({}, {});
+  pair.first->m_syncExposure = true;
+  pair.second->m_syncExposure = true;
+  std::unique_ptr<viewmulti> view = open_pair(pair);
+  const zyra_property& sync = *view->m_properties.host(prop_index::synchronous_multi_view_exposure);
+  EXPECT_TRUE(sync.is_writable());
+  EXPECT_TRUE(sync.is_validvalue(1));
+  EXPECT_TRUE(sync.is_validvalue(2));
+  EXPECT_EQ(sync.get_value(), 2);
+
+  camera_pair lone({}, {});
+  lone.first->m_syncExposure = true;
+  std::unique_ptr<viewmulti> each = open_pair(lone);
+  const zyra_property& fixed = *each->m_properties.host(prop_index::synchronous_multi_view_exposure);
+  EXPECT_FALSE(fixed.is_writable());
+  EXPECT_FALSE(fixed.is_validvalue(2));
+}
+
+}  // namespace
+}  // namespace zyra
