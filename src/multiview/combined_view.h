@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,10 @@ class viewmulti : public viewbase {
   result prop_setvalue(uint32_t id, double value, int32_t option, bool all) override;
   result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) override;
   result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
+  result prop_queryvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result prop_getattr(std::span<uint8_t> block, bool all) override;
+  result prop_getvaluetext(std::span<uint8_t> block, bool all) override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
 
   // Property classes: the combined camera keeps the value itself, or each camera keeps its own.
   bool is_combined_owned(const zyra_property& property);
@@ -176,6 +181,10 @@ class viewmulti : public viewbase {
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
   void raise_changes_after_write(const zyra_property& property);
+  // A block request with a view index goes to that camera with the id proper, and the host's block
+  // gets its id back.
+  template <typename Request>
+  result forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request);
 
   void offer_own_properties();
   std::vector<effective_entry> collect_listed();

@@ -1,5 +1,8 @@
 // Property requests of the combined camera that each camera answers for itself: re-reading a value
 // the device may change, the capability words and the subarray limits.
+#include <cstddef>
+
+#include "base/wire_block.h"
 #include "frames/image_format.h"
 #include "multiview/combined_view.h"
 #include "viewcore/property.h"
@@ -34,7 +37,66 @@ constexpr flags<prop_group> k_geometryGroups = prop_group::sensor_mode | prop_gr
                                                prop_group::readout_speed | prop_group::image_format;
 constexpr flags<prop_group> k_geometryRefresh = prop_group::timing | prop_group::exposure;
 
+// Where the host's value-text block holds the id.
+constexpr size_t k_valueTextId = 0;
+
+// The extended blocks that the 1394 and side-by-side pairs' second camera answers for both.
+constexpr int32_t k_secondCameraBlocks[] = {static_cast<int32_t>(0x801081A2u), 0x40108161};
+constexpr size_t k_extBlockId = 4;  // the block's id follows its size
+
 }  // namespace
+
+template <typename Request>
+result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request) {
+  const wire_block wire(block);
+  const uint32_t id = wire.get<uint32_t>(idOffset);
+  viewbase* camera = addressed_camera(id, 0, all);
+  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+  wire.put<uint32_t>(idOffset, id & ~prop_id_bits::view);
+  const result answer = request(*camera);
+  wire.put<uint32_t>(idOffset, id);
+  return answer;
+}
+
+result viewmulti::prop_queryvalue(uint32_t id, double& value, int32_t option, bool all) {
+  if (view_index_of(id) != 0) {
+    viewbase* camera = addressed_camera(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    return camera->prop_queryvalue(id & ~prop_id_bits::view, value, option, all);
+  }
+  if (mode() == combine_mode::private_frames_rows) return subview(0).prop_queryvalue(id, value, option, all);
+  return viewbase::prop_queryvalue(id, value, option, all);
+}
+
+result viewmulti::prop_getattr(std::span<uint8_t> block, bool all) {
+  const wire_block wire(block);
+  const uint32_t id = wire.get<uint32_t>(offsetof(zyra_propattr, id));
+  if (view_index_of(id) != 0)
+    return forward_block(block, offsetof(zyra_propattr, id), all,
+                         [&](viewbase& camera) { return camera.prop_getattr(block, all); });
+  const result answer = viewbase::prop_getattr(block, all);
+  if (answer.succeeded() &&
+      (wire.get<uint32_t>(offsetof(zyra_propattr, attribute)) & flags<prop_attr>{prop_attr::has_views}.value()) != 0)
+    wire.put<int32_t>(offsetof(zyra_propattr, viewCount), k_viewCount);
+  return answer;
+}
+
+result viewmulti::prop_getvaluetext(std::span<uint8_t> block, bool all) {
+  const wire_block wire(block);
+  if (view_index_of(wire.get<uint32_t>(k_valueTextId)) == 0) return viewbase::prop_getvaluetext(block, all);
+  return forward_block(block, k_valueTextId, all,
+                       [&](viewbase& camera) { return camera.prop_getvaluetext(block, all); });
+}
+
+result viewmulti::access_extparam(std::span<uint8_t> block, int32_t request) {
+  if (m_activeView != nullptr) return m_activeView->access_extparam(block, request);
+  if (mode() != combine_mode::private_frames_1394 && mode() != combine_mode::private_frames_rows)
+    return ZYRAERR_INVALIDVIEW;
+  const int32_t id = wire_block(block).get<int32_t>(k_extBlockId);
+  for (int32_t answered : k_secondCameraBlocks)
+    if (id == answered) return subview(1).access_extparam(block, request);
+  return ZYRAERR_INVALIDVIEW;
+}
 
 viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all) {
   const int32_t view = view_index_of(id);

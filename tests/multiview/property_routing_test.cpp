@@ -2,6 +2,11 @@
 // cameras differ, and a write answers the first camera's refusal.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
+#include "zyra/propattr.h"
+
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
 #include "viewcore/property.h"
@@ -102,6 +107,36 @@ TEST_F(property_routing, refused_set_and_get_answers_the_refusal) {
   value = 1.5;
   EXPECT_EQ(view->prop_setgetvalue(prop_id::exposure_time | k_view2, value, 0, true).code(), ZYRA_OK);
   EXPECT_EQ(value, 1.5);
+}
+
+// An attribute request without a view index counts the cameras of a per-camera property; with one
+// it reads that camera's attributes and gives the host its id back.
+TEST_F(property_routing, attributes_count_the_views) {
+  pair.second->property(prop_index::exposure_time).set_range(0, 4, 0);
+  zyra_propattr record{};
+  record.size = sizeof record;
+  const auto ask = [&](uint32_t id) {
+    record.id = static_cast<int32_t>(id);
+    return view->prop_getattr(std::span(reinterpret_cast<uint8_t*>(&record), sizeof record), true).code();
+  };
+  EXPECT_GT(ask(prop_id::exposure_time), 0);
+  EXPECT_EQ(record.viewCount, 2);
+  EXPECT_GT(ask(prop_id::exposure_time | k_view2), 0);
+  EXPECT_EQ(record.id, static_cast<int32_t>(prop_id::exposure_time | k_view2));
+  EXPECT_EQ(record.max, 4);
+  EXPECT_EQ(ask(prop_id::defect_correct_mode | k_view1), ZYRAERR_INVALIDVIEW);
+}
+
+// Only the 1394 and side-by-side pairs pass two extended blocks on, to camera 2.
+TEST_F(property_routing, extended_blocks_need_an_active_camera) {
+  uint8_t block[64] = {};
+  const int32_t size = sizeof block;
+  const int32_t id = 0x40108161;
+  std::memcpy(block, &size, sizeof size);
+  std::memcpy(block + 4, &id, sizeof id);
+  EXPECT_EQ(view->access_extparam(block, 0).code(), ZYRAERR_INVALIDVIEW);
+  view->select_active_view(2);
+  EXPECT_NE(view->access_extparam(block, 0).code(), ZYRAERR_INVALIDVIEW);
 }
 
 }  // namespace
