@@ -190,6 +190,10 @@ class viewmulti : public viewbase {
   std::vector<effective_entry> collect_listed();
   void merge_from_subviews(zyra_property& property, bool markViews);
   void derive_listed(zyra_property& property);
+  zyra_property* subview_property(int32_t index, uint32_t id);
+  void refresh_size_sum(zyra_property& property);
+  void refresh_offsets(zyra_property& property, uint32_t sizeId);
+  void refresh_frame_sizes();
 
   void link_subviews();
   void fill_identity_texts();

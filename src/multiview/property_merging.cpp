@@ -108,6 +108,64 @@ void viewmulti::derive_listed(zyra_property& property) {
   }
 }
 
+zyra_property* viewmulti::subview_property(int32_t index, uint32_t id) {
+  result error = ZYRA_OK;
+  return subview(index).find_property(error, id, 0, true, 0);
+}
+
+// The combined frame holds the cameras' images one after the other: its size is their sum, unless
+// one camera acts alone.
+void viewmulti::refresh_size_sum(zyra_property& property) {
+  const uint32_t id = property.get_id();
+  double value = 0;
+  double most = 0;
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    const zyra_property* own = subview_property(index, id);
+    if (own == nullptr || (m_activeView != nullptr && &subview(index) != m_activeView)) continue;
+    value += own->get_value();
+    most += own->get_max();
+  }
+  if (m_rebuilding) {
+    if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
+    property.set_range(0, most, 0);
+  }
+  property.set_value(value);
+}
+
+// Each camera's image starts where the images of the cameras before it end; the combined image
+// starts at 0.
+void viewmulti::refresh_offsets(zyra_property& property, uint32_t sizeId) {
+  const uint32_t id = property.get_id();
+  const bool stacked = mode() != combine_mode::private_frames_rows && m_activeView == nullptr;
+  double before = 0;
+  double mostBefore = 0;
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    zyra_property* offset = subview_property(index, id);
+    const zyra_property* size = subview_property(index, sizeId);
+    if (offset != nullptr) {
+      if (m_rebuilding) offset->set_range(0, mostBefore, 0);
+      offset->set_value(stacked ? before : 0);
+    }
+    if (size != nullptr) {
+      before += size->get_value();
+      mostBefore += size->get_max();
+    }
+  }
+  if (m_rebuilding) {
+    if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
+    property.set_range(0, mostBefore, 0);
+    if (m_offersViewCount) property.add_attribute(prop_attr::has_views);
+  }
+  property.set_value(0);
+}
+
+void viewmulti::refresh_frame_sizes() {
+  for (const uint32_t index : {prop_index::image_framebytes, prop_index::buffer_framebytes})
+    refresh_size_sum(*m_properties.host(index));
+  refresh_offsets(*m_properties.host(prop_index::image_top_offset_bytes), prop_id::image_framebytes);
+  refresh_offsets(*m_properties.host(prop_index::buffer_top_offset_bytes), prop_id::buffer_framebytes);
+}
+
 result viewmulti::init_propertylist() {
   m_rebuilding = m_rebuilding || m_opening;
   offer_own_properties();
@@ -119,6 +177,7 @@ result viewmulti::init_propertylist() {
     for (const effective_entry& entry : listed) derive_listed(*m_properties.device(static_cast<size_t>(entry.index)));
     if (mode() == combine_mode::two_streams) m_properties.host(prop_index::trigger_source)->clear_busyflag();
   }
+  refresh_frame_sizes();
   m_effective.assign(std::move(listed));
   viewbase::set_triggermode(k_legacyTriggerNormal).ignore();  // a camera without the older trigger keeps its own
   if (m_offersViewCount) m_properties.host(prop_index::number_of_view)->set_value(k_viewCount);

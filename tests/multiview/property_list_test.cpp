@@ -73,5 +73,28 @@ TEST(property_list, synchronous_exposure_offers_both_and_starts_together) {
   EXPECT_FALSE(fixed.is_validvalue(2));
 }
 
+// The combined frame holds camera 1's image, then camera 2's.
+TEST(property_list, frame_bytes_add_up_and_place_the_second_image) {
+  const struct {
+    const char* model;
+    double secondOffset;
+  } rows[] = {{"Z6116-13", 1000}, {"Z50116-10B", 1000}, {"Z50117-22CU", 1000}, {"Z50117-50B", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.model);
+    camera_pair pair({.model = row.model}, {.model = row.model});
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      const double bytes = camera == pair.first ? 1000 : 3000;
+      camera->offer(prop_index::image_framebytes, {.min = 0, .max = 4000, .value = bytes});
+      camera->offer(prop_index::image_top_offset_bytes, {.min = 0, .max = 0, .value = 0});
+    }
+    std::unique_ptr<viewmulti> view = open_pair(pair);
+    double value = 0;
+    EXPECT_EQ(view->prop_getvalue(prop_id::image_framebytes, value, 0, false).code(), ZYRA_OK);
+    EXPECT_EQ(value, 4000);
+    EXPECT_EQ(pair.second->property(prop_index::image_top_offset_bytes).get_value(), row.secondOffset);
+    EXPECT_EQ(pair.first->property(prop_index::image_top_offset_bytes).get_value(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zyra
