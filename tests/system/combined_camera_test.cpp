@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 // The host's multiview code whose mask holds the two-stream bit as well as the default's.
 constexpr int32_t k_withTwoStreams[] = {INITOPT_MULTIVIEW_TAVIX};
 constexpr int32_t k_multiviewOff[] = {INITOPT_MULTIVIEW_OFF};
+constexpr int32_t k_numberOfView = 0x004201C0;
 
 struct pairing_row {
   const char* name;
@@ -77,6 +79,19 @@ TEST(combined_camera, answers_the_pair_texts) {
     expect_text("model", ZYRASTR_MODEL, "Z6116-13");
     expect_text("vendor", ZYRASTR_VENDOR, "Vantrel");
     expect_text("camera id", ZYRASTR_CAMERAID, "S/N: 000001");  // both channels carry one number
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// Opened, the two-stream pair counts its cameras.
+TEST(combined_camera, opens_with_its_number_of_views) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const std::optional<double> views = host.get_property(camera, k_numberOfView);
+    if (views != 2) failure += "NUMBER OF VIEW " + std::to_string(views.value_or(-1)) + "; ";
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
