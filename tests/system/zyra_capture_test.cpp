@@ -307,6 +307,14 @@ const command_case k_commands[] = {
      {"EXPOSURE TIME = 10 (asked 100; its largest is 10)", "EXPOSURE TIME = 0.00103 (asked -1; its smallest is 0.001)",
       "1 frame of 1000 x 1000 pixels"},
      {}},
+    // A camera whose bridge reads its features back is heard after the write: a time it took as
+    // asked says nothing, and one its model skips says the time it went to.
+    {"set_read_back_from_the_camera",
+     "usb13",
+     "grab 0 --set \"EXPOSURE TIME=0.02\" --set \"EXPOSURE TIME=0.0052\"",
+     0,
+     {"EXPOSURE TIME = 0.0054 (asked 0.0052; the camera does not take that value)", "1 frame of 1280 x 1024 pixels"},
+     {}},
     {"props_after_a_set",
      "Z6113-05",
      "props 0 --set \"IMAGE PIXEL TYPE=MONO16\"",
