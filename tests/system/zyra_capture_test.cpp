@@ -579,6 +579,15 @@ TEST(zyra_capture_record, frames_the_disk_missed_fail_the_grab_and_show_as_gaps)
                    {"100 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "r.zyimg: record file, ", "frames: "}) +
           check_starts("standard error", grabbed.err, {"zyra-capture: r.zyimg holds "}),
       "");
+  // Every frame the camera delivered before its stop went to the record or was missed there.
+  int captured = -1;
+  int recorded = -1;
+  int missed = -1;
+  for (const std::string& line : grabbed.out) {
+    std::sscanf(line.c_str(), "frames: %d captured, %d recorded, %d missed", &captured, &recorded, &missed);
+  }
+  EXPECT_GE(captured, 100);
+  EXPECT_EQ(captured, recorded + missed) << "the counts leave frames out";
   const answer got = run.run("info r.zyimg");
   EXPECT_EQ(got.exitCode, 0);
   EXPECT_NE(std::find_if(got.out.begin(), got.out.end(),
