@@ -134,6 +134,7 @@ struct capture_outcome {
   int32_t failure = ZYRA_OK;  // the failed request's answer
   const char* failedStep = nullptr;
   int32_t frames = 0;       // frames that arrived, by the module's transfer count
+  int32_t delivered = 0;    // the same count once the capture stopped, with the frames after the last wait
   int32_t exposures = 0;    // exposures the camera reported ended
   int32_t firstFrames = 0;  // the count at the first and at the last frame seen
   int64_t firstTick = 0;    // the clock then
@@ -217,6 +218,8 @@ class capture_session {
     }
     if (showProgress) std::fprintf(stderr, "\n");
     m_host.call(m_camera, ZYRAFN_CAP_STOP);
+    // A camera runs on until it is stopped, and a record takes those frames too.
+    outcome.delivered = std::max(outcome.frames, frames_arrived());
     return outcome;
   }
 
@@ -396,7 +399,7 @@ void report_record(const std::string& path) {
 // The frames counted by the module: those that arrived, and with a record those it wrote and those
 // it could not take. A frame asked for that the record lacks fails the grab.
 int report_counts(const capture_outcome& outcome, const record_outcome& record, const request& asked) {
-  std::printf("frames: %d captured", outcome.frames);
+  std::printf("frames: %d captured", outcome.delivered);
   if (record.read) std::printf(", %d recorded, %d missed", record.recorded, record.missed);
   std::printf("\n");
   if (!asked.record.empty() && !record.read) {
