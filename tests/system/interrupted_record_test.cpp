@@ -49,6 +49,13 @@ std::vector<std::byte> bytes_of(const fs::path& file) {
   return bytes;
 }
 
+#if !defined(_WIN32)
+// The code a shell gives for a process's end: its exit code, or 128 + the signal that ended it. An
+// interrupt that comes after the tool let the module go ends it by the signal's own action, which
+// a shell reports as the code the module's handler exits with.
+int shell_code(int status) { return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status); }
+#endif
+
 std::string text_of(const fs::path& file) {
   std::ifstream in(file);
   std::stringstream text;
@@ -140,8 +147,8 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     return variables;
   }
 
-  // Starts the tool recording into `record`, interrupts it at `when` and answers its exit code,
-  // -1 when it ended otherwise than by exiting.
+  // Starts the tool recording into `record`, interrupts it at `when` and answers its end as a
+  // shell's code.
   int run_interrupted(const interrupt_case& row, const fs::path& record, int run) const {
     const std::string tool = k_binDir + "/zyra-capture";
     const std::string frames = std::to_string(row.frames);
@@ -165,7 +172,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     // The module watches for the interrupt once loaded, which is before the file is created.
     int status = 0;
     while (!fs::exists(record)) {
-      if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (::waitpid(child, &status, WNOHANG) == child) return shell_code(status);
       std::this_thread::sleep_for(milliseconds(1));
     }
     switch (row.when) {
@@ -178,7 +185,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
         // From the moment the stopped capture's session shows in the file, which the host's
         // close follows, a little later with each run, through the close and the tool's end.
         while (!session_shows(record)) {
-          if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          if (::waitpid(child, &status, WNOHANG) == child) return shell_code(status);
           std::this_thread::sleep_for(milliseconds(1));
         }
         std::this_thread::sleep_for(milliseconds(8 * run));
@@ -201,7 +208,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
 #else
     ::waitpid(child, &status, 0);
 #endif
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shell_code(status);
   }
 #endif
 
