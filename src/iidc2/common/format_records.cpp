@@ -10,7 +10,39 @@ constexpr int32_t k_pixelMono8 = 1;
 constexpr int32_t k_pixelMono12 = 2;
 constexpr int32_t k_pixelMono12Packed = 3;
 
+// Device format codes by pixel format type; frame bundles add their layout nibble.
+constexpr uint32_t k_codeMono8 = 0x0008;
+constexpr uint32_t k_codeMono12 = 0x030C;
+constexpr uint32_t k_codeMono12Packed = 0x320C;
+constexpr uint32_t k_codeMono16 = 0x0310;
+constexpr uint32_t k_codeBundle = 0x70000000;
+constexpr uint32_t k_flagPacked = 0x1;
+
 }  // namespace
+
+imageformat device_pixel_format(int32_t type, bool frameBundle, bool packed) {
+  imageformat device{};
+  switch (type) {
+    case k_pixelMono8:
+      device.code = k_codeMono8;
+      break;
+    case k_pixelMono12:
+      device.code = k_codeMono12;
+      break;
+    case k_pixelMono12Packed:
+      device.code = k_codeMono12Packed;
+      break;
+    case 0:
+      device.code = 0;
+      break;
+    default:
+      device.code = k_codeMono16;
+      break;
+  }
+  if (frameBundle) device.code += k_codeBundle;
+  if (packed) device.flags |= k_flagPacked;
+  return device;
+}
 
 void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record) {
   if (std::optional<int32_t> pixel = regmap.get_pixel_format()) {
