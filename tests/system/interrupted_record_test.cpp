@@ -41,6 +41,9 @@ constexpr int k_interruptedExit = 128 + 2;  // a shell's code of a process that 
 constexpr int64_t k_fileHeaderBytes = 112;
 constexpr int64_t k_endMarkerBytes = 144;  // the tool reserves no file metadata
 
+// The interrupt is sent to a child process, which only POSIX does here: the file's helpers serve
+// that alone.
+#if !defined(_WIN32)
 std::vector<std::byte> bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -49,12 +52,10 @@ std::vector<std::byte> bytes_of(const fs::path& file) {
   return bytes;
 }
 
-#if !defined(_WIN32)
 // The code a shell gives for a process's end: its exit code, or 128 + the signal that ended it. An
 // interrupt that comes after the tool let the module go ends it by the signal's own action, which
 // a shell reports as the code the module's handler exits with.
 int shell_code(int status) { return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status); }
-#endif
 
 std::string text_of(const fs::path& file) {
   std::ifstream in(file);
@@ -80,6 +81,7 @@ bool session_shows(const fs::path& record) {
   const int64_t header = i64_at(k_headerSizeAt);
   return header >= k_fileHeaderBytes && i64_at(header) != 0;
 }
+#endif
 
 // Where the interrupt comes, from the moment the record file appears.
 enum class moment {
@@ -215,6 +217,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
   fs::path m_folder;
 };
 
+#if !defined(_WIN32)
 // What is wrong with a record file that the tool left, or nothing.
 std::string check_file(const std::vector<std::byte>& bytes) {
   testing::zyimg_reader file(bytes);
@@ -247,6 +250,7 @@ std::string check_file(const std::vector<std::byte>& bytes) {
     failures += "a file without sessions is not cut: " + std::to_string(bytes.size()) + " bytes; ";
   return failures;
 }
+#endif
 
 TEST_P(interrupted_record, leaves_a_whole_file_and_an_interrupts_exit_code) {
 #if !defined(_WIN32)
