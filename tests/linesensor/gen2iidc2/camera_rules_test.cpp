@@ -1,0 +1,77 @@
+// The rules that ask the camera, against a register space that stands in for it.
+#include <gtest/gtest.h>
+
+#include "../../iidc2/register_space.h"
+#include "iidc2/regmap/register_map.h"
+#include "iidc2/regmap/register_transport.h"
+#include "linesensor/gen2iidc2/view_rules.h"
+#include "linesensor/gen2iidc2/zigzag_geometry.h"
+
+namespace zyra::test {
+namespace {
+
+constexpr int32_t k_statusGroup = 28;
+constexpr uint32_t k_statusOffset = 0x20;
+constexpr int32_t k_zigzagGroup = 64;
+constexpr uint32_t k_selectorOffset = 0x160;
+constexpr uint64_t k_valueWord = 28;  // a block's current value, past the header and limits
+
+TEST(line_camera_error, a_refusal_is_explained_by_the_device_status) {
+  struct row {
+    const char* what;
+    int32_t lastError;
+    std::optional<uint32_t> status;  // none: the camera has no DEVICE STATUS ALL
+    int32_t expected;
+  };
+  const row rows[] = {
+      {"a read failure stays one", ZYRAERR_CAMERAREADFAIL, 0x1, ZYRAERR_CAMERAREADFAIL},
+      {"refused with the cooler in trouble", IIDC2ERR_REGISTERACCESS, 0x1, ZYRAERR_COOLINGTROUBLE},
+      {"refused otherwise", IIDC2ERR_REGISTERACCESS, 0x6, ZYRAERR_WRONGHANDSHAKE},
+      {"refused without a status", IIDC2ERR_REGISTERACCESS, std::nullopt, ZYRAERR_CAMERAWRITEFAIL},
+      {"anything else", ZYRAERR_INVALIDADDRESS, 0x1, ZYRAERR_CAMERAWRITEFAIL},
+  };
+  for (const row& r : rows) {
+    register_space camera;
+    if (r.status) camera.add_bitfield(k_statusGroup, k_statusOffset, cam::ro, 0x7, *r.status);
+    iidc2regmap map(&camera, false);
+    map.m_lastError = r.lastError;
+    EXPECT_EQ(line_camera_error(map).code(), r.expected) << r.what;
+  }
+}
+
+// A zigzag camera of two units: configurations 0, 1 (binning 1) and 8, 9 (binning 2). Each
+// configuration c shows ACTUAL feature f as c × 100 + f.
+TEST(zigzag_geometry, each_configuration_fills_its_row) {
+  register_space camera;
+  const uint64_t selector = camera.add_enum(k_zigzagGroup, k_selectorOffset, cam::rw, {0, 1, 8, 9}, 0);
+  // offset x, offset y, position x, position y, size x, size y
+  std::array<uint64_t, 6> actual{};
+  for (uint32_t f = 0; f < actual.size(); ++f)
+    actual[f] = camera.add_numeric(k_zigzagGroup, 0x180 + 0x20 * f, cam::ro, 1, 1, 0, 4000, 0);
+  camera.onWrite = [&](uint64_t address, uint32_t value) {
+    if (address != selector + k_valueWord) return;
+    for (uint32_t f = 0; f < actual.size(); ++f) camera.set(actual[f] + k_valueWord, value * 100 + f + 1);
+  };
+  iidc2regmap map(&camera, false);
+  zigzag_geometry g;
+  load_zigzag_geometry(map, g);
+
+  EXPECT_EQ(g.units, 2);
+  EXPECT_EQ(g.blockWidth, 4000);
+  for (size_t k = 0; k < 2; ++k) {
+    const auto row0 = static_cast<int32_t>(k * 100);
+    const auto row1 = static_cast<int32_t>((k + 8) * 100);
+    EXPECT_EQ(g.offsetX[0][k], row0 + 1) << k;
+    EXPECT_EQ(g.offsetX[1][k], row1 + 1) << k;
+    EXPECT_EQ(g.positionX[1][k], row1 + 3) << k;
+    EXPECT_EQ(g.sizeY[0][k], row0 + 6) << k;
+  }
+  // Positions y, 4 and 104 in row 0, count from the farther unit.
+  EXPECT_EQ(g.positionY[0][0], 100);
+  EXPECT_EQ(g.positionY[0][1], 0);
+  EXPECT_EQ(g.positionY[1][0], 100);
+  EXPECT_EQ(g.positionY[1][1], 0);
+}
+
+}  // namespace
+}  // namespace zyra::test
