@@ -18,16 +18,6 @@ constexpr int32_t k_diagonalInverseKind = 11;
 constexpr int32_t k_diagonalType = 8;
 constexpr int32_t k_diagonalInverseType = 9;
 
-struct pattern_row {
-  int32_t type;
-  test_pattern_registers registers;
-};
-// The values of TEST PATTERN and TEST PATTERN INVERTER that select each camera pattern type.
-constexpr pattern_row k_patternRegisters[] = {
-    {1, {0, 0}},  {2, {125, 0}}, {3, {125, 1}}, {4, {16, 0}},  {5, {16, 1}},
-    {6, {33, 0}}, {7, {33, 1}},  {8, {127, 0}}, {9, {127, 1}}, {1000, {120, 255}},
-};
-
 // Bit 0 of DEVICE STATUS ALL: the camera's cooler is in trouble.
 constexpr uint32_t k_statusCoolingTrouble = 0x1;
 
@@ -67,12 +57,6 @@ int32_t test_pattern_kind_of_type(int32_t type) {
 std::optional<int32_t> test_pattern_slot(int32_t kind) {
   if (kind >= k_firstSharedKind && kind <= k_lastSharedKind) return (kind - k_firstSharedKind) / 2;
   if (kind == k_diagonalKind || kind == k_diagonalInverseKind) return 3;
-  return std::nullopt;
-}
-
-std::optional<test_pattern_registers> test_pattern_registers_of_type(int32_t type) {
-  for (const pattern_row& row : k_patternRegisters)
-    if (row.type == type) return row.registers;
   return std::nullopt;
 }
 

@@ -21,13 +21,6 @@ int32_t test_pattern_kind_of_type(int32_t type);
 // gradation, vertical gradation and diagonal, a pattern and its inverse sharing one.
 std::optional<int32_t> test_pattern_slot(int32_t kind);
 
-// What a camera pattern type is set as: a value of TEST PATTERN and one of its inverter.
-struct test_pattern_registers {
-  int32_t pattern;
-  int32_t inverter;
-};
-std::optional<test_pattern_registers> test_pattern_registers_of_type(int32_t type);
-
 // The per-mode records are kept for area, line and TDI, in this order.
 enum class mode_slot : int32_t { area = 0, line = 1, tdi = 2 };
 inline constexpr int32_t mode_slot_count = 3;

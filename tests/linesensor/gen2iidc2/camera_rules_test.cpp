@@ -4,6 +4,7 @@
 #include "../../iidc2/register_space.h"
 #include "iidc2/regmap/register_map.h"
 #include "iidc2/regmap/register_transport.h"
+#include "linesensor/gen2iidc2/test_pattern_slots.h"
 #include "linesensor/gen2iidc2/view_rules.h"
 #include "linesensor/gen2iidc2/zigzag_geometry.h"
 
@@ -71,6 +72,49 @@ TEST(zigzag_geometry, each_configuration_fills_its_row) {
   EXPECT_EQ(g.positionY[0][1], 0);
   EXPECT_EQ(g.positionY[1][0], 100);
   EXPECT_EQ(g.positionY[1][1], 0);
+}
+
+}  // namespace
+}  // namespace zyra::test
+
+namespace zyra::test {
+namespace {
+
+constexpr int32_t k_imageGroup = 2;
+constexpr uint32_t k_patternOffset = 0x1E0;
+constexpr uint32_t k_parameterOffset = 0x1420;
+constexpr uint64_t k_limitBWord = 24;  // a numeric block's second limit
+
+// A camera offering only the vertical gradation (33) and the diagonal (127): each pattern gives
+// its parameter a range of its own.
+TEST(test_pattern_slots, each_family_keeps_its_own_slot) {
+  register_space camera;
+  const uint64_t pattern = camera.add_enum(k_imageGroup, k_patternOffset, cam::rw, {0, 33, 127}, 0);
+  const uint64_t parameter = camera.add_numeric(k_imageGroup, k_parameterOffset, cam::rw, 1, 1, 0, 100, 0);
+  camera.onWrite = [&](uint64_t address, uint32_t value) {
+    if (address != pattern + k_valueWord) return;
+    camera.set(parameter + k_limitBWord, value == 33 ? 330 : 1270);  // the upper limit follows the pattern
+  };
+  iidc2regmap map(&camera, false);
+  const test_pattern_slots slots = load_test_pattern_slots(map);
+
+  EXPECT_EQ(slots.mask & 0x1F, 0x19u);
+  EXPECT_FALSE(slots.slots[0].has_value());
+  EXPECT_FALSE(slots.slots[1].has_value());
+  ASSERT_TRUE(slots.slots[2].has_value());
+  ASSERT_TRUE(slots.slots[3].has_value());
+  EXPECT_DOUBLE_EQ(slots.slots[2]->maximum, 330);
+  EXPECT_DOUBLE_EQ(slots.slots[3]->maximum, 1270);
+  EXPECT_DOUBLE_EQ(slots.slots[2]->minimum, 0);
+}
+
+TEST(test_pattern_slots, a_camera_without_patterns_has_none) {
+  register_space camera;
+  camera.add_numeric(k_imageGroup, k_parameterOffset, cam::rw, 1, 1, 0, 100, 0);
+  iidc2regmap map(&camera, false);
+  const test_pattern_slots slots = load_test_pattern_slots(map);
+  EXPECT_EQ(slots.mask, 0u);
+  for (const auto& slot : slots.slots) EXPECT_FALSE(slot.has_value());
 }
 
 }  // namespace

@@ -24,23 +24,6 @@ TEST(test_pattern_rules, kinds_types_and_slots_meet) {
   EXPECT_EQ(test_pattern_kind_of_type(10), 0);
 }
 
-TEST(test_pattern_rules, each_type_has_its_pattern_and_inverter) {
-  struct row {
-    int32_t type;
-    int32_t pattern;
-    int32_t inverter;
-  };
-  const row rows[] = {{1, 0, 0},  {2, 125, 0}, {3, 125, 1}, {4, 16, 0},  {5, 16, 1},
-                      {6, 33, 0}, {7, 33, 1},  {8, 127, 0}, {9, 127, 1}, {1000, 120, 255}};
-  for (const row& r : rows) {
-    const std::optional<test_pattern_registers> registers = test_pattern_registers_of_type(r.type);
-    ASSERT_TRUE(registers.has_value()) << r.type;
-    EXPECT_EQ(registers->pattern, r.pattern) << r.type;
-    EXPECT_EQ(registers->inverter, r.inverter) << r.type;
-  }
-  EXPECT_FALSE(test_pattern_registers_of_type(10).has_value());
-}
-
 TEST(mode_slot_rules, area_line_and_tdi_keep_records) {
   EXPECT_EQ(mode_slot_of(1), mode_slot::area);
   EXPECT_EQ(mode_slot_of(3), mode_slot::line);
