@@ -2,6 +2,7 @@
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
+#include "iidc2/common/binning_value.h"
 #include "viewcore/device_values.h"
 
 namespace zyra {
@@ -99,6 +100,18 @@ result viewxline2iidc2::step_line_interval(double& value, int32_t option, bool r
   if (!grid) return ZYRAERR_NOTSUPPORT;
   return step_interval_grid(grid->minimum, grid->maximum, grid->step, value, option,
                             {.rate = rate_flag, .snapping = snapping});
+}
+
+void viewxline2iidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
+  if (readable_equals(m_properties, pi::binning_independent, propvalue::off_on::on)) {
+    horizontal = current_int(m_properties, pi::binning_horz);
+    vertical = current_int(m_properties, pi::binning_vert);
+  } else {
+    const std::array<int32_t, 2> factors = split_binning_value(current_int(m_properties, pi::binning));
+    horizontal = factors[0];
+    vertical = factors[1];
+  }
+  if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
 }
 
 result viewxline2iidc2::release_frame_ring(footer_ring& ring) {

@@ -50,6 +50,10 @@ class viewxline2iidc2 : public viewxline2base {
   virtual bool set_lineinterval(double value);
   virtual bool set_linespeed(double value);
 
+  // The binning in effect: BINNING HORZ and VERT while BINNING INDEPENDENT is ON, else BINNING,
+  // whose values from 100 up pair a horizontal and a vertical factor.
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+
   iidc2regmap* regmap() { return m_regmap.get(); }
 
  protected:
