@@ -44,20 +44,10 @@ inline constexpr int32_t line_type = 5;
 inline constexpr int32_t tdi_type = 6;
 }  // namespace mode_format
 
-// The pixel depth and type of a camera pixel-format type: 8 bits, 12 bits (in 16 or packed), else
-// 16 bits.
-struct pixel_depth {
-  int32_t bits;
-  int32_t type;
-};
-pixel_depth pixel_depth_of_format(int32_t pixelFormatType);
-
-// The mode's binning from BINNING VERTICAL: 2, 4 or 8, anything else 1.
-int32_t mode_binning_of_vertical(int32_t vertical);
-
-// Fills the record from the camera's current image format; a value the camera does not give keeps
-// what the record holds. The binning is recorded only when both axes read.
-void record_mode_settings(iidc2regmap& regmap, sensor_mode_record& record);
+// Fills the record from the camera's current image format of `formatType`; a value the camera
+// does not give keeps what the record holds. BINNING follows BINNING VERTICAL (2, 4 or 8, else
+// 1) when both binning axes read.
+void record_mode_settings(iidc2regmap& regmap, int32_t formatType, sensor_mode_record& record);
 
 // The lines a bundle may hold: {minimum, maximum, step, default}.
 struct line_bundle_range {

@@ -4,6 +4,7 @@
 #include "../../iidc2/register_space.h"
 #include "iidc2/regmap/register_map.h"
 #include "iidc2/regmap/register_transport.h"
+#include "linesensor/gen2iidc2/mode_records.h"
 #include "linesensor/gen2iidc2/test_pattern_slots.h"
 #include "linesensor/gen2iidc2/view_rules.h"
 #include "linesensor/gen2iidc2/zigzag_geometry.h"
@@ -115,6 +116,35 @@ TEST(test_pattern_slots, a_camera_without_patterns_has_none) {
   const test_pattern_slots slots = load_test_pattern_slots(map);
   EXPECT_EQ(slots.mask, 0u);
   for (const auto& slot : slots.slots) EXPECT_FALSE(slot.has_value());
+}
+
+}  // namespace
+}  // namespace zyra::test
+
+namespace zyra::test {
+namespace {
+
+// A line format of 12-bit pixels, binned 4 vertically, 2048 x 64 at (16, 0).
+TEST(mode_records, a_mode_records_what_its_format_holds) {
+  register_space camera;
+  camera.add_rect(k_imageGroup, 0x60, cam::rw, {}, {16, 2048, 0, 64});
+  camera.add_enum(k_imageGroup, 0xC0, cam::rw, {0, 2}, 0);
+  camera.add_enum(k_imageGroup, 0xE0, cam::rw, {8, 12, 16}, 12);
+  camera.add_numeric(k_imageGroup, 0x120, cam::rw, 1, 1, 1, 4, 1);
+  camera.add_numeric(k_imageGroup, 0x140, cam::rw, 1, 1, 1, 4, 4);
+  iidc2regmap map(&camera, false);
+  sensor_mode_record record;
+  record.triggerSource = 2;
+  record_mode_settings(map, mode_format::line_type, record);
+
+  EXPECT_DOUBLE_EQ(record.bitsPerChannel, 12);
+  EXPECT_DOUBLE_EQ(record.pixelType, 2);  // MONO16: the 12 bits travel in 16
+  EXPECT_DOUBLE_EQ(record.binning, 4);
+  EXPECT_DOUBLE_EQ(record.binningIndependent, 1);
+  EXPECT_DOUBLE_EQ(record.hpos, 16);
+  EXPECT_DOUBLE_EQ(record.hsize, 2048);
+  EXPECT_DOUBLE_EQ(record.vsize, 64);
+  EXPECT_DOUBLE_EQ(record.triggerSource, 1);
 }
 
 }  // namespace

@@ -5,20 +5,6 @@
 namespace zyra {
 namespace {
 
-TEST(mode_records, pixel_depth_and_binning_of_the_camera_values) {
-  struct row {
-    int32_t format;
-    int32_t bits;
-    int32_t type;
-  };
-  for (const row& r : {row{1, 8, 1}, row{2, 12, 2}, row{3, 12, 2}, row{4, 16, 2}, row{5, 16, 2}, row{0, 16, 2}}) {
-    EXPECT_EQ(pixel_depth_of_format(r.format).bits, r.bits) << r.format;
-    EXPECT_EQ(pixel_depth_of_format(r.format).type, r.type) << r.format;
-  }
-  for (int32_t v : {2, 4, 8}) EXPECT_EQ(mode_binning_of_vertical(v), v);
-  for (int32_t v : {0, 1, 3, 16}) EXPECT_EQ(mode_binning_of_vertical(v), 1);
-}
-
 TEST(mode_records, bundle_range_by_mode_stage_count_and_model) {
   struct row {
     const char* what;
