@@ -41,6 +41,23 @@ int32_t zigzag_unit_count(uint32_t configurationCaps) {
   return units == 0 ? 0 : std::bit_width(units);
 }
 
+size_t zigzag_row(int32_t binning) { return binning >= 2 ? 1 : 0; }
+
+int32_t zigzag_block_width(const zigzag_geometry& geometry, size_t unit, int32_t hb, bool aligned) {
+  if (aligned) return geometry.sizeX[zigzag_row(hb)][std::min<size_t>(unit, zigzag_geometry::max_units - 1)];
+  return geometry.blockWidth / std::max(hb, 1);
+}
+
+int32_t zigzag_block_xpos(const zigzag_geometry& geometry, size_t unit, int32_t hb) {
+  const auto& offsets = geometry.offsetX[zigzag_row(hb)];
+  const size_t last = std::min<size_t>(unit, zigzag_geometry::max_units - 1);
+  int64_t sum = 0;
+  for (size_t i = 0; i <= last; ++i) sum += offsets[i];
+  const int64_t xpos = offsets[0] + static_cast<int64_t>(last) * geometry.blockWidth - int64_t{hb} * sum;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(xpos, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 void mirror_zigzag_positions(zigzag_geometry& geometry) {
   const auto count = static_cast<size_t>(std::clamp(geometry.units, 0, zigzag_geometry::max_units));
   for (auto& row : geometry.positionY) {
