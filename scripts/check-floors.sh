@@ -56,13 +56,13 @@ awk -v rules="$rules" '
     beside["sim"] = beside["tests"] = beside["bench"] = beside["examples"] = 1
     family = floor["simpleviews"]
   }
-  # Whether a row of the uses lets FILE (under src/) include INCLUDED.
   # Whether INCLUDED starts with one of the space-separated PREFIXES.
   function among(included, prefixes,   parts, count, i) {
     count = split(prefixes, parts, " ")
     for (i = 1; i <= count; ++i) if (index(included, parts[i]) == 1) return 1
     return 0
   }
+  # Whether a row of the uses lets FILE (under src/) include INCLUDED.
   function listed(file, included,   from) {
     for (from in uses) {
       if (index(file, "src/" from) != 1) continue

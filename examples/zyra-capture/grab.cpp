@@ -24,6 +24,10 @@ using sim::zyra_host;
 
 // Buffers for a sequence, at most this many however many frames are asked for.
 constexpr int32_t k_mostBuffers = 8;
+// The module's start modes: a snap fills each buffer once and ends by itself, a sequence runs on
+// until it is stopped.
+constexpr int32_t k_startSnap = 0;
+constexpr int32_t k_startSequence = -1;
 constexpr double k_millisecondsASecond = 1000;
 
 // The properties that every camera names alike and that a host reads by name.
@@ -134,6 +138,7 @@ struct capture_outcome {
   int32_t failure = ZYRA_OK;  // the failed request's answer
   const char* failedStep = nullptr;
   int32_t frames = 0;       // frames that arrived, by the module's transfer count
+  int32_t delivered = 0;    // the same count once the capture stopped, with the frames after the last wait
   int32_t exposures = 0;    // exposures the camera reported ended
   int32_t firstFrames = 0;  // the count at the first and at the last frame seen
   int64_t firstTick = 0;    // the clock then
@@ -179,7 +184,9 @@ class capture_session {
   // watching; a pipe or a file gets only the report.
   capture_outcome capture(const request& asked, bool fireEachFrame) {
     capture_outcome outcome;
-    if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_STARTMODE, -1); answer < 0) {
+    // Frames that fit the buffers are taken as a snap, so that the camera makes just those.
+    const int32_t mode = asked.frames <= k_mostBuffers ? k_startSnap : k_startSequence;
+    if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_STARTMODE, mode); answer < 0) {
       return {.failure = answer, .failedStep = "start"};
     }
     const bool showProgress = error_output_is_terminal();
@@ -217,6 +224,8 @@ class capture_session {
     }
     if (showProgress) std::fprintf(stderr, "\n");
     m_host.call(m_camera, ZYRAFN_CAP_STOP);
+    // A camera runs on until it is stopped, and a record takes those frames too.
+    outcome.delivered = std::max(outcome.frames, frames_arrived());
     return outcome;
   }
 
@@ -396,7 +405,7 @@ void report_record(const std::string& path) {
 // The frames counted by the module: those that arrived, and with a record those it wrote and those
 // it could not take. A frame asked for that the record lacks fails the grab.
 int report_counts(const capture_outcome& outcome, const record_outcome& record, const request& asked) {
-  std::printf("frames: %d captured", outcome.frames);
+  std::printf("frames: %d captured", outcome.delivered);
   if (record.read) std::printf(", %d recorded, %d missed", record.recorded, record.missed);
   std::printf("\n");
   if (!asked.record.empty() && !record.read) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "base/module_context.h"
 #include "frames/image_format.h"
@@ -422,7 +423,9 @@ double view_iusb::skip_exposure(double seconds, double step) const {
   return skip_exposure_time(m_exposureSkipList, seconds, step);
 }
 
-// The camera decides: the property takes the camera's value when the exposure group reads it back.
+// The camera decides: the property takes the value the camera reports once it has the new time,
+// so that a host's set-and-get reads what the camera took rather than the time before; the
+// exposure group reads it again with the rest of its changes.
 result view_iusb::set_exposure(zyra_property& property, uint32_t element, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   double onGrid = value;
@@ -430,6 +433,9 @@ result view_iusb::set_exposure(zyra_property& property, uint32_t element, double
   const double sent = skip_exposure(onGrid, property.get_step());
   if (const result written = m_grabber->set_iusb_feature_value(IUSB_FEATURE_EXPOSURE, sent); written.failed()) {
     return written;
+  }
+  if (const std::optional<double> taken = read_feature_value(*m_grabber, IUSB_FEATURE_EXPOSURE)) {
+    property.set_value(*taken);
   }
   m_changes.raise(prop_group::exposure);
   return viewgrab::set_propertyvalue(&property, element, value);

@@ -307,6 +307,14 @@ const command_case k_commands[] = {
      {"EXPOSURE TIME = 10 (asked 100; its largest is 10)", "EXPOSURE TIME = 0.00103 (asked -1; its smallest is 0.001)",
       "1 frame of 1000 x 1000 pixels"},
      {}},
+    // A camera whose bridge reads its features back is heard after the write: a time it took as
+    // asked says nothing, and one its model skips says the time it went to.
+    {"set_read_back_from_the_camera",
+     "usb13",
+     "grab 0 --set \"EXPOSURE TIME=0.02\" --set \"EXPOSURE TIME=0.0052\"",
+     0,
+     {"EXPOSURE TIME = 0.0054 (asked 0.0052; the camera does not take that value)", "1 frame of 1280 x 1024 pixels"},
+     {}},
     {"props_after_a_set",
      "Z6113-05",
      "props 0 --set \"IMAGE PIXEL TYPE=MONO16\"",
@@ -571,6 +579,15 @@ TEST(zyra_capture_record, frames_the_disk_missed_fail_the_grab_and_show_as_gaps)
                    {"100 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "r.zyimg: record file, ", "frames: "}) +
           check_starts("standard error", grabbed.err, {"zyra-capture: r.zyimg holds "}),
       "");
+  // Every frame the camera delivered before its stop went to the record or was missed there.
+  int captured = -1;
+  int recorded = -1;
+  int missed = -1;
+  for (const std::string& line : grabbed.out) {
+    std::sscanf(line.c_str(), "frames: %d captured, %d recorded, %d missed", &captured, &recorded, &missed);
+  }
+  EXPECT_GE(captured, 100);
+  EXPECT_EQ(captured, recorded + missed) << "the counts leave frames out";
   const answer got = run.run("info r.zyimg");
   EXPECT_EQ(got.exitCode, 0);
   EXPECT_NE(std::find_if(got.out.begin(), got.out.end(),
