@@ -44,13 +44,14 @@ imageformat device_pixel_format(int32_t type, bool frameBundle, bool packed) {
   return device;
 }
 
-void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record) {
+void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record, format_settings_rule rule) {
   if (std::optional<int32_t> pixel = regmap.get_pixel_format()) {
     record.bits = *pixel == k_pixelMono8 ? 8 : (*pixel == k_pixelMono12 || *pixel == k_pixelMono12Packed) ? 12 : 16;
-    record.pixelType = *pixel == k_pixelMono8 ? propvalue::image_pixel_type::mono8
-                       : (*pixel == k_pixelMono12 || *pixel == k_pixelMono12Packed)
-                           ? propvalue::image_pixel_type::mono12
-                           : propvalue::image_pixel_type::mono16;
+    record.pixelType =
+        *pixel == k_pixelMono8 ? propvalue::image_pixel_type::mono8
+        : (*pixel == k_pixelMono12 || *pixel == k_pixelMono12Packed)
+            ? (rule.twelveBitsAsMono16 ? propvalue::image_pixel_type::mono16 : propvalue::image_pixel_type::mono12)
+            : propvalue::image_pixel_type::mono16;
   }
   std::optional<double> horizontal = regmap.get_real(*regmap.feature(feature_id::binning_horizontal));
   std::optional<double> vertical = regmap.get_real(*regmap.feature(feature_id::binning_vertical));

@@ -31,7 +31,13 @@ inline constexpr int32_t k_splitViewFormatType = 4;
 // orientation is the view's to add.
 imageformat device_pixel_format(int32_t type, bool frameBundle, bool packed);
 
+// How a view names the pixel type of 12-bit formats: MONO12, or MONO16 for a view whose 12-bit
+// samples travel in 16-bit containers.
+struct format_settings_rule {
+  bool twelveBitsAsMono16 = false;
+};
+
 // The selected format's settings; the triggers start as internal, normal, edge.
-void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record);
+void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record, format_settings_rule rule = {});
 
 }  // namespace zyra
