@@ -200,6 +200,16 @@ result viewgrab::caller_copy_extent(const host_framerecord& record, caller_exten
   return ZYRA_OK;
 }
 
+// Without a view option a two-view frame is copied whole, both views one below the other, as its
+// lock describes it: the host's window holds them both, each in half its rows.
+int32_t viewgrab::caller_stacked_views(uint32_t options) {
+  constexpr int32_t two_views = 2;
+  if ((options & host_frame_view_mask) != 0 ||
+      readable_int(m_properties, prop_index::number_of_view).value_or(1) < two_views)
+    return 1;
+  return two_views;
+}
+
 result viewgrab::choose_caller_views(uint32_t options, caller_copy& copy) {
   const std::optional<int32_t> views = readable_int(m_properties, prop_index::number_of_view);
   copy.views = std::max(views.value_or(1), 1);
@@ -230,7 +240,7 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.left = r.left;
   c.top = r.top;
   c.width = r.width;
-  c.height = r.height;
+  c.height = r.height / caller_stacked_views(r.options);
   c.row_bytes = r.row_bytes;
   c.bundles_on = c.parts > 1 || readable_int(m_properties, prop_index::framebundle_mode) == bundles_on_mode;
   c.in_one_buffer = is_bundle_inonebuffer();
