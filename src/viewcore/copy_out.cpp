@@ -585,12 +585,10 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   local.frame = const_cast<uint8_t*>(frame);
   if ((local.options & any_view_bits) != 0 && !is_framebundle_on() && frame != nullptr)
     local.frame += second_view_value(prop_index::image_top_offset_bytes);
-  // A frame of a two-view sensor without a view named holds all its views, one below the other in
+  // A frame of a two-view sensor without a view named holds both views, one below the other in
   // the image's rows, as a copy without a view option writes them.
-  constexpr int32_t two_views = 2;
-  if ((local.options & host_frame_view_mask) == 0 && !is_framebundle_on() && is_multiview() &&
-      view_count(m_properties) >= two_views && local.row_bytes == static_cast<int32_t>(cache.image_row_bytes))
-    local.height = saturated_int(int64_t{local.height} * two_views);
+  if (!is_framebundle_on() && local.row_bytes == static_cast<int32_t>(cache.image_row_bytes))
+    local.height = saturated_int(int64_t{local.height} * caller_stacked_views(local.options));
   ZYRA_TRY(complete_record(local, pixel_type));
   write_record(record, local);
   return ZYRA_OK;
