@@ -4,7 +4,10 @@
 // writable one offers a value and, set to its ends and to each value it names, either takes the
 // value and reads back what a query of that value answers, or refuses it with an error and keeps
 // its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and HEIGHT say, each
-// pixel the simulated sensor's, also with a subarray and binned where the camera offers them.
+// pixel the simulated sensor's, also with a subarray and binned where the camera offers them; in
+// each readout it offers, a frame has the geometry and pixel type its properties answer; and, as a
+// careless host sends them, values past and between a property's ends, NaN, infinities, elements
+// past a count and unlisted ids are refused or read back as the published attributes promise.
 // Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
