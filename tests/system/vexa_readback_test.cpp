@@ -31,6 +31,11 @@ constexpr double k_slitLine = 9;
 constexpr double k_internal = 1;
 constexpr double k_external = 2;
 constexpr int32_t k_snap = 0;
+constexpr int32_t k_imageWidth = 0x00420210;
+constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_imageRowbytes = 0x00420230;
+constexpr int32_t k_imagePixelType = 0x00420270;
+constexpr double k_rgb24 = 33;
 
 struct setting {
   int32_t id;
@@ -142,6 +147,52 @@ TEST(vexa_trigger_source, is_refused_where_the_readout_runs_only_internally) {
     if (host.get_property(camera, k_triggerSource) != k_internal) failure += "the source is no longer internal; ";
     failure += apply(host, camera, {{k_binning, 2}, {k_triggerSource, k_external}});
     if (host.get_property(camera, k_triggerSource) != k_external) failure += "binned, the source stays internal; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Its colour output keeps half of the 6-pixel border on each side of the 4012 x 3024 sensor: the
+// image is 4018 x 3030 pixels of 3 bytes, and the properties, the lock and a copy with the lock's
+// own sizes all say so.
+TEST(vexa_colour_output, image_properties_lock_and_copy_agree_on_the_bordered_image) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_width = 4018;
+    constexpr int32_t k_height = 3030;
+    constexpr int32_t k_rowBytes = 3 * k_width;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50117NZ1", failure);
+    if (camera == nullptr) return failure;
+    failure += apply(host, camera, {{k_imagePixelType, k_rgb24}});
+    const auto shows = [&](const char* what, int32_t id, int32_t expected) {
+      const std::optional<double> value = host.get_property(camera, id);
+      if (value != expected) failure += std::string(what) + " reads " + std::to_string(value.value_or(-1)) + "; ";
+    };
+    shows("IMAGE WIDTH", k_imageWidth, k_width);
+    shows("IMAGE HEIGHT", k_imageHeight, k_height);
+    shows("IMAGE ROWBYTES", k_imageRowbytes, k_rowBytes);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe record{};
+    record.size = sizeof record;
+    if (failure.empty())
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+    if (failure.empty() && (record.width != k_width || record.height != k_height || record.rowBytes != k_rowBytes))
+      failure += "the lock gives " + std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                 std::to_string(record.rowBytes) + " row bytes; ";
+    if (failure.empty()) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(k_rowBytes) * k_height);
+      zyraframe into{};
+      into.size = sizeof into;
+      into.data = bytes.data();
+      into.rowBytes = record.rowBytes;
+      into.width = record.width;
+      into.height = record.height;
+      failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &into, sizeof into), ZYRA_OK);
+    }
+    request(host, camera, ZYRAFN_CAP_STOP);
+    request(host, camera, ZYRAFN_BUF_RELEASE, 0);
     return failure + simulated::close_camera(host, camera);
   });
 }
