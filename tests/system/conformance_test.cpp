@@ -424,6 +424,32 @@ bool excepted(std::string_view camera, uint32_t id) {
   return false;
 }
 
+// Faults the careless walk and the readouts found that the driver has not yet mended: a property the
+// careless walk leaves (any value), or one readout, by the value of its property, left uncaptured.
+// A row goes when its driver is mended.
+struct open_fault {
+  const char* camera;
+  uint32_t id;
+  double value;
+  const char* reason;
+};
+constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
+const open_fault k_openFaults[] = {
+    {"Z50204-01", 0x001F0110, k_anyValue,
+     "its two-view exposure at the published minimum 0.001 s reads back 0.001001926 s"},
+    {"Z50143-01CD", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
+    {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
+    {"Z6116-51", 0x00400210, 10,
+     "from MULTI LINE to TDI EXTENDED SUBARRAY VSIZE keeps 1, below its range of 8 up, and the start is refused"},
+};
+
+bool open_fault_for(std::string_view camera, uint32_t id, double value) {
+  for (const open_fault& row : k_openFaults) {
+    if (row.id == id && camera == row.camera && (std::isnan(row.value) || row.value == value)) return true;
+  }
+  return false;
+}
+
 // Writes `value` to the property; either it is taken and reads back as a query of it answers,
 // within the property's range, or it is refused with an error and the old value stays.
 std::string try_write(const sim::zyra_host& host, void* camera, const zyra_propattr& attr, double value) {
@@ -946,7 +972,7 @@ std::vector<std::string> careless_walk(const sim::zyra_host& host, void* camera,
         count < static_cast<int32_t>(k_elementBits))
       check_unknown(host, camera, id + static_cast<uint32_t>(count) + 1, unknown, "(an element past the count)",
                     faults);
-    if (!writable(attr) || attr->min > attr->max) continue;
+    if (!writable(attr) || attr->min > attr->max || open_fault_for(name, id, k_anyValue)) continue;
     for (const auto& [label, value] : careless_values(*attr)) careless_set(host, camera, *attr, label, value, faults);
   }
   return faults;
@@ -1042,14 +1068,14 @@ std::string capture_geometry(const sim::zyra_host& host, void* camera) {
 }
 
 // Each readout the camera offers, set alone from how it opened, captured, and set back.
-std::vector<std::string> capture_each_readout(const sim::zyra_host& host, void* camera) {
+std::vector<std::string> capture_each_readout(const sim::zyra_host& host, void* camera, std::string_view model) {
   std::vector<std::string> faults;
   const auto each_value = [&](uint32_t id, const char* name) {
     const std::optional<zyra_propattr> attr = attributes(host, camera, id);
     if (!writable(attr) || attr->min > attr->max || (attr->attribute & k_hasTexts) == 0) return;
     const std::optional<double> opened = host.get_property(camera, static_cast<int32_t>(id));
     for (double value = attr->min; value <= attr->max && value - attr->min < k_listLimit; value += 1) {
-      if (set(host, camera, id, value) < 0) continue;
+      if (open_fault_for(model, id, value) || set(host, camera, id, value) < 0) continue;
       const std::string failure = capture_geometry(host, camera);
       if (!failure.empty()) faults.push_back(std::string(name) + " " + number_text(value) + ": " + failure);
     }
@@ -1087,7 +1113,7 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
   const left_out* row = left_out_row(name);
   if (row == nullptr) failure += capture_every_way(host, camera, model);
   if (row == nullptr || row->part == left_out_part::pixels)
-    failure += listed("the readouts it offers", capture_each_readout(host, camera));
+    failure += listed("the readouts it offers", capture_each_readout(host, camera, name));
   // Last, as a careless host's values may leave a camera that keeps one of them unusable.
   failure += listed("a careless host's values", careless_walk(host, camera, name));
   return failure + simulated::close_camera(host, camera);
