@@ -372,12 +372,6 @@ timing_range aet_floor_range(const base_terms& terms, bool with_level_floor) {
   return range;
 }
 
-// The shortest time of a kind whose "AET" time is put onto counted lines is the time its floor
-// gives there: a host that sets the published minimum reads it back.
-double on_counted_lines(const base_terms& terms, double minimum) {
-  return aet_on_lines(terms, minimum).value_or(minimum);
-}
-
 double sht_maximum(const base_terms& terms) {
   int32_t limit = terms.sht_limit();
   return limit != 0 ? terms.lines(limit) : terms.max_exposure();
@@ -493,9 +487,6 @@ bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t k
   double clock = terms.clock();
   switch (kind) {
     case 2:
-      range = aet_floor_range(terms, true);
-      range.min = on_counted_lines(terms, range.min);
-      return true;
     case 3:
       range = aet_floor_range(terms, true);
       return true;
@@ -522,7 +513,6 @@ bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t k
         range = hln_range(count, clock, terms.height());
       } else {
         range = aet_floor_range(terms, false);
-        range.min = on_counted_lines(terms, range.min);
       }
       return true;
     case 30:
