@@ -264,57 +264,6 @@ constexpr exception_row k_exceptions[] = {
     // By its rules: this panel offers a subarray in its area readout but has no window commands and
     // its SMD takes no "A", so SUBARRAY MODE ON is refused with 0x80000808 and stays OFF.
     {"Z50167DK-50_STD", 0x00402150, "SUBARRAY MODE ON is refused on a panel without window commands"},
-    // A flat panel and a sensor its bridge describes take TRIGGER ACTIVE and keep nothing: the way
-    // they are triggered is the trigger source's. Kept so by their rules.
-    {"Z6109CA-02", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6122SK-06", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50102D", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-42", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50105D-42", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50130D-56", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50130D-56Y", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-02-00", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-42A", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-49", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50134D-48B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50111D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50119CK-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50119DK-40R", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40F", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50135D-48B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50129D-56", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50141D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-44", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50164DK-44", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-41", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50136D-48K", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-41", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51_STD-replay", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51Bv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-52JMv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-53_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50168DK-51B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50105D-71", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-71", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50167DK-50_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"PROB_TEST_2316", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50165DK-80", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-80_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-81_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-81_LLM", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40probed", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6126", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6127", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6128DK-21", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6128DT-11", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50112-501", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    // The camera switches its dark subtraction for the readout direction it runs in, while the
-    // driver shows the flags of the backward readout ("QH1") whenever the camera can read
-    // backwards: switched on for the forward readout, it shows OFF. The driver's rule.
-    {"Z50190-2510SY04", 0x00380210, "SUBTRACT shows the backward readout's flags"},
     // The first-generation line sensors: where the timing model's exposure minimum is not a whole
     // microsecond, a value set is kept at that minimum while the query steps on the microseconds
     // below it; on the paced TDI models the line speed offered follows the exposure range while
