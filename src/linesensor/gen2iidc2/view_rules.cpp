@@ -60,22 +60,22 @@ std::optional<int32_t> test_pattern_slot(int32_t kind) {
   return std::nullopt;
 }
 
-std::optional<mode_slot> mode_slot_of(int32_t sensorMode) {
+std::optional<line_mode_slot> mode_slot_of(int32_t sensorMode) {
   switch (sensorMode) {
     case 1:
-      return mode_slot::area;
+      return line_mode_slot::area;
     case 3:
-      return mode_slot::line;
+      return line_mode_slot::line;
     case 4:
-      return mode_slot::tdi;
+      return line_mode_slot::tdi;
     default:
       return std::nullopt;
   }
 }
 
-mode_slot mode_slot_in_effect(int32_t sensorMode) {
-  const std::optional<mode_slot> slot = mode_slot_of(sensorMode);
-  return slot.value_or(mode_slot::area);
+line_mode_slot mode_slot_in_effect(int32_t sensorMode) {
+  const std::optional<line_mode_slot> slot = mode_slot_of(sensorMode);
+  return slot.value_or(line_mode_slot::area);
 }
 
 result line_camera_error(iidc2regmap& regmap) {
@@ -103,7 +103,7 @@ uint32_t device_format_code(int32_t pixelType, const pixel_format_choice& choice
   uint32_t code = k_otherFormatCode;
   for (const format_row& row : k_formatCodes)
     if (row.pixelType == pixelType) code = row.code;
-  if (choice.link == line_link::coaxial) {
+  if (choice.link == link_kind::coaxial) {
     if (pixelType == k_packedType && choice.packed12Variant) code = k_packedVariantCode;
     if (!choice.areaFormat) code |= pixelcode::line_mode;
   }

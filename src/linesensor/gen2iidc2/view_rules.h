@@ -22,12 +22,12 @@ int32_t test_pattern_kind_of_type(int32_t type);
 std::optional<int32_t> test_pattern_slot(int32_t kind);
 
 // The per-mode records are kept for area, line and TDI, in this order.
-enum class mode_slot : int32_t { area = 0, line = 1, tdi = 2 };
+enum class line_mode_slot : int32_t { area = 0, line = 1, tdi = 2 };
 inline constexpr int32_t mode_slot_count = 3;
 // The record of a SENSOR MODE value; none for a mode without one.
-std::optional<mode_slot> mode_slot_of(int32_t sensorMode);
+std::optional<line_mode_slot> mode_slot_of(int32_t sensorMode);
 // The record for the mode in effect: LINE and TDI keep theirs, any other mode the area record.
-mode_slot mode_slot_in_effect(int32_t sensorMode);
+line_mode_slot mode_slot_in_effect(int32_t sensorMode);
 
 // The answer for a register access the camera refused: its read failure as it is; a refusal the
 // camera explains in DEVICE STATUS ALL as a cooling trouble (bit 0) or an unexpected handshake;
@@ -40,9 +40,9 @@ result line_camera_error(iidc2regmap& regmap);
 int32_t tdi_stage_count(std::optional<double> exposure, std::optional<double> interval);
 
 // The grabber's format code for a camera pixel-format type.
-enum class line_link : int32_t { coaxial, usb3 };
+enum class link_kind : int32_t { coaxial, usb3 };
 struct pixel_format_choice {
-  line_link link = line_link::usb3;
+  link_kind link = link_kind::usb3;
   bool packed12Variant = false;  // a coaxial camera whose 12-bit packed type is sent as 16 bits
   bool areaFormat = true;        // the camera's current image format is the area one
 };

@@ -25,14 +25,14 @@ TEST(test_pattern_rules, kinds_types_and_slots_meet) {
 }
 
 TEST(mode_slot_rules, area_line_and_tdi_keep_records) {
-  EXPECT_EQ(mode_slot_of(1), mode_slot::area);
-  EXPECT_EQ(mode_slot_of(3), mode_slot::line);
-  EXPECT_EQ(mode_slot_of(4), mode_slot::tdi);
+  EXPECT_EQ(mode_slot_of(1), line_mode_slot::area);
+  EXPECT_EQ(mode_slot_of(3), line_mode_slot::line);
+  EXPECT_EQ(mode_slot_of(4), line_mode_slot::tdi);
   EXPECT_FALSE(mode_slot_of(2).has_value());
   EXPECT_FALSE(mode_slot_of(19).has_value());
-  EXPECT_EQ(mode_slot_in_effect(3), mode_slot::line);
-  EXPECT_EQ(mode_slot_in_effect(4), mode_slot::tdi);
-  EXPECT_EQ(mode_slot_in_effect(19), mode_slot::area);
+  EXPECT_EQ(mode_slot_in_effect(3), line_mode_slot::line);
+  EXPECT_EQ(mode_slot_in_effect(4), line_mode_slot::tdi);
+  EXPECT_EQ(mode_slot_in_effect(19), line_mode_slot::area);
 }
 
 TEST(tdi_stage_count, whole_exposure_over_whole_interval_at_least_one) {
@@ -53,10 +53,10 @@ TEST(device_format_code, by_link_type_and_format) {
     uint32_t code;
   };
   constexpr pixel_format_choice usb{};
-  constexpr pixel_format_choice coax{.link = line_link::coaxial};
-  constexpr pixel_format_choice coax_variant{.link = line_link::coaxial, .packed12Variant = true};
-  constexpr pixel_format_choice coax_line{.link = line_link::coaxial, .areaFormat = false};
-  constexpr pixel_format_choice usb_line{.link = line_link::usb3, .areaFormat = false};
+  constexpr pixel_format_choice coax{.link = link_kind::coaxial};
+  constexpr pixel_format_choice coax_variant{.link = link_kind::coaxial, .packed12Variant = true};
+  constexpr pixel_format_choice coax_line{.link = link_kind::coaxial, .areaFormat = false};
+  constexpr pixel_format_choice usb_line{.link = link_kind::usb3, .areaFormat = false};
   const row rows[] = {
       {1, usb, 0x008},
       {2, usb, 0x30C},
