@@ -24,6 +24,10 @@ using sim::zyra_host;
 
 // Buffers for a sequence, at most this many however many frames are asked for.
 constexpr int32_t k_mostBuffers = 8;
+// The module's start modes: a snap fills each buffer once and ends by itself, a sequence runs on
+// until it is stopped.
+constexpr int32_t k_startSnap = 0;
+constexpr int32_t k_startSequence = -1;
 constexpr double k_millisecondsASecond = 1000;
 
 // The properties that every camera names alike and that a host reads by name.
@@ -180,7 +184,9 @@ class capture_session {
   // watching; a pipe or a file gets only the report.
   capture_outcome capture(const request& asked, bool fireEachFrame) {
     capture_outcome outcome;
-    if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_STARTMODE, -1); answer < 0) {
+    // Frames that fit the buffers are taken as a snap, so that the camera makes just those.
+    const int32_t mode = asked.frames <= k_mostBuffers ? k_startSnap : k_startSequence;
+    if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_STARTMODE, mode); answer < 0) {
       return {.failure = answer, .failedStep = "start"};
     }
     const bool showProgress = error_output_is_terminal();

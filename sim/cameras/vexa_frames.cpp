@@ -396,6 +396,9 @@ bool streams_lines(const vexa_camera& camera) {
     case vexa_readout_rule::tdi_lines_binned_by_svb_in_b:
     case vexa_readout_rule::tdi_lines_of_svw:
       return camera.value("AMD") == "T" || camera.value("AMD") == "X";
+    case vexa_readout_rule::whole_sensor_unbinned:
+      // Its TDI mode, and the slit readout "SMD" 'B', send lines as the other line cameras do.
+      return camera.value("AMD") == "T" || camera.value("AMD") == "X" || camera.value("SMD") == "B";
     default:
       return false;
   }

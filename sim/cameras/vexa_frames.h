@@ -13,7 +13,7 @@ namespace zyra::sim {
 
 // How a model chooses the part of the sensor it reads (vexa_readout_rule):
 // - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
-// - whole_sensor_unbinned: the whole sensor, never binned;
+// - whole_sensor_unbinned: the whole sensor, never binned; its TDI and slit readouts stream lines;
 // - whole_sensor_in_pairs_by_s: the whole sensor, in bins of 2 x 2 while "SMD" is 'S', whatever
 //   its "SPX" holds;
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of

@@ -482,11 +482,12 @@ std::vector<description> vexa2_models() {
       {.model = "Z6101-64-24W", .chip = k_1024x1024},
       {.model = "Z6101-98ER", .chip = k_1344x1024},
       {.model = "Z6101-98EW", .chip = k_1344x1024},
-      {.model = "Z6101-98HR", .firmware = "1.0B", .chip = {"4000", "2624", "12", "100000000"}},
+      // The HR heads read unbinned in "SMD" 'I', whatever their "SPX" holds.
+      {.model = "Z6101-98HR", .firmware = "1.0B", .chip = {"4000", "2624", "12", "100000000"}, .unbinnedLetters = "I"},
       {.model = "Z6101-98XAF", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6101-98XAR", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
-      {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
+      {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}, .unbinnedLetters = "I"},
       // A head of the Z6101-98 kind, not of the Z6102 series: it runs on its internal trigger in
       // "AMD" 'N', and reads at its slow scan speed alone.
       {.model = "Z6102-22-46F",

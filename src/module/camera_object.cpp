@@ -165,6 +165,7 @@ void zyraview::take_view_words() {
 }
 
 result zyraview::close_view(bool final, bool host) {
+  std::lock_guard one_closer(m_closeLock);  // the second closer finds the view closed
   if (m_view->is_open(false, nullptr)) {
     if (!final && host && m_companion != nullptr && m_companion->is_open(true, nullptr)) {
       // The companion still needs the view: keep it open on its behalf.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -535,6 +536,8 @@ class zyraview final : public zyrabase {
   std::atomic<uint32_t> m_stoppedCapture{0};  // the last capture whose stop has run
   request_count m_requestsInFlight;           // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
+  // One close at a time: the host may close the camera while an interrupt closes every camera.
+  std::recursive_mutex m_closeLock;
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
   std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;

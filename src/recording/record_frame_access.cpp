@@ -123,14 +123,15 @@ result recfile::check_frame(frame_access& access, bool copy, int32_t& frame, int
   return ZYRA_OK;
 }
 
-// The region lies inside the image, in 64 bits, and the destination rows hold it.
+// The region lies inside the image, in 64 bits, and the destination rows hold it: rows that cannot
+// are a bad destination, refused as every frame copy into a host's buffer refuses them.
 result recfile::check_region(const frame_access& access, int32_t view) const {
   const readback_shape shape = shape_of_view(view);
   if (access.left < 0 || access.top < 0 || access.width < 0 || access.height < 0) return ZYRAERR_INVALIDVALUE;
   if (int64_t{access.left} + access.width > shape.width || int64_t{access.top} + access.height > shape.height)
     return ZYRAERR_INVALIDVALUE;
   const int64_t row_length = shape.rowLength * access.width / std::max(shape.width, 1);
-  if (std::abs(int64_t{access.rowBytes}) < row_length) return ZYRAERR_INVALIDVALUE;
+  if (std::abs(int64_t{access.rowBytes}) < row_length) return ZYRAERR_INVALIDPARAM;
   if (access.buffer == nullptr) return ZYRAERR_INVALIDPARAM;
   return ZYRA_OK;
 }

@@ -200,6 +200,16 @@ result viewgrab::caller_copy_extent(const host_framerecord& record, caller_exten
   return ZYRA_OK;
 }
 
+// Without a view option a two-view frame is copied whole, both views one below the other, as its
+// lock describes it: the host's window holds them both, each in half its rows.
+int32_t viewgrab::caller_stacked_views(uint32_t options) {
+  constexpr int32_t two_views = 2;
+  if ((options & host_frame_view_mask) != 0 ||
+      readable_int(m_properties, prop_index::number_of_view).value_or(1) < two_views)
+    return 1;
+  return two_views;
+}
+
 result viewgrab::choose_caller_views(uint32_t options, caller_copy& copy) {
   const std::optional<int32_t> views = readable_int(m_properties, prop_index::number_of_view);
   copy.views = std::max(views.value_or(1), 1);
@@ -230,7 +240,7 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.left = r.left;
   c.top = r.top;
   c.width = r.width;
-  c.height = r.height;
+  c.height = r.height / caller_stacked_views(r.options);
   c.row_bytes = r.row_bytes;
   c.bundles_on = c.parts > 1 || readable_int(m_properties, prop_index::framebundle_mode) == bundles_on_mode;
   c.in_one_buffer = is_bundle_inonebuffer();
@@ -575,12 +585,10 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   local.frame = const_cast<uint8_t*>(frame);
   if ((local.options & any_view_bits) != 0 && !is_framebundle_on() && frame != nullptr)
     local.frame += second_view_value(prop_index::image_top_offset_bytes);
-  // A frame of a two-view sensor without a view named holds all its views, one below the other in
+  // A frame of a two-view sensor without a view named holds both views, one below the other in
   // the image's rows, as a copy without a view option writes them.
-  constexpr int32_t two_views = 2;
-  if ((local.options & host_frame_view_mask) == 0 && !is_framebundle_on() && is_multiview() &&
-      view_count(m_properties) >= two_views && local.row_bytes == static_cast<int32_t>(cache.image_row_bytes))
-    local.height = saturated_int(int64_t{local.height} * two_views);
+  if (!is_framebundle_on() && local.row_bytes == static_cast<int32_t>(cache.image_row_bytes))
+    local.height = saturated_int(int64_t{local.height} * caller_stacked_views(local.options));
   ZYRA_TRY(complete_record(local, pixel_type));
   write_record(record, local);
   return ZYRA_OK;

@@ -327,6 +327,7 @@ class viewgrab : public viewbase, public capture_work {
   result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record) override;
   result copyframe_tocaller(const uint8_t* source, host_framerecord& record) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
+  int32_t caller_stacked_views(uint32_t options) override;
   result copy_directframe(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                           const uint8_t* source, const side_bytes& side) override;
   uint32_t get_frameoption_procs() override;
@@ -554,11 +555,10 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_frameEventDelay = 0;  // milliseconds
   int32_t m_softTrigger = 0;      // start the grabber only at the first software trigger (sync on)
   int32_t m_softTriggerMode = 0;
-  int32_t m_softTriggerTarget = 0;  // armed by the driver
-  int32_t m_softTriggerCount = 0;   // frames to start with
-  int32_t m_softTriggerArmed = 0;   // the deferred start is pending
-  int32_t m_softTriggerDone = 0;    // the trigger has started the grabber
-  uint32_t m_driverFlags = 0;
+  int32_t m_softTriggerTarget = 0;     // armed by the driver
+  int32_t m_softTriggerCount = 0;      // frames to start with
+  int32_t m_softTriggerArmed = 0;      // the deferred start is pending
+  int32_t m_softTriggerDone = 0;       // the trigger has started the grabber
   capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
   int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
   int32_t m_filterLevel = 0;           // strength of the host-side filter of some models, set by drivers

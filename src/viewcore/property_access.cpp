@@ -133,7 +133,9 @@ zyra_property* viewbase::lookup_property(result& error, uint32_t id, int32_t opt
 
   if ((word & ~(lookup_option::direction_mask | lookup_option::per_view)) == 0) {
     if (direction == 0) {
+      // An element past the property's count is no property, for every request that names one.
       zyra_property* exact = *start >= 0 ? listed_property(static_cast<size_t>(*start)) : nullptr;
+      if (exact != nullptr && !exact->has_element(element_of(id))) exact = nullptr;
       if (exact == nullptr) error = ZYRAERR_INVALIDPROPERTY;
       return exact;
     }
@@ -221,14 +223,10 @@ bool viewbase::has_separate_device_property(const zyra_property* property) {
 // ---- Reading ----
 
 // The object a read or attribute request addresses: an element object of the per-view element
-// tables, or the copy of the addressed view. An element past the property's count is no property.
+// tables, or the copy of the addressed view. The lookup has refused an element past the count.
 zyra_property* viewbase::addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element) {
   error = ZYRA_OK;
   element = element_of(id);
-  if (!property->has_element(element)) {
-    error = ZYRAERR_INVALIDPROPERTY;
-    return nullptr;
-  }
   if (property->get_attribute2().has(prop_attr2::view_elements) && element > 0)
     property = m_properties.get_arrayelement(property, element);
   const int32_t view = view_of(id);
@@ -312,7 +310,6 @@ double viewbase::current_propertyvalue(zyra_property* property, double fallback)
 // check before the capture state, as the set-and-read-back request does. A value that is not a
 // number is refused here for every property, so that no setter meets one.
 result viewbase::check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first) {
-  if (!property.has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
   if (std::isnan(value)) return ZYRAERR_INVALIDVALUE;
   if (is_ratio_access(id)) {
     if (value < 0) return ZYRAERR_INVALIDVALUE;
@@ -565,7 +562,6 @@ result viewbase::prop_getvaluetext(std::span<uint8_t> block, bool all) {
   result found;
   const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
-  if (!property->has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
   double asked = 0;
   std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
   return property->get_valuetext(asked, std::span<char>(text, static_cast<size_t>(text_size)));
@@ -582,7 +578,6 @@ result viewbase::prop_getname(std::span<uint8_t> block, bool all) {
   result found;
   const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
-  if (!property->has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
   const std::string_view name = property->get_name();
   if (name.empty()) return ZYRAERR_UNREACH;
   if (text == nullptr || text_size <= 0) return ZYRA_OK;

@@ -49,7 +49,6 @@ result viewbase::prop_queryvalue(uint32_t id, double& value, int32_t option, boo
   result found;
   zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
-  if (!property->has_element(static_cast<int32_t>(id & prop_id_bits::element))) return ZYRAERR_INVALIDPROPERTY;
   // No value is valid, nor lies next to a valid one, that is not a number; the drivers' own
   // queries behind this never meet one.
   if (std::isnan(value)) return ZYRAERR_INVALIDVALUE;

@@ -300,6 +300,9 @@ class viewbase : public change_applier {
   // What `copyframe_tocaller` and its kin would write for `record`, for the camera object's bound
   // check before any copy.
   virtual result caller_copy_extent(const host_framerecord& record, caller_extent& extent);
+  // The views a copy with these options lays one below the other inside the host's window, each
+  // in an equal share of its rows: 1 where it copies one view.
+  virtual int32_t caller_stacked_views(uint32_t options);
   // Destination of `destination_size` bytes; nothing is written beyond it.
   virtual result copy_directframe(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                                   const uint8_t* source, const side_bytes& side);

@@ -372,13 +372,19 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
     gaps += std::max(record.frameStamp - next, 0);
     next = std::max(next, record.frameStamp + 1);
   }
-  const bool full = kept == k_fastRecord;
-  if (!full) gaps += std::max(sent - next, 0);
-  const int32_t while_room = full ? next : sent;
-  if (kept + missed != while_room)
-    failure += std::to_string(kept) + " frames kept and " + std::to_string(missed) + " missed of " +
-               std::to_string(while_room) + " sent while the session had room; ";
-  failure += expect_answer("frames missing from the stamps", gaps, missed);
+  const int32_t after = std::max(sent - next, 0);
+  if (kept < k_fastRecord) {
+    // The session never filled: every frame after the last kept one was missed too.
+    if (kept + missed != sent)
+      failure += std::to_string(kept) + " frames kept and " + std::to_string(missed) + " missed of " +
+                 std::to_string(sent) + " sent; ";
+    failure += expect_answer("frames missing from the stamps", gaps + after, missed);
+  } else if (missed < gaps || missed > gaps + after) {
+    // The session filled: the frames its queue dropped while the last kept ones were still being
+    // written are missed as well, and those that came once it was full are neither kept nor missed.
+    failure += std::to_string(missed) + " missed where the stamps leave out " + std::to_string(gaps) + " and " +
+               std::to_string(after) + " came after the last kept frame; ";
+  }
   // A missed frame also raises the record's lost-frame event, and only a missed one does.
   int32_t lost_mask = k_writerFrameLost | k_writerLostMarker;
   const int32_t heard = request(host, camera, ZYRAFN_LEGACY_WAIT, 0, &lost_mask, sizeof lost_mask);

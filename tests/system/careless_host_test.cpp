@@ -448,6 +448,7 @@ TEST(careless_host, closed_null_and_orphaned_record_and_wait_handles_answer_inva
 
 constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_imageFramebytes = 0x00420240;
 constexpr int32_t k_imagePixelType = 0x00420270;
 constexpr int32_t k_numberOfView = 0x004201C0;
 constexpr int32_t k_triggerSource = 0x00100110;
@@ -510,8 +511,9 @@ std::string copy_guarded(const sim::zyra_host& host, void* camera, const locked_
 
 // Every view option the camera offers against its lock of frame 0, with the lock's row bytes, the
 // same laid upwards, and row bytes that cannot hold the window's pixels: 1, a byte short of them,
-// each either way, and 0. A copy that would write both views of a two-view frame, the second below
-// the window the host described, is refused whatever the row bytes.
+// each either way, and 0. Without a view option a two-view frame is copied whole with the lock's
+// own sizes, both views one below the other, as IMAGE FRAMEBYTES counts them; a window whose rows
+// do not split into the two views is refused.
 std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::string& format) {
   const int32_t height = static_cast<int32_t>(host.get_property(camera, k_imageHeight).value_or(0));
   const int32_t views = static_cast<int32_t>(host.get_property(camera, k_numberOfView).value_or(1));
@@ -536,16 +538,19 @@ std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::
     if (both_views && lock.height < 2 * height)
       failure += which + ": the lock describes " + std::to_string(lock.height) + " rows of two views of " +
                  std::to_string(height) + "; ";
+    const double frameBytes = host.get_property(camera, k_imageFramebytes).value_or(0);
+    if (both_views && frameBytes != static_cast<double>(int64_t{lock.rowBytes} * lock.height))
+      failure += which + ": IMAGE FRAMEBYTES says " + std::to_string(frameBytes) + " for a lock of " +
+                 std::to_string(int64_t{lock.rowBytes} * lock.height) + " bytes; ";
     const auto* row = std::find_if(std::begin(k_outputFormats), std::end(k_outputFormats),
                                    [&](const output_format& f) { return f.pixelType == lock.pixelType; });
-    const int32_t whole = both_views ? ZYRAERR_INVALIDPARAM : ZYRA_OK;
     struct row_case {
       int32_t rowBytes;
       int32_t expected;
       const char* name;
     };
-    std::vector<row_case> cases{{lock.rowBytes, whole, "the lock's row bytes"},
-                                {-lock.rowBytes, whole, "the lock's row bytes upwards"},
+    std::vector<row_case> cases{{lock.rowBytes, ZYRA_OK, "the lock's row bytes"},
+                                {-lock.rowBytes, ZYRA_OK, "the lock's row bytes upwards"},
                                 {1, ZYRAERR_INVALIDPARAM, "1 row byte"},
                                 {-1, ZYRAERR_INVALIDPARAM, "-1 row byte"},
                                 {0, ZYRAERR_INVALIDPARAM, "0 row bytes"}};
@@ -556,10 +561,14 @@ std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::
     }
     // The window is the frame the lock describes, as far as the image reaches: a camera whose
     // frames hold fewer rows than its image has the lock's rows copied.
-    const int32_t rows = std::min(height, lock.height);
+    const int32_t rows = both_views ? lock.height : std::min(height, lock.height);
     const locked_frame frame{.lock = lock, .pixelBytes = row != std::end(k_outputFormats) ? row->row(lock.width) : 0};
     for (const row_case& each : cases)
       failure += copy_guarded(host, camera, frame, rows, each.rowBytes, each.expected, which + ", " + each.name);
+    if (both_views)
+      for (const int32_t uneven : {rows - 1, rows + 2})
+        failure += copy_guarded(host, camera, frame, uneven, lock.rowBytes, ZYRAERR_INVALIDPARAM,
+                                which + ", " + std::to_string(uneven) + " rows of two views");
   }
   return failure;
 }

@@ -4,16 +4,22 @@
 // writable one offers a value and, set to its ends and to each value it names, either takes the
 // value and reads back what a query of that value answers, or refuses it with an error and keeps
 // its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and HEIGHT say, each
-// pixel the simulated sensor's, also with a subarray and binned where the camera offers them.
+// pixel the simulated sensor's, also with a subarray and binned where the camera offers them; in
+// each readout it offers, a frame has the geometry and pixel type its properties answer; and, as a
+// careless host sends them, values past and between a property's ends, NaN, infinities, elements
+// past a count and unlisted ids are refused or read back as the published attributes promise.
 // Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -75,8 +81,9 @@ constexpr const char* k_oneOfEachClass[] = {
 };
 #endif
 
-// What of a model the suite leaves out: the model, or its captures (it is walked and set).
-enum class left_out_part { camera, captures };
+// What of a model the suite leaves out: the model; or its pixels (it is walked and set, and the
+// geometry of its frames is checked in each readout); or every capture, where it has no image.
+enum class left_out_part { camera, pixels, image };
 
 struct left_out {
   const char* camera;
@@ -100,65 +107,61 @@ constexpr left_out k_leftOut[] = {
     {"Z50108-221", left_out_part::camera, "a first-generation line sensor that the probe names only by its \"?CAI T\""},
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
-    {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"linereplay", left_out_part::captures,
+    {"replay", left_out_part::pixels, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"linereplay", left_out_part::pixels, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50191-10C-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"Z50191-10C-replay", left_out_part::captures,
+    {"Z6116-24B-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"Z6116-24B-replay", left_out_part::captures,
+    {"Z50162DK-51_STD-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"Z50162DK-51_STD-replay", left_out_part::captures,
+    {"Z50145-20CU-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"Z50145-20CU-replay", left_out_part::captures,
-     "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"Z50108-507-replay", left_out_part::captures,
+    {"Z50108-507-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
     // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.
-    {"Z50192", left_out_part::captures, "its frames begin at line 21, and it refuses some offered subarrays"},
+    {"Z50192", left_out_part::pixels, "its frames begin at line 21, and it refuses some offered subarrays"},
     // Their setups name no sensor size, so they offer no image size, and there is nothing to
     // capture; they open, close and keep their properties' rules.
-    {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
-    {"Z6118-10", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6105-10-12NRK", left_out_part::image, "names no sensor, so it has no image size"},
+    {"Z6118-10", left_out_part::image, "names no sensor, so it has no image size"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6123-900", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6102-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
-    {"Z6113-00C", left_out_part::captures, "names no sensor, so it has no image size"},
-    {"BOARD01", left_out_part::captures, "names no sensor, so it has no image size"},
-    {"BOARD02", left_out_part::captures, "names no sensor, so it has no image size"},
-    {"Universal", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6113-00C", left_out_part::image, "names no sensor, so it has no image size"},
+    {"BOARD01", left_out_part::image, "names no sensor, so it has no image size"},
+    {"BOARD02", left_out_part::image, "names no sensor, so it has no image size"},
+    {"Universal", left_out_part::image, "names no sensor, so it has no image size"},
     // Panels of no row: the module is too old for the first, and gives the second no camera where it
     // knows its own version (a module without a file version takes itself for 0.0.0).
     {"Z59999XX-99", left_out_part::camera, "needs a newer module: its open answers that"},
-    // Its vertical unit follows the width's rule, 8 lines on a sensor of 4: the image is taller than
-    // what the sensor sends. Kept so by its rules.
-    {"Z6120-931", left_out_part::captures, "its images are 8 lines high, its sensor sends 4"},
     {"Z59998XX-98", left_out_part::camera, "a panel of no row that needs module 0.1.1: no camera"},
-    {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6115-0586", left_out_part::image, "names no sensor, so it has no image size"},
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.
-    {"Z50159-20U", left_out_part::captures, "opens only limited, where no feature is read"},
-    {"Z50185-1", left_out_part::captures, "opens only limited, where no feature is read"},
+    {"Z50159-20U", left_out_part::image, "opens only limited, where no feature is read"},
+    {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
     // The second generation's USB 3 cameras open, close and keep their properties' rules; their
     // view reads no image format yet.
-    {"Z50169-20UP", left_out_part::captures, k_noImageFormat},
-    {"Z50183-20UP", left_out_part::captures, k_noImageFormat},
-    {"Z50184-23UP", left_out_part::captures, k_noImageFormat},
-    {"Z50197-20UP", left_out_part::captures, k_noImageFormat},
-    {"Z50210-1", left_out_part::captures, k_noImageFormat},
-    {"Z50117-42U40", left_out_part::captures, k_noImageFormat},
-    {"Z50200-40U", left_out_part::captures, k_noImageFormat},
-    {"Z50209-1", left_out_part::captures, k_noImageFormat},
-    {"Z50179-1", left_out_part::captures, k_noImageFormat},
-    {"Z50179-2", left_out_part::captures, k_noImageFormat},
-    {"Z50180-1", left_out_part::captures, k_noImageFormat},
-    {"Z50181-1", left_out_part::captures, k_noImageFormat},
-    {"Z50194", left_out_part::captures, k_noImageFormat},
-    {"Z50205", left_out_part::captures, k_noImageFormat},
-    {"Z50299-10U", left_out_part::captures, k_noImageFormat},
-    {"Vantrel-Compatible", left_out_part::captures, k_noImageFormat},
+    {"Z50169-20UP", left_out_part::image, k_noImageFormat},
+    {"Z50183-20UP", left_out_part::image, k_noImageFormat},
+    {"Z50184-23UP", left_out_part::image, k_noImageFormat},
+    {"Z50197-20UP", left_out_part::image, k_noImageFormat},
+    {"Z50210-1", left_out_part::image, k_noImageFormat},
+    {"Z50117-42U40", left_out_part::image, k_noImageFormat},
+    {"Z50200-40U", left_out_part::image, k_noImageFormat},
+    {"Z50209-1", left_out_part::image, k_noImageFormat},
+    {"Z50179-1", left_out_part::image, k_noImageFormat},
+    {"Z50179-2", left_out_part::image, k_noImageFormat},
+    {"Z50180-1", left_out_part::image, k_noImageFormat},
+    {"Z50181-1", left_out_part::image, k_noImageFormat},
+    {"Z50194", left_out_part::image, k_noImageFormat},
+    {"Z50205", left_out_part::image, k_noImageFormat},
+    {"Z50299-10U", left_out_part::image, k_noImageFormat},
+    {"Vantrel-Compatible", left_out_part::image, k_noImageFormat},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -258,62 +261,9 @@ constexpr exception_row k_exceptions[] = {
     {"Z50164DK-44", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50105D-71", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50104D-71", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
-    // By their rules: this panel offers a subarray in its area readout but has no window commands
-    // and its SMD takes no "A", so SUBARRAY MODE ON is refused with 0x80000808 and stays OFF; the
-    // line sensor's vertical unit follows the width's rule, 8 lines on a sensor of 4.
+    // By its rules: this panel offers a subarray in its area readout but has no window commands and
+    // its SMD takes no "A", so SUBARRAY MODE ON is refused with 0x80000808 and stays OFF.
     {"Z50167DK-50_STD", 0x00402150, "SUBARRAY MODE ON is refused on a panel without window commands"},
-    {"Z6120-931", 0x00402140, "its vertical unit of 8 lines is above its 4 lines"},
-    // A flat panel and a sensor its bridge describes take TRIGGER ACTIVE and keep nothing: the way
-    // they are triggered is the trigger source's. Kept so by their rules.
-    {"Z6109CA-02", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6122SK-06", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50102D", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-42", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50105D-42", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50130D-56", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50130D-56Y", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-02-00", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-42A", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50110D-49", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50134D-48B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50111D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50119CK-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50119DK-40R", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40F", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50135D-48B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50129D-56", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50141D-40", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-44", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50164DK-44", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-41", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50136D-48K", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-41", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51_STD-replay", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-51Bv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-52JMv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50162DK-53_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50168DK-51B", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50105D-71", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50104D-71", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50167DK-50_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"PROB_TEST_2316", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50165DK-80", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-80_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-81_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50166DK-81_LLM", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50118DK-40probed", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6126", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6127", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6128DK-21", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z6128DT-11", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    {"Z50112-501", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
-    // The camera switches its dark subtraction for the readout direction it runs in, while the
-    // driver shows the flags of the backward readout ("QH1") whenever the camera can read
-    // backwards: switched on for the forward readout, it shows OFF. The driver's rule.
-    {"Z50190-2510SY04", 0x00380210, "SUBTRACT shows the backward readout's flags"},
     // The first-generation line sensors: where the timing model's exposure minimum is not a whole
     // microsecond, a value set is kept at that minimum while the query steps on the microseconds
     // below it; on the paced TDI models the line speed offered follows the exposure range while
@@ -419,6 +369,42 @@ int64_t first_snapped_frame(std::string_view camera) {
 bool excepted(std::string_view camera, uint32_t id) {
   for (const exception_row& row : k_exceptions) {
     if (row.id == id && camera == row.camera) return true;
+  }
+  return false;
+}
+
+// Faults the careless walk and the readouts found that the driver has not yet mended: a property the
+// careless walk leaves (any value), or one readout, by the value of its property, left uncaptured.
+// A row goes when its driver is mended.
+struct open_fault {
+  const char* camera;
+  uint32_t id;
+  double value;
+  const char* reason;
+};
+constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* k_exposureOnLines =
+    "its exposure at the published minimum reads back longer, put onto its counted lines";
+const open_fault k_openFaults[] = {
+    {"Z6115-21C", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6115-22C", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6115-53C", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6101-98ER", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6101-98EW", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6101-98HR", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6101-98-12ER", 0x001F0110, k_anyValue, k_exposureOnLines},
+    {"Z6115S-026924", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
+    {"Z50204-01", 0x001F0110, k_anyValue,
+     "its two-view exposure at the published minimum 0.001 s reads back 0.001001926 s"},
+    {"Z50143-01CD", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
+    {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
+    {"Z6116-51", 0x00400210, 10,
+     "from MULTI LINE to TDI EXTENDED SUBARRAY VSIZE keeps 1, below its range of 8 up, and the start is refused"},
+};
+
+bool open_fault_for(std::string_view camera, uint32_t id, double value) {
+  for (const open_fault& row : k_openFaults) {
+    if (row.id == id && camera == row.camera && (std::isnan(row.value) || row.value == value)) return true;
   }
   return false;
 }
@@ -610,6 +596,7 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
   if (!width || !height) return "no image size; ";
   std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  if (!failure.empty()) return "snap: " + failure;
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
@@ -781,6 +768,297 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
   return failure;
 }
 
+// A careless host: every writable property set to what a host may send by mistake or on purpose,
+// and every answer held against what the published attributes promise for that value. The answers
+// that break a promise are gathered in a list, one line each, printed at the end of the model's run.
+constexpr uint32_t k_moreElements = 0x08000000;
+constexpr uint32_t k_elementBits = 0x0000000F;
+// Catalogue parts that no property lists: the second is the placeholder rows' own.
+constexpr uint32_t k_unlistedIds[] = {0x00FFFFE0, 0x00FFFFF0};
+
+// What the attributes promise for a value a set takes: the value itself, one of two values (the
+// grid's neighbours, or the range's end and its neighbour), or only some value inside the range.
+struct promised {
+  double low = 0;
+  double high = 0;
+  bool any = false;
+};
+
+bool on_step(const zyra_propattr& attr, double value) {
+  if ((attr.attribute & k_hasStep) == 0 || attr.step <= 0) return same(value, attr.min) || same(value, attr.max);
+  const double steps = (value - attr.min) / attr.step;
+  return std::abs(steps - std::round(steps)) < 1e-6;
+}
+
+// The grid value at or below `value` and the one above it, inside the range.
+std::pair<double, double> grid_neighbours(const zyra_propattr& attr, double value) {
+  if ((attr.attribute & k_hasStep) == 0 || attr.step <= 0) return {attr.min, attr.max};
+  const double below = attr.min + std::floor((value - attr.min) / attr.step + 1e-9) * attr.step;
+  return {std::clamp(below, attr.min, attr.max), std::clamp(below + attr.step, attr.min, attr.max)};
+}
+
+promised promise_for(const zyra_propattr& attr, double value) {
+  // A value at or past an end that a set takes is that end, rounded up or held to the range.
+  if (value <= attr.min) return {attr.min, attr.min};
+  if (value >= attr.max) return {attr.max, attr.max};
+  if (on_step(attr, value)) return {value, value};
+  // Between steps the attributes promise no one value: a camera may keep its own finer grid (an
+  // exposure is never rounded onto the published step), so only the range holds; a success that
+  // keeps the old value must at least keep a neighbour of the value asked.
+  const auto [below, above] = grid_neighbours(attr, value);
+  return {below, above, true};
+}
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+inf" : "-inf";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+// One careless set: refused with the old value kept, or taken and read back as promised.
+void careless_set(const sim::zyra_host& host, void* camera, const zyra_propattr& attr, const char* label, double value,
+                  std::vector<std::string>& faults) {
+  const int32_t pid = attr.id;
+  const std::optional<double> before = host.get_property(camera, pid);
+  const int32_t answer = host.set_property(camera, pid, value);
+  const std::optional<double> after = host.get_property(camera, pid);
+  const std::string what = id_text(static_cast<uint32_t>(pid)) + " " + label + " (" + number_text(value) + "): ";
+  if (answer < 0) {
+    if (before && after && !same(*before, *after))
+      faults.push_back(what + "refused " + hex(answer) + ", but moved from " + number_text(*before) + " to " +
+                       number_text(*after));
+    return;
+  }
+  if (!after) {
+    faults.push_back(what + "taken, but does not read back");
+  } else if (std::isnan(value)) {
+    faults.push_back(what + "taken, reads back " + number_text(*after));
+  } else if (std::isnan(*after) || *after < attr.min - 1e-9 * std::abs(attr.min) - 1e-12 ||
+             *after > attr.max + 1e-9 * std::abs(attr.max) + 1e-12) {
+    faults.push_back(what + "taken, reads back " + number_text(*after) + " outside " + number_text(attr.min) + ".." +
+                     number_text(attr.max));
+  } else {
+    const promised expected = promise_for(attr, value);
+    const bool kept = before && same(*before, *after) && !same(*before, value);
+    if ((!expected.any || kept) && !same(*after, expected.low) && !same(*after, expected.high))
+      faults.push_back(what + "taken, reads back " + number_text(*after) + " where the attributes give " +
+                       number_text(expected.low) +
+                       (same(expected.low, expected.high) ? "" : " or " + number_text(expected.high)) +
+                       (before && same(*before, *after) ? " (unchanged)" : ""));
+  }
+  if (before && after && !same(*before, *after)) host.set_property(camera, pid, *before);
+}
+
+// The values a careless host sends a property with the range `attr` publishes.
+std::vector<std::pair<const char*, double>> careless_values(const zyra_propattr& attr) {
+  const double step = (attr.attribute & k_hasStep) != 0 && attr.step > 0 ? attr.step : 1;
+  std::vector<std::pair<const char*, double>> values = {
+      {"the minimum", attr.min},
+      {"the maximum", attr.max},
+      {"a step below the minimum", attr.min - step},
+      {"a step above the maximum", attr.max + step},
+      {"zero", 0},
+      {"-1", -1},
+      {"NaN", std::numeric_limits<double>::quiet_NaN()},
+      {"+inf", std::numeric_limits<double>::infinity()},
+      {"-inf", -std::numeric_limits<double>::infinity()},
+      {"a huge number", 1e300},
+  };
+  if ((attr.attribute & k_hasStep) != 0 && attr.step > 0 && attr.min + attr.step < attr.max) {
+    values.emplace_back("between the first steps", attr.min + attr.step / 2);
+    values.emplace_back("between steps in the middle", on_grid(attr, 0.5) + attr.step / 2);
+  }
+  return values;
+}
+
+// The answers of an id no property lists: its attributes, a read and a set.
+struct id_answers {
+  int32_t attr = 0;
+  int32_t get = 0;
+  int32_t set = 0;
+  bool operator==(const id_answers&) const = default;
+};
+
+id_answers answers_of(const sim::zyra_host& host, void* camera, uint32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+  id_answers answers;
+  answers.attr = request(host, camera, ZYRAFN_PROP_GETATTR, attr.id, &attr, sizeof attr);
+  int32_t readFailure = 0;
+  answers.get = host.get_property(camera, attr.id, &readFailure) ? ZYRA_OK : readFailure;
+  answers.set = host.set_property(camera, attr.id, 1);
+  return answers;
+}
+
+std::string answers_text(const id_answers& a) {
+  return "attributes " + hex(a.attr) + ", read " + hex(a.get) + ", set " + hex(a.set);
+}
+
+// An id the walk does not list, and an element past an array's count, answer as unknown.
+void check_unknown(const sim::zyra_host& host, void* camera, uint32_t id, const id_answers& unknown, const char* what,
+                   std::vector<std::string>& faults) {
+  const id_answers answers = answers_of(host, camera, id);
+  if (answers.attr >= 0 || answers.get >= 0 || answers.set >= 0)
+    faults.push_back(id_text(id) + " " + what + ": " + answers_text(answers) + ", where an unknown id gets " +
+                     answers_text(unknown));
+}
+
+// Every listed property: a published range that holds a value; each writable one set to its ends, a
+// step beyond them, between steps, 0, -1, NaN, +-inf and a huge number; an element past an array's
+// count and ids that no property lists answer as unknown.
+std::vector<std::string> careless_walk(const sim::zyra_host& host, void* camera, std::string_view name) {
+  std::vector<std::string> faults;
+  const id_answers unknown = answers_of(host, camera, 0x00FFFFD0);
+  if (unknown.attr >= 0 || unknown.get >= 0 || unknown.set >= 0)
+    faults.push_back("an id no catalogue row has answers " + answers_text(unknown));
+  std::vector<uint32_t> listed;
+  for (int32_t id = 0, next = 0; listed.size() < k_walkLimit; id = next) {
+    if (request(host, camera, ZYRAFN_PROP_GETNEXTID, id, &next, sizeof next) != ZYRA_OK || next == id) break;
+    listed.push_back(static_cast<uint32_t>(next));
+  }
+  for (const uint32_t id : k_unlistedIds)
+    if (std::find(listed.begin(), listed.end(), id) == listed.end())
+      check_unknown(host, camera, id, unknown, "(listed by no property)", faults);
+  for (const uint32_t id : listed) {
+    const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+    if (!attr || excepted(name, id)) continue;
+    if ((attr->attribute & k_hasRange) != 0 && attr->min > attr->max)
+      faults.push_back(id_text(id) + ": its range " + number_text(attr->min) + ".." + number_text(attr->max) +
+                       " holds no value");
+    const int32_t count = attr->elementCount;
+    if ((attr->attribute & k_moreElements) != 0 && count >= 2 && (id & k_elementBits) == 0 &&
+        count < static_cast<int32_t>(k_elementBits))
+      check_unknown(host, camera, id + static_cast<uint32_t>(count) + 1, unknown, "(an element past the count)",
+                    faults);
+    if (!writable(attr) || attr->min > attr->max || open_fault_for(name, id, k_anyValue)) continue;
+    for (const auto& [label, value] : careless_values(*attr)) careless_set(host, camera, *attr, label, value, faults);
+  }
+  return faults;
+}
+
+// The readouts a camera may offer beside its sensor's area: each SENSOR MODE it names, each pace
+// control, and a bundle of frames in one buffer.
+constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_imageFramebytes = 0x00420240;
+constexpr uint32_t k_imagePixelType = 0x00420270;
+constexpr uint32_t k_bufferRowbytes = 0x00420330;
+constexpr uint32_t k_bufferFramebytes = 0x00420340;
+constexpr uint32_t k_bufferPixelType = 0x00420360;
+constexpr uint32_t k_paceControlMode = 0x004A0110;
+constexpr uint32_t k_frameBundleMode = 0x00421010;
+constexpr uint32_t k_frameBundleNumber = 0x00421020;
+
+// A snap of one frame: the lock's width, height, row bytes and pixel type are what IMAGE WIDTH,
+// HEIGHT, ROWBYTES and PIXEL TYPE answer, and the BUFFER copies, where the camera lists them, agree
+// once there are buffers; IMAGE FRAMEBYTES and BUFFER FRAMEBYTES hold the image's rows, a bundle of
+// them while frames come in bundles (beside the data a camera adds); a copy into exactly the lock's
+// geometry is taken. In a bundle IMAGE ROWBYTES may count a whole frame of the bundle's layout.
+std::string capture_geometry(const sim::zyra_host& host, void* camera) {
+  const int32_t width = read_int(host, camera, k_imageWidth);
+  const int32_t height = read_int(host, camera, k_imageHeight);
+  const int32_t rowBytes = read_int(host, camera, k_imageRowbytes);
+  const int32_t frameBytes = read_int(host, camera, k_imageFramebytes);
+  const int32_t type = read_int(host, camera, k_imagePixelType);
+  const bool bundled = read_int(host, camera, k_frameBundleMode) == static_cast<int32_t>(k_on);
+  const int64_t bundle = bundled ? std::max(read_int(host, camera, k_frameBundleNumber), 1) : 1;
+  std::string failure;
+  const auto differs = [&failure](const char* what, int64_t shown, int64_t expected) {
+    if (shown != expected)
+      failure += std::string(what) + " " + std::to_string(shown) + ", not " + std::to_string(expected) + "; ";
+  };
+  const auto holds = [&failure](const char* what, int64_t bytes, int64_t rows, int64_t frames) {
+    if (bytes < rows * frames)
+      failure += std::string(what) + " " + std::to_string(bytes) + " holds no " + std::to_string(frames) +
+                 " images of " + std::to_string(rows) + " bytes; ";
+  };
+  const std::optional<simulated::pixel_layout> layout = simulated::pixel_layout_of(type);
+  if (!layout) return "IMAGE PIXEL TYPE " + std::to_string(type) + " is no pixel type; ";
+  if (rowBytes < static_cast<int64_t>(width) * layout->sampleBytes * layout->samples)
+    failure += "IMAGE ROWBYTES " + std::to_string(rowBytes) + " holds no row of " + std::to_string(width) + "; ";
+  if (!failure.empty()) return failure;
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  if (!failure.empty()) return failure;
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+  if (!failure.empty()) return abandon(host, camera, failure);
+  zyraframe record{};
+  record.size = sizeof record;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return abandon(host, camera, "the lock answered " + hex(locked));
+  differs("the frame's width is", record.width, width);
+  // Without a view option a two-view frame holds both views, one below the other.
+  const int32_t views = std::max(read_int(host, camera, k_numberOfView), 1);
+  differs("the frame's height is", record.height, static_cast<int64_t>(height) * views);
+  differs("the frame's pixel type is", record.pixelType, type);
+  if (!bundled) differs("the frame's row bytes are", record.rowBytes, rowBytes);
+  const int64_t imageBytes = static_cast<int64_t>(record.rowBytes) * record.height;
+  holds("IMAGE FRAMEBYTES", frameBytes, imageBytes, bundle);
+  if (const std::optional<double> shown = host.get_property(camera, k_bufferPixelType))
+    differs("BUFFER PIXEL TYPE is", static_cast<int64_t>(*shown), type);
+  if (const std::optional<double> shown = host.get_property(camera, k_bufferRowbytes); shown && !bundled)
+    differs("BUFFER ROWBYTES is", static_cast<int64_t>(*shown), record.rowBytes);
+  if (const std::optional<double> shown = host.get_property(camera, k_bufferFramebytes))
+    holds("BUFFER FRAMEBYTES", static_cast<int64_t>(*shown), imageBytes, bundle);
+  // A copy of a two-view frame takes one view at a time, named by the view option.
+  if (record.rowBytes > 0 && record.height > 0 && views == 1) {
+    // The copy's destination has room to spare, marked, so that a copy past the geometry it was
+    // given shows as such instead of breaking the host.
+    constexpr uint8_t k_mark = 0xA5;
+    const auto bytes = static_cast<std::size_t>(imageBytes);
+    std::vector<uint8_t> copy(2 * bytes + 4096, k_mark);
+    zyraframe into{};
+    into.size = sizeof into;
+    into.data = copy.data();
+    into.rowBytes = record.rowBytes;
+    into.width = record.width;
+    into.height = record.height;
+    failure += expect_answer("a copy into the lock's geometry",
+                             request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &into, sizeof into), ZYRA_OK);
+    const auto past = std::find_if(copy.begin() + static_cast<std::ptrdiff_t>(bytes), copy.end(),
+                                   [](uint8_t each) { return each != k_mark; });
+    if (past != copy.end())
+      failure +=
+          "a copy into " + std::to_string(bytes) + " bytes wrote byte " + std::to_string(past - copy.begin()) + "; ";
+  }
+  request(host, camera, ZYRAFN_CAP_STOP);
+  return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+}
+
+// Each readout the camera offers, set alone from how it opened, captured, and set back.
+std::vector<std::string> capture_each_readout(const sim::zyra_host& host, void* camera, std::string_view model) {
+  std::vector<std::string> faults;
+  const auto each_value = [&](uint32_t id, const char* name) {
+    const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+    if (!writable(attr) || attr->min > attr->max || (attr->attribute & k_hasTexts) == 0) return;
+    const std::optional<double> opened = host.get_property(camera, static_cast<int32_t>(id));
+    for (double value = attr->min; value <= attr->max && value - attr->min < k_listLimit; value += 1) {
+      if (open_fault_for(model, id, value) || set(host, camera, id, value) < 0) continue;
+      const std::string failure = capture_geometry(host, camera);
+      if (!failure.empty()) faults.push_back(std::string(name) + " " + number_text(value) + ": " + failure);
+    }
+    if (opened) set(host, camera, id, *opened);
+  };
+  const std::string opened = capture_geometry(host, camera);
+  if (!opened.empty()) faults.push_back("as opened: " + opened);
+  each_value(k_sensorMode, "SENSOR MODE");
+  each_value(k_paceControlMode, "PACE CONTROL MODE");
+  const std::optional<zyra_propattr> bundle = attributes(host, camera, k_frameBundleMode);
+  if (writable(bundle) && bundle->max >= k_on && set(host, camera, k_frameBundleMode, k_on) >= 0) {
+    const std::string failure = capture_geometry(host, camera);
+    if (!failure.empty()) faults.push_back("FRAMEBUNDLE MODE ON: " + failure);
+    set(host, camera, k_frameBundleMode, k_off);
+  }
+  return faults;
+}
+
+std::string listed(const char* what, const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += "\n    " + fault;
+  return faults.empty() ? text : "\n  " + std::string(what) + ":" + text;
+}
+
 std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
   const std::string& name = model.name;
   platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, k_timeScale).c_str());
@@ -792,7 +1070,11 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
   int32_t found = 0;
   failure += walk_properties(host, camera, name, found);
   const left_out* row = left_out_row(name);
-  if (row == nullptr || row->part != left_out_part::captures) failure += capture_every_way(host, camera, model);
+  if (row == nullptr) failure += capture_every_way(host, camera, model);
+  if (row == nullptr || row->part == left_out_part::pixels)
+    failure += listed("the readouts it offers", capture_each_readout(host, camera, name));
+  // Last, as a careless host's values may leave a camera that keeps one of them unusable.
+  failure += listed("a careless host's values", careless_walk(host, camera, name));
   return failure + simulated::close_camera(host, camera);
 }
 

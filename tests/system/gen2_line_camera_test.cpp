@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,32 @@ TEST(gen2_line_camera, rate_queries_snap_round_and_step_on_the_camera_grid) {
       }
     }
     return failure + close_all(host, camera);
+  });
+}
+
+// The exposure rounds any value onto its range: a time below its shortest, down to minus
+// infinity, gives the shortest, and one above its longest the longest.
+TEST(gen2_line_camera, an_exposure_past_its_ends_is_held_to_them) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    use_settings({});
+    std::string failure;
+    for (const char* model : {"Z50126-321", "Z50190-2510SY04"}) {
+      void* camera = enumerate_one(host, model, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      const std::optional<zyra_propattr> attr = attributes(host, camera, k_exposureTime);
+      if (!attr) return failure + model + " has no exposure range; ";
+      constexpr double k_infinity = std::numeric_limits<double>::infinity();
+      for (const auto& [value, end] : {std::pair{-1.0, attr->min}, std::pair{-k_infinity, attr->min},
+                                       std::pair{0.0, attr->min}, std::pair{k_infinity, attr->max}}) {
+        const std::string what = std::string(model) + " exposure " + std::to_string(value);
+        failure += expect_answer(what.c_str(), host.set_property(camera, k_exposureTime, value), ZYRA_OK);
+        const double shown = host.get_property(camera, k_exposureTime).value_or(-1);
+        if (std::abs(shown - end) > 1e-9 * end) failure += what + " reads back " + std::to_string(shown) + "; ";
+      }
+      failure += close_all(host, camera);
+    }
+    return failure;
   });
 }
 

@@ -41,6 +41,9 @@ constexpr int k_interruptedExit = 128 + 2;  // a shell's code of a process that 
 constexpr int64_t k_fileHeaderBytes = 112;
 constexpr int64_t k_endMarkerBytes = 144;  // the tool reserves no file metadata
 
+// The interrupt is sent to a child process, which only POSIX does here: the file's helpers serve
+// that alone.
+#if !defined(_WIN32)
 std::vector<std::byte> bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -48,6 +51,11 @@ std::vector<std::byte> bytes_of(const fs::path& file) {
   std::transform(raw.begin(), raw.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
   return bytes;
 }
+
+// The code a shell gives for a process's end: its exit code, or 128 + the signal that ended it. An
+// interrupt that comes after the tool let the module go ends it by the signal's own action, which
+// a shell reports as the code the module's handler exits with.
+int shell_code(int status) { return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status); }
 
 std::string text_of(const fs::path& file) {
   std::ifstream in(file);
@@ -73,6 +81,7 @@ bool session_shows(const fs::path& record) {
   const int64_t header = i64_at(k_headerSizeAt);
   return header >= k_fileHeaderBytes && i64_at(header) != 0;
 }
+#endif
 
 // Where the interrupt comes, from the moment the record file appears.
 enum class moment {
@@ -140,8 +149,8 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     return variables;
   }
 
-  // Starts the tool recording into `record`, interrupts it at `when` and answers its exit code,
-  // -1 when it ended otherwise than by exiting.
+  // Starts the tool recording into `record`, interrupts it at `when` and answers its end as a
+  // shell's code.
   int run_interrupted(const interrupt_case& row, const fs::path& record, int run) const {
     const std::string tool = k_binDir + "/zyra-capture";
     const std::string frames = std::to_string(row.frames);
@@ -165,7 +174,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     // The module watches for the interrupt once loaded, which is before the file is created.
     int status = 0;
     while (!fs::exists(record)) {
-      if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (::waitpid(child, &status, WNOHANG) == child) return shell_code(status);
       std::this_thread::sleep_for(milliseconds(1));
     }
     switch (row.when) {
@@ -178,7 +187,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
         // From the moment the stopped capture's session shows in the file, which the host's
         // close follows, a little later with each run, through the close and the tool's end.
         while (!session_shows(record)) {
-          if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          if (::waitpid(child, &status, WNOHANG) == child) return shell_code(status);
           std::this_thread::sleep_for(milliseconds(1));
         }
         std::this_thread::sleep_for(milliseconds(8 * run));
@@ -201,13 +210,14 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
 #else
     ::waitpid(child, &status, 0);
 #endif
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shell_code(status);
   }
 #endif
 
   fs::path m_folder;
 };
 
+#if !defined(_WIN32)
 // What is wrong with a record file that the tool left, or nothing.
 std::string check_file(const std::vector<std::byte>& bytes) {
   testing::zyimg_reader file(bytes);
@@ -240,6 +250,7 @@ std::string check_file(const std::vector<std::byte>& bytes) {
     failures += "a file without sessions is not cut: " + std::to_string(bytes.size()) + " bytes; ";
   return failures;
 }
+#endif
 
 TEST_P(interrupted_record, leaves_a_whole_file_and_an_interrupts_exit_code) {
 #if !defined(_WIN32)

@@ -11,6 +11,7 @@
 
 #include "analog_camera.h"
 #include "calibration_files.h"
+#include "frame_geometry.h"
 #include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -327,6 +328,35 @@ TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_th
       if (!found.empty()) failure += std::string(each.camera) + " " + each.name + ": " + found + "\n";
     }
     return failure;
+  });
+}
+
+// Z50117NZ1 in colour reads its border with the sensor and gives frames of 4018 x 3030 pixels: the
+// image sizes, the lock and a copy at the lock's sizes all say so.
+TEST(vexa_capture, a_colour_frame_has_the_sizes_the_image_properties_say) {
+  constexpr int32_t k_rgb24 = 33;
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50117NZ1", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    failure += expect_answer("colour", host.set_property(camera, simulated::k_imagePixelTypeId, k_rgb24), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe record{};
+    record.size = sizeof record;
+    if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK) {
+      failure += simulated::geometry_agrees(host, camera, record);
+      std::vector<uint8_t> copied(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+      zyraframe copy = record;
+      copy.data = copied.data();
+      failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copy, sizeof copy), ZYRA_OK);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
 

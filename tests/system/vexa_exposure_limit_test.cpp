@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -176,6 +177,30 @@ TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) 
     for (const limit_case& each : cases) {
       if (each.needsFiles && !simulated::k_calibrationFilesWritable) continue;
       failure += check_limit(host, log, each);
+    }
+    return failure;
+  });
+}
+
+// The exposure rounds any value onto its range: a time below the shortest, down to minus infinity,
+// is taken as the shortest, not answered with success while the camera keeps the time it had.
+TEST(vexa_exposure_limit, an_exposure_below_the_shortest_is_taken_as_the_shortest) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : {"Z6102-85", "Z6103-80"}) {
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return failure;
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+      if (analog::request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) < 0)
+        return failure + model + " has no exposure range; ";
+      for (const double below : {-1.0, 0.0, -std::numeric_limits<double>::infinity()}) {
+        const std::string what = std::string(model) + " exposure " + std::to_string(below);
+        failure += expect_answer("a longer exposure", host.set_property(camera, k_exposureTime, 1), ZYRA_OK);
+        failure += expect_answer(what.c_str(), host.set_property(camera, k_exposureTime, below), ZYRA_OK);
+        const double shown = host.get_property(camera, k_exposureTime).value_or(-1);
+        if (shown != attr.min) failure += what + " reads back " + std::to_string(shown) + "; ";
+      }
+      failure += simulated::close_camera(host, camera);
     }
     return failure;
   });

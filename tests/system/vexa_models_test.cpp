@@ -385,8 +385,9 @@ const model_row k_rows[] = {
     // As the Z6118-10, its setup gives it no sensor and no timing model.
     {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
     // The early Z50101-201 firmware holds its TDI lines to at least 1000 clocks of 30 MHz; its
-    // exposure is 128 of them, on the 10-microsecond grid up to the 10 s of its timing.
-    {"Z50101-201", "Z50101-201", "1.00", {2048, 128}, {2048, 128}, range{1000 * 128 / 30e6, 10, 1e-5}},
+    // exposure is 128 of them, on the 10-microsecond grid up to 128 of its longest "HLN" line,
+    // short of the 10 s of its timing.
+    {"Z50101-201", "Z50101-201", "1.00", {2048, 128}, {2048, 128}, range{1000 * 128 / 30e6, 65535 * 128 / 30e6, 1e-5}},
     // As the Z50101-506 from firmware 1.1: shutter lines of 600 clocks, from zero up to 50200.
     {"Z50101-516", "Z50101-516", "1.00", {2048, 81}, {2048, 81}, range{0, 50200 * 600 / 30e6, 600 / 30e6}},
     // 128 stages of 600 to 65535 clocks of 30 MHz, in steps of 3 clocks.
@@ -760,8 +761,13 @@ const model_row k_rows[] = {
      {2048, 128},
      range{20 * 1e-6 + 1.9e-5, 65535 / 30e6 + 20 * 1e-6 + 1.9e-5, 1 / 30e6}},
     // Before firmware 1.1 the Z50101-506 is set up as a 128-stage TDI head, whatever stages the
-    // camera reports: 128 lines of at least 3300 clocks of 30 MHz, up to 10 s.
-    {"Z50101-506@1.0", "Z50101-506", k_inf, {2048, 128}, {2048, 128}, range{3300 / 30e6 * 128, 10, 1e-5}},
+    // camera reports: 128 lines of at least 3300 clocks of 30 MHz, up to 128 of its longest line.
+    {"Z50101-506@1.0",
+     "Z50101-506",
+     k_inf,
+     {2048, 128},
+     {2048, 128},
+     range{3300 / 30e6 * 128, 65535 * 128 / 30e6, 1e-5}},
     // From firmware 1.03.40 its "AET" speaks the first dialect, so the camera's own range of 1 ms
     // to 10 s is read and bounds the exposure.
     {"Z6101-95-12HR@1.03.60", "Z6101-95-12HR", "1.03.60", {2000, 1312}, {4000, 2624}, range{0.001, 10, 1e-5}},

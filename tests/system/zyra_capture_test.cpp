@@ -283,15 +283,16 @@ const command_case k_commands[] = {
      0,
      {"1 frame of 512 x 512 pixels at 8 bits (MONO8)", "frames: 1 captured"},
      {}},
-    // A frame exposed and never transferred is told from a camera that waits for a trigger.
+    // A frame exposed and never transferred is told from a camera that waits for a trigger. The wait
+    // is long enough for the frames before it on a slowed, sanitized build.
     {"exposed_never_transferred",
      "Z6116-02",
-     "grab 0 --frames 5 --timeout 0.5",
+     "grab 0 --frames 5 --timeout 3",
      1,
      {},
      {"zyra-capture: wait: 0x80000106: Process Timeout!",
       "zyra-capture: after 3 frames the next was exposed and never transferred: the camera ended its exposure, "
-      "and no frame came in 0.5 s; check the camera's cable"},
+      "and no frame came in 3 s; check the camera's cable"},
      "ZYRA_SIM_VEXA_FAULTS=f3:untransferred"},
     {"software_trigger_fired_each_frame",
      "Z6116-02",

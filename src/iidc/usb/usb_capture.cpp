@@ -181,14 +181,12 @@ result viewiidcusb::get_framedata_size(int32_t& bytes) {
 result viewiidcusb::extract_framedata(int32_t frame, std::span<uint8_t> buffer) {
   if (m_frameTimes.kind() != stamp_kind::device_micros) return ZYRAERR_NOTSUPPORT;
   const int32_t records = bundle_records();
-  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  if (!records_hold_stamps()) return ZYRA_OK;
-  for (int32_t n = 0; n < records; ++n) {
-    const size_t at = static_cast<size_t>(n) * iidc2framedata_bytes;
-    if (at + iidc2framedata_bytes > buffer.size()) break;
-    write_framedata(buffer.subspan(at).first<iidc2framedata_bytes>(),
-                    parse_footer(m_records.footer(int64_t{frame} + n), m_recordLayout));
+  if (!records_hold_stamps()) {
+    std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+    return ZYRA_OK;
   }
+  fill_framedata(buffer, records,
+                 [&](int32_t n) { return parse_footer(m_records.footer(int64_t{frame} + n), m_recordLayout); });
   return ZYRA_OK;
 }
 

@@ -13,6 +13,8 @@ struct stamp_offsets {
 };
 constexpr stamp_offsets k_format3Offsets{.time = 12, .frame = 16, .third = 18};
 constexpr stamp_offsets k_bigEndianOffsets{.time = 8, .frame = 12, .third = 14};
+constexpr size_t k_format31Frame = 4;
+constexpr size_t k_bigEndianWords = 16;  // words 3, 4 and 5 follow the stamp
 
 uint8_t byte_at(std::span<const uint8_t> bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
@@ -30,28 +32,61 @@ uint32_t big_endian(std::span<const uint8_t> bytes, size_t at, size_t count) {
 
 }  // namespace
 
+iidc2framedata parse_footer_record(std::span<const uint8_t> footer, footer_layout layout) {
+  iidc2framedata data;
+  switch (layout) {
+    case footer_layout::format31:
+      // No time counter: the frame number alone, little-endian like format 3.
+      data.stamp.frameNumber = static_cast<uint16_t>(little_endian(footer, k_format31Frame, 2));
+      return data;
+    case footer_layout::format3: {
+      const stamp_offsets& at = k_format3Offsets;
+      data.stamp = {.timeCounter = little_endian(footer, at.time, 4),
+                    .frameNumber = static_cast<uint16_t>(little_endian(footer, at.frame, 2)),
+                    .thirdWord = static_cast<uint16_t>(little_endian(footer, at.third, 2))};
+      return data;
+    }
+    case footer_layout::big_endian:
+      break;
+  }
+  const stamp_offsets& at = k_bigEndianOffsets;
+  data.stamp = {.timeCounter = big_endian(footer, at.time, 4),
+                .frameNumber = static_cast<uint16_t>(big_endian(footer, at.frame, 2)),
+                .thirdWord = static_cast<uint16_t>(big_endian(footer, at.third, 2))};
+  for (size_t i = 0; i < 3; ++i) data.words[i] = big_endian(footer, k_bigEndianWords + 4 * i, 4);
+  return data;
+}
+
 iidc2footerstamp parse_footer(std::span<const uint8_t> footer, footer_layout layout) {
-  const bool little = layout == footer_layout::format3;
-  const stamp_offsets& at = little ? k_format3Offsets : k_bigEndianOffsets;
-  auto read = [&](size_t offset, size_t count) {
-    return little ? little_endian(footer, offset, count) : big_endian(footer, offset, count);
-  };
-  return {.timeCounter = read(at.time, 4),
-          .frameNumber = static_cast<uint16_t>(read(at.frame, 2)),
-          .thirdWord = static_cast<uint16_t>(read(at.third, 2))};
+  return parse_footer_record(footer, layout).stamp;
 }
 
 void write_framedata(std::span<uint8_t, iidc2framedata_bytes> record, const iidc2footerstamp& stamp) {
-  for (uint8_t& b : record) b = 0;
-  for (size_t i = 0; i < 4; ++i) record[i] = static_cast<uint8_t>(stamp.timeCounter >> (8 * i));
-  for (size_t i = 0; i < 2; ++i) record[4 + i] = static_cast<uint8_t>(stamp.frameNumber >> (8 * i));
-  for (size_t i = 0; i < 2; ++i) record[6 + i] = static_cast<uint8_t>(stamp.thirdWord >> (8 * i));
+  write_framedata(record, iidc2framedata{.stamp = stamp});
+}
+
+void write_framedata(std::span<uint8_t, iidc2framedata_bytes> record, const iidc2framedata& data) {
+  auto put = [&](size_t at, uint32_t value, size_t count) {
+    for (size_t i = 0; i < count; ++i) record[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  put(0, data.stamp.timeCounter, 4);
+  put(4, data.stamp.frameNumber, 2);
+  put(6, data.stamp.thirdWord, 2);
+  for (size_t i = 0; i < 3; ++i) put(8 + 4 * i, data.words[i], 4);
 }
 
 iidc2footerstamp read_framedata(std::span<const uint8_t> record) {
   return {.timeCounter = little_endian(record, 0, 4),
           .frameNumber = static_cast<uint16_t>(little_endian(record, 4, 2)),
           .thirdWord = static_cast<uint16_t>(little_endian(record, 6, 2))};
+}
+
+int32_t footer_transfer_kind(int32_t footerKind) {
+  constexpr int32_t k_transferFooters = 1;
+  constexpr int32_t k_transferStampKind3 = 3;
+  constexpr int32_t k_transferStampKind4 = 5;
+  if (footerKind == 3) return k_transferStampKind3;
+  return footerKind == 4 ? k_transferStampKind4 : k_transferFooters;
 }
 
 bool footer_ring::make(uint32_t bytes, int32_t count) {

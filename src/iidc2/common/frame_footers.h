@@ -14,9 +14,10 @@
 
 namespace zyra {
 
-// Where the stamp lies in a footer: the little-endian layout of IMAGE FOOTER FORMAT 3, or the
-// big-endian layout that every other footer format keeps.
-enum class footer_layout { big_endian, format3 };
+// Where the stamp lies in a footer: the little-endian layout of IMAGE FOOTER FORMAT 3, the layout of
+// format 31, which carries only the frame number, or the big-endian layout that every other footer
+// format keeps.
+enum class footer_layout { big_endian, format3, format31 };
 
 // The stamp of one footer.
 struct iidc2footerstamp {
@@ -25,20 +26,41 @@ struct iidc2footerstamp {
   uint16_t thirdWord = 0;
 };
 
-// The per-frame camera data handed to the host: the stamp and three words this driver leaves 0.
+// The per-frame camera data handed to the host: the stamp and three further words of the footer.
+// Only the big-endian layout carries them; the others, and cameras whose driver hands the stamp
+// alone, leave them 0.
 inline constexpr int32_t iidc2framedata_bytes = 20;
 struct iidc2framedata {
   iidc2footerstamp stamp;
-  uint32_t reserved[3] = {0, 0, 0};
+  uint32_t words[3] = {0, 0, 0};  // the footer's words 3, 4 and 5
 };
 static_assert(sizeof(iidc2framedata) == iidc2framedata_bytes);
 
 // Parses one footer; bytes past the footer's end read as 0.
+iidc2framedata parse_footer_record(std::span<const uint8_t> footer, footer_layout layout);
 iidc2footerstamp parse_footer(std::span<const uint8_t> footer, footer_layout layout);
 
-// The 20 bytes of a frame-data record, little-endian.
+// The 20 bytes of a frame-data record, little-endian: the stamp alone, its further words 0, or the
+// whole record.
 void write_framedata(std::span<uint8_t, iidc2framedata_bytes> record, const iidc2footerstamp& stamp);
+void write_framedata(std::span<uint8_t, iidc2framedata_bytes> record, const iidc2framedata& data);
 iidc2footerstamp read_framedata(std::span<const uint8_t> record);
+
+// What the grabber writes into the footer ring for the camera's footer kind: the footers
+// themselves, or the stamps of the camera's two embedded-stamp kinds 3 and 4.
+int32_t footer_transfer_kind(int32_t footerKind);
+
+// The frame-data records of `records` frames, 20 bytes apart, each from `record(n)`; a record that
+// does not fit whole is left out and the rest of the buffer reads 0.
+template <typename Record>
+void fill_framedata(std::span<uint8_t> buffer, int32_t records, Record&& record) {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  for (int32_t n = 0; n < records; ++n) {
+    const size_t at = static_cast<size_t>(n) * iidc2framedata_bytes;
+    if (at + iidc2framedata_bytes > buffer.size()) break;
+    write_framedata(buffer.subspan(at).template first<iidc2framedata_bytes>(), record(n));
+  }
+}
 
 // The footer ring and the count of footers consumed since capture was set up.
 class footer_ring {

@@ -14,6 +14,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
+#include "iidc2/common/acquisition_commands.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -22,27 +23,6 @@
 
 namespace zyra {
 namespace {
-
-// What the grabber writes into the footer ring, by the view's embedded-stamp mode.
-constexpr int32_t k_transferFooters = 1;
-constexpr int32_t k_transferStampMode3 = 3;
-constexpr int32_t k_transferStampMode4 = 5;
-
-// Acquisition commands by the low byte of the capture options, with the capability each needs.
-struct command_row {
-  uint32_t lowByte;
-  int32_t command;
-  uint32_t capability;
-};
-constexpr command_row k_commands[] = {
-    {.lowByte = 2, .command = acquisition_buffered, .capability = k_acquisitionBufferedCap},
-    {.lowByte = 1, .command = acquisition_multi, .capability = k_acquisitionMultiCap},
-};
-constexpr command_row k_continuous = {
-    .lowByte = 0, .command = acquisition_continuous, .capability = k_acquisitionContinuousCap};
-
-constexpr int32_t k_masterPulseOff = 1;
-constexpr int32_t k_masterPulseOn = 2;
 
 // Footer resets by the producers of the stamps.
 constexpr uint32_t k_resetTime = 0x1;
@@ -99,10 +79,8 @@ result viewiidc2::attach_footer_ring(int32_t frames) {
   }
   m_frameTimes.set_kind(stamp_kind::device_micros);
   if (!m_footers.make(static_cast<uint32_t>(m_footerSize), frames)) return ZYRA_OK;  // no ring: stamps 0
-  const int32_t mode = m_stampMode == 3   ? k_transferStampMode3
-                       : m_stampMode == 4 ? k_transferStampMode4
-                                          : k_transferFooters;
-  return m_grabber->set_transferbuffer(m_footers.table(), m_footers.count(), mode, m_footerSize);
+  return m_grabber->set_transferbuffer(m_footers.table(), m_footers.count(), footer_transfer_kind(m_stampMode),
+                                       m_footerSize);
 }
 
 result viewiidc2::release_buffers() {
@@ -120,17 +98,8 @@ result viewiidc2::release_footer_ring() {
 
 result viewiidc2::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
-  const uint32_t lowByte = m_captureOptions.value() & 0xFF;
-  const auto* row = std::find_if(std::begin(k_commands), std::end(k_commands),
-                                 [lowByte](const command_row& r) { return r.lowByte == lowByte; });
-  const command_row& chosen = row != std::end(k_commands) ? *row : k_continuous;
-  const uint32_t offered = m_regmap->get_acquisition_command_caps().value_or(0);
-  if ((offered & chosen.capability) == 0) return ZYRAERR_CAMERAWRITEFAIL;
-  // The grabber sends the command as it starts the camera; the map only records it.
-  m_regmap->m_acqState = chosen.command;
-  if (is_triggersource_masterpulse() && !m_regmap->set_master_pulse_control(k_masterPulseOn)) {
-    return ZYRAERR_CAMERAWRITEFAIL;
-  }
+  ZYRA_TRY(record_acquisition_start(*m_regmap, acquisition_command_of(m_captureOptions.value()),
+                                    is_triggersource_masterpulse()));
   if (m_quirkBits.has(iidc2_quirk::software_start) && is_triggersource_internal()) {
     fire_trigger(0, 0).ignore();  // a camera that misses it shows no frames, which the host sees
   }
@@ -139,10 +108,7 @@ result viewiidc2::start_capture_hook(int32_t frames) {
 
 result viewiidc2::stop_capture() {
   const result stopped = viewgrab::stop_capture();
-  if (is_triggersource_masterpulse()) m_regmap->set_master_pulse_control(k_masterPulseOff);
-  if ((m_regmap->get_acquisition_command_caps().value_or(0) & k_acquisitionStopCap) != 0) {
-    m_regmap->m_acqState = acquisition_stopped;
-  }
+  record_acquisition_stop(*m_regmap, is_triggersource_masterpulse());
   return stopped;
 }
 
@@ -232,12 +198,7 @@ result viewiidc2::get_framedata_size(int32_t& bytes) {
 result viewiidc2::extract_framedata(int32_t frame, std::span<uint8_t> buffer) {
   if (m_frameTimes.kind() != stamp_kind::device_micros || m_footers.empty()) return ZYRAERR_NOTSUPPORT;
   const int32_t records = is_framebundle_on() ? bundle_number() : 1;
-  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  for (int32_t n = 0; n < records; ++n) {
-    const size_t at = static_cast<size_t>(n) * iidc2framedata_bytes;
-    if (at + iidc2framedata_bytes > buffer.size()) break;
-    write_framedata(buffer.subspan(at).first<iidc2framedata_bytes>(), parse_footer(int64_t{frame} + n));
-  }
+  fill_framedata(buffer, records, [&](int32_t n) { return parse_footer(int64_t{frame} + n); });
   return ZYRA_OK;
 }
 

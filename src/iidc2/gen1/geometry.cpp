@@ -25,14 +25,8 @@ constexpr size_t k_vSizeMin = 7;
 constexpr size_t k_vSizeUnit = 8;
 constexpr size_t k_vSizeMax = 9;
 
-// Device format codes by pixel format type; frame bundles add their layout nibble.
-constexpr uint32_t k_codeMono8 = 0x0008;
-constexpr uint32_t k_codeMono12 = 0x030C;
-constexpr uint32_t k_codeMono12Packed = 0x320C;
-constexpr uint32_t k_codeMono16 = 0x0310;
-constexpr uint32_t k_codeBundle = 0x70000000;
+// The colour family bits of the device format code; frame bundles add their layout nibble.
 constexpr uint32_t k_codeColourBits = 0x3000;
-constexpr uint32_t k_flagPacked = 0x1;
 constexpr uint32_t k_bundleNibbleShift = 28;
 constexpr uint32_t k_bundleNibbleA = 5;
 constexpr uint32_t k_bundleNibbleB = 7;
@@ -369,27 +363,8 @@ void viewiidc2::finish_regions(const imageformat& format, frameregion& full, fra
 result viewiidc2::get_device_pixelformat(imageformat& format) {
   int32_t type = m_pixelFormat;
   if (type < 1) type = m_regmap->get_pixel_format().value_or(k_pixelFormatFallback);
-  imageformat device{};
-  switch (type) {
-    case 1:
-      device.code = k_codeMono8;
-      break;
-    case 2:
-      device.code = k_codeMono12;
-      break;
-    case 3:
-      device.code = k_codeMono12Packed;
-      break;
-    case 0:
-      device.code = 0;
-      break;
-    default:
-      device.code = k_codeMono16;
-      break;
-  }
-  if (is_framebundle_on()) device.code += k_codeBundle;
+  imageformat device = device_pixel_format(type, is_framebundle_on(), m_datatype == k_dataTypePacked);
   if (m_modelFlags.has(iidc2_model_flag::generic_model)) device.code &= ~k_codeColourBits;
-  if (m_datatype == k_dataTypePacked) device.flags |= k_flagPacked;
   return apply_orientation_to_format(format, device);
 }
 

@@ -97,7 +97,6 @@ constexpr size_t k_versionCompared = 4;
 constexpr int32_t k_family1ExtractionMinimum = 64;
 constexpr int32_t k_family1BufferFrames = 8;
 constexpr double k_family1ExposureStep = 1e-8;
-constexpr uint32_t k_grabberFamily1 = 0x1;  // the grabber's word for this family's cameras
 
 int compare_version_start(std::string_view version, std::string_view level) {
   return compare_version_text(version.substr(0, std::min(version.size(), k_versionCompared)), level);
@@ -115,7 +114,6 @@ void viewiidc2::apply_model_family() {
     m_subarrayUnitV = 4;
     m_coolingFlags = k_cooled;
     m_modelFlags |= iidc2_model_flag::master_pulse_source | iidc2_model_flag::frameproc16;
-    m_driverFlags |= k_grabberFamily1;
     if (iidc2feature* dipsw = m_regmap->feature(feature_id::software_dipsw_all); dipsw != nullptr) {
       if (std::optional<uint32_t> switches = m_regmap->get_int(*dipsw))
         m_softwareDipsw = static_cast<int32_t>(*switches);

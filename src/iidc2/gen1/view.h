@@ -96,13 +96,6 @@ enum class iidc2_capture_option : uint32_t {
 };
 ZYRA_FLAG_ENUM(iidc2_capture_option)
 
-// Bits of the acquisition-command capability word of the register map.
-inline constexpr uint32_t k_acquisitionStopCap = 0x2;
-inline constexpr uint32_t k_acquisitionContinuousCap = 0x100;
-inline constexpr uint32_t k_acquisitionMultiCap = 0x200;
-inline constexpr uint32_t k_acquisitionBufferedCap = 0x400;
-inline constexpr uint32_t k_acquisitionExpandedCap = 0x800;
-
 // Where each property's four per-view copies begin in the view-copy table: the whole frame, both
 // views together, view 1 and view 2.
 namespace iidc2_copy_slot {

@@ -515,6 +515,4 @@ result viewiidc2usb::get_subarray_limits(subarraylimits& /*limits*/, int32_t& /*
   return ZYRAERR_NOTSUPPORT;
 }
 
-result viewiidc2usb::get_device_pixelformat(imageformat& /*format*/) { return ZYRAERR_NOTSUPPORT; }
-
 }  // namespace zyra

@@ -9,6 +9,7 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/frame_footers.h"
 #include "iidc2/gen2/view_base.h"
 
 namespace zyra {
@@ -57,7 +58,27 @@ class viewiidc2usb : public viewiidc2base {
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_device_pixelformat(imageformat& format) override;
 
+  // ---- Capture and frame footers ----
+  stamp_kind get_frameinfo_kind() override;
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  void attach_footer_ring(int32_t frames);
+  result release_buffers() override;
+  result setup_captureformat(int32_t& frames) override;
+  result start_capture(int32_t frames) override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture() override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
+  result collect_camerastamps() override;
+  result get_framedata_size(int32_t& bytes) override;
+  result extract_framedata(int32_t frame, std::span<uint8_t> buffer) override;
+  result get_framedata_number(std::span<uint8_t> record) override;
+  uint8_t* get_device_frame(int32_t index) override;
+  // The footer of ring slot `entry`, in the layout fixed at capture setup.
+  iidc2framedata parse_frame_footer(int64_t entry) const;
+
   // ---- What the tests read ----
+  const footer_ring& footers() const { return m_footerRing; }
   flags<usb_open_flag> open_flags() const { return m_openFlags; }
   flags<usb_model_flag> model_flags() const { return m_modelFlags; }
   int32_t row_align() const { return m_rowAlign; }
@@ -82,6 +103,10 @@ class viewiidc2usb : public viewiidc2base {
   result update_orientation_group(const group_changes& changes);
   result update_datareduction_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
+  footer_layout footer_layout_now();
+  int32_t bundle_number();
+  void take_footer(int32_t slot);
+  void store_camera_stamp(const iidc2framedata& data, int32_t slot, bool wholeRecord);
 
   static const group_updater_row<viewiidc2usb> k_updaters[];
   static const group_setter_row<viewiidc2usb> k_setters[];
@@ -94,6 +119,13 @@ class viewiidc2usb : public viewiidc2base {
   int32_t m_headerSize = 0;
   int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
   uint32_t m_compatId = 0;          // the id a compatible camera keeps in its registers
+
+  // The footers the grabber delivers beside the frames. What the frame paths read of them is fixed
+  // when capture is set up: they read it without the view mutex and never reach the camera.
+  footer_ring m_footerRing;
+  footer_layout m_footerLayout = footer_layout::big_endian;
+  int32_t m_footerBundle = 1;          // footers a completed frame carries
+  bool m_footerDataReduction = false;  // data reduction was on at setup: no footers read
 };
 
 }  // namespace zyra

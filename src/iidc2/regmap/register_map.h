@@ -43,6 +43,13 @@ enum acquisition_state : int32_t {
   acquisition_expanded = 16,
 };
 
+// Bits of the acquisition-command capability word of the register map.
+inline constexpr uint32_t k_acquisitionStopCap = 0x2;
+inline constexpr uint32_t k_acquisitionContinuousCap = 0x100;
+inline constexpr uint32_t k_acquisitionMultiCap = 0x200;
+inline constexpr uint32_t k_acquisitionBufferedCap = 0x400;
+inline constexpr uint32_t k_acquisitionExpandedCap = 0x800;
+
 // The typed operations name a feature and how its types map to register values.
 // A choice: types 1 to n stand for the listed register values (a switch is {0, 1}).
 struct choice_feature {

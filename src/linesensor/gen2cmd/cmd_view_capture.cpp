@@ -79,22 +79,32 @@ result viewxline2cmd::start_capture_hook(int32_t frames) {
   return viewxline2base::start_capture_hook(frames);
 }
 
+// A capture that ends itself stops on the copy worker while a host may read properties: the
+// commands the camera gets back here are those the reads look at, so they go out under the view
+// mutex. The calibration status thread takes that mutex too, and stops outside it.
 result viewxline2cmd::stop_capture_hook(int32_t) {
   xcmd2set& s = m_commands;
   // The stop and the worker race for the winding-up; the one that takes the flag does it.
   if (take_calibration()) {
-    restore_operating_mode().ignore();  // the refresh below shows what the camera holds
-    mark_stale(s.m_cmdQF);
+    {
+      sync_lock held(m_viewMutex);
+      restore_operating_mode().ignore();  // the refresh below shows what the camera holds
+      mark_stale(s.m_cmdQF);
+    }
     m_CalibStatThread->stop();
     raise(prop_group::corrections | prop_group::camera_status);
     update_properties().ignore();
   } else if (s.m_cmdGM.is_present() && s.m_cmdGM.current() != 0) {
+    sync_lock held(m_viewMutex);
     ZYRA_TRY(restore_operating_mode());
   }
-  if (s.m_cmdGM.is_present() && !s.m_cmdTR.is_present() && s.is_area_mode() && s.m_cmdSS.is_present()) {
-    const int32_t source = value_of(pi::trigger_source, propvalue::trigger_source::internal);
-    const int32_t rate_mode = source == propvalue::trigger_source::internal ? k_internal_rate : k_external_rate;
-    m_transport.set_command_choice(s.m_cmdSS, rate_mode, s.m_cmdSS.rate().current).ignore();
+  {
+    sync_lock held(m_viewMutex);
+    if (s.m_cmdGM.is_present() && !s.m_cmdTR.is_present() && s.is_area_mode() && s.m_cmdSS.is_present()) {
+      const int32_t source = value_of(pi::trigger_source, propvalue::trigger_source::internal);
+      const int32_t rate_mode = source == propvalue::trigger_source::internal ? k_internal_rate : k_external_rate;
+      m_transport.set_command_choice(s.m_cmdSS, rate_mode, s.m_cmdSS.rate().current).ignore();
+    }
   }
   return viewgrab::stop_capture_hook(0);
 }

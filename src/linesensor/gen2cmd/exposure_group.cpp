@@ -1,6 +1,7 @@
 // The exposure group of the command-set line sensor: EXPOSURE TIME drives the area rate (`AE`)
 // or count (`FB`) in area mode, and in the line modes a line period, that is the line rate (`SS`,
 // or `TE` for an edge trigger on code 308), through the timing model.
+#include <algorithm>
 #include <cmath>
 
 #include "linesensor/gen2cmd/cmd_view.h"
@@ -55,6 +56,10 @@ result viewxline2cmd::update_exposure_group(const group_changes& changes) {
 
 result viewxline2cmd::set_exposure_property(zyra_property& property, uint32_t, double value) {
   const bool is_exposure = (property.get_id() & prop_id_bits::catalogue) == prop_id::exposure_time;
+  // The exposure rounds any value onto its range: one past an end is that end, never a line rate
+  // worked from a time below zero.
+  if (is_exposure && property.get_min() <= property.get_max())
+    value = std::clamp(value, property.get_min(), property.get_max());
   if (is_model_308()) {
     if (!is_exposure) {
       m_changes.raise(prop_group::timing, {});

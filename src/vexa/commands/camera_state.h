@@ -110,6 +110,9 @@ class vexa_camstate {
   // --- mode classification; every answer reads the effective letters, so a pending letter counts ---
   vexa_modepattern get_modepattern() const;
   int32_t get_modecode() const;
+  // The head whose unbinned readout ("SMD" 'I') runs on its internal timing alone, whatever
+  // trigger letters it holds.
+  bool reads_unbinned_on_its_own_timing() const;
   bool is_modecode_2to25() const;
   bool is_modecode_28to33() const;
   bool is_modecode_36to41() const;

@@ -129,6 +129,11 @@ vexa_modepattern vexa_camstate::get_modepattern() const {
   return signature;
 }
 
+bool vexa_camstate::reads_unbinned_on_its_own_timing() const {
+  return m_readoutClass == k_class_fixed_model && letter_is(m_cmdSMD, 'I') &&
+         match_model_pattern(m_cmdCAI_T.get_value(), k_ordinary_smd_i_model);
+}
+
 int32_t vexa_camstate::get_modecode() const {
   vexa_modepattern signature = get_modepattern();
   auto match = [&](std::span<const slot_ref> refs) { return first_match(m_modePatterns, signature, refs); };
@@ -142,10 +147,7 @@ int32_t vexa_camstate::get_modecode() const {
   if (m_readoutClass == k_class_special_22 && smd_b) {
     if (auto code = match(k_special22_slots)) return *code;
   }
-  if (m_readoutClass == k_class_fixed_model && letter_is(m_cmdSMD, 'I') &&
-      match_model_pattern(m_cmdCAI_T.get_value(), k_ordinary_smd_i_model)) {
-    return k_mode_ordinary;
-  }
+  if (reads_unbinned_on_its_own_timing()) return k_mode_ordinary;
   if (m_readoutClass == k_class_always_ordinary) return k_mode_ordinary;
 
   bool state4 = m_triggerState == k_trigger_state_4;

@@ -743,7 +743,12 @@ result set_exposure_property(const group_context& context, zyra_property& proper
   if (asks_ratio(option)) return set_element_ratio(context, property, element_of(option), value);
   ZYRA_TRY(check_set_request(property, value));
   if (property.get_id() == prop_id::exposure_time_control) return set_exposure_control(context, property, value);
-  if (property.get_id() == prop_id::exposure_time) return set_exposure_time(context, property, option, value);
+  if (property.get_id() == prop_id::exposure_time) {
+    // The exposure rounds any value onto its range: one past an end is that end, never a time the
+    // camera refuses while the write answers success.
+    if (property.get_min() <= property.get_max()) value = std::clamp(value, property.get_min(), property.get_max());
+    return set_exposure_time(context, property, option, value);
+  }
   return ZYRAERR_NOTSUPPORT;
 }
 

@@ -428,8 +428,10 @@ void image_format_group::publish_sizes(const format_rules& rules, const region_p
   viewgrab& view = m_context.view;
   region_pair largest;
   view.get_binned_subarraylimits(largest.limits, 0, 0).ignore();  // its failure ended the update already
-  const int64_t w_max = widest(largest.limits);
-  const int64_t h_max = largest.limits.v_size.max;
+  // The ranges reach the image the camera sends, which may be larger than the widest window: a
+  // colour camera that reads its border with the sensor sends those columns and lines too.
+  const int64_t w_max = std::max<int64_t>(widest(largest.limits), regions.region.width);
+  const int64_t h_max = std::max<int64_t>(largest.limits.v_size.max, regions.region.height);
   const int64_t area = framedata_area(view);
   const int64_t row_max = rules.row_bytes(w_max);
   const int64_t frame = row_max * h_max;

@@ -88,6 +88,12 @@ class mode_application {
       m_property.set_value(old_value, 0, true);
       return ZYRAERR_UNREACH;
     }
+    // That readout would read back the internal source whatever was sent: another one is refused.
+    if (is(prop_index::trigger_source) && m_request.source != src::internal &&
+        m_camera.reads_unbinned_on_its_own_timing()) {
+      m_property.set_value(old_value, 0, true);
+      return ZYRAERR_INVALIDPARAM;
+    }
     if (is(prop_index::trigger_delay)) {
       // A refused window is the answer, whatever its code; the pattern still follows.
       const result window = apply_window_delay();

@@ -150,7 +150,10 @@ std::optional<double> timinginfo_Z50101_201::get_readouttime(const vexa_camstate
 }
 bool timinginfo_Z50101_201::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   if (is_tdi(camera)) {
-    range = {min_line(camera) * k_201_frame_lines, get_maxexposure(), m_exposureStep};
+    // The exposure is the line period over the frame's lines: it ends at the longest "HLN", even
+    // where the longest exposure the camera allows is longer.
+    double longest = clock_seconds(hln(camera).max, camera) * k_201_frame_lines;
+    range = {min_line(camera) * k_201_frame_lines, std::min(get_maxexposure(), longest), m_exposureStep};
   } else {
     range = fbl_over(camera, get_linetime(camera).value_or(0));
   }

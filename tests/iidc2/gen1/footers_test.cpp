@@ -30,6 +30,44 @@ TEST(iidc2_footer, both_layouts_read_their_own_bytes) {
   EXPECT_EQ(big.thirdWord, 1280u);
 }
 
+// Words 3 to 5 follow the big-endian stamp; format 3 and format 31 carry none, and format 31 no
+// time counter either, only a frame number at byte 4.
+TEST(iidc2_footer, each_layout_gives_its_record) {
+  std::array<uint8_t, 32> footer{};
+  for (size_t i = 0; i < footer.size(); ++i) footer[i] = static_cast<uint8_t>(i + 1);
+  struct row {
+    footer_layout layout;
+    uint32_t counter;
+    uint16_t frame;
+    uint16_t third;
+    std::array<uint32_t, 3> words;
+  };
+  const row rows[] = {
+      {footer_layout::big_endian, 0x090A0B0C, 0x0D0E, 0x0F10, {0x11121314, 0x15161718, 0x191A1B1C}},
+      {footer_layout::format3, 0x100F0E0D, 0x1211, 0x1413, {0, 0, 0}},
+      {footer_layout::format31, 0, 0x0605, 0, {0, 0, 0}},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(static_cast<int>(each.layout));
+    const iidc2framedata data = parse_footer_record(footer, each.layout);
+    EXPECT_EQ(data.stamp.timeCounter, each.counter);
+    EXPECT_EQ(data.stamp.frameNumber, each.frame);
+    EXPECT_EQ(data.stamp.thirdWord, each.third);
+    EXPECT_EQ(data.words[0], each.words[0]);
+    EXPECT_EQ(data.words[1], each.words[1]);
+    EXPECT_EQ(data.words[2], each.words[2]);
+    // The host's record holds all five, little-endian.
+    std::array<uint8_t, iidc2framedata_bytes> record{};
+    write_framedata(record, data);
+    EXPECT_EQ(read_framedata(record).frameNumber, each.frame);
+    EXPECT_EQ(record[16] | record[17] << 8 | record[18] << 16 | static_cast<uint32_t>(record[19]) << 24, each.words[2]);
+  }
+  // The edge of a 20-byte footer: words past it read 0.
+  const iidc2framedata cut = parse_footer_record(std::span(footer).first(20), footer_layout::big_endian);
+  EXPECT_EQ(cut.words[0], 0x11121314u);
+  EXPECT_EQ(cut.words[1], 0u);
+}
+
 TEST(iidc2_footer, a_short_footer_reads_zeros_past_its_end) {
   const std::array<uint8_t, 4> footer = {0xFF, 0xFF, 0xFF, 0xFF};
   const iidc2footerstamp stamp = parse_footer(footer, footer_layout::big_endian);

@@ -540,7 +540,8 @@ TEST_F(exposure_group_test, the_default_stays_inside_the_range_when_the_shortest
 TEST_F(exposure_group_test, the_view_index_needs_a_property_with_views) {
   in_kind(exposure_kind::sht_lines);
   EXPECT_EQ(set(0.005, 2 << 24).code(), ZYRAERR_NOTWRITABLE);
-  EXPECT_EQ(set(-1).code(), ZYRAERR_INVALIDPARAM);
+  // A time below the range is held to its shortest, not refused.
+  EXPECT_EQ(set(-1).code(), ZYRA_OK);
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(tdi_camera, the_201_has_a_frame_of_128_lines_of_592_clocks) {
   timing_range range;
   model->get_exposurerange(camera, range);
   EXPECT_DOUBLE_EQ(range.min, line() * 128);
-  EXPECT_DOUBLE_EQ(range.max, 10.0);
+  // 128 of the longest "HLN" line, well short of the 10 s the model allows elsewhere.
+  EXPECT_DOUBLE_EQ(range.max, 100000 / 10e6 * 128);
   EXPECT_DOUBLE_EQ(range.step, 1e-5);
 }
 

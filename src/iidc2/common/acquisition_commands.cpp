@@ -1,0 +1,43 @@
+#include "iidc2/common/acquisition_commands.h"
+
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+// MASTER PULSE CONTROL's types.
+constexpr int32_t k_masterPulseOff = 1;
+constexpr int32_t k_masterPulseOn = 2;
+
+// ACQUISITION COMMAND offers value v with bit v of its capability word.
+constexpr uint32_t offered_bit(int32_t command) { return 1u << static_cast<uint32_t>(command); }
+
+}  // namespace
+
+int32_t acquisition_command_of(uint32_t modeWord) {
+  switch (modeWord & 0xFF) {
+    case 1:
+      return acquisition_multi;
+    case 2:
+      return acquisition_buffered;
+    default:
+      return acquisition_continuous;
+  }
+}
+
+result record_acquisition_start(iidc2regmap& regmap, int32_t command, bool masterPulseTrigger) {
+  const uint32_t offered = regmap.get_acquisition_command_caps().value_or(0);
+  if (command < 0 || command > 31 || (offered & offered_bit(command)) == 0) return ZYRAERR_CAMERAWRITEFAIL;
+  regmap.m_acqState = command;
+  if (masterPulseTrigger && !regmap.set_master_pulse_control(k_masterPulseOn)) return ZYRAERR_CAMERAWRITEFAIL;
+  return ZYRA_OK;
+}
+
+void record_acquisition_stop(iidc2regmap& regmap, bool masterPulseTrigger) {
+  if (masterPulseTrigger) regmap.set_master_pulse_control(k_masterPulseOff);
+  if ((regmap.get_acquisition_command_caps().value_or(0) & k_acquisitionStopCap) != 0) {
+    regmap.m_acqState = acquisition_stopped;
+  }
+}
+
+}  // namespace zyra

@@ -1,0 +1,24 @@
+// The acquisition command of a capture, as both generations record it: the grabber sends the
+// command as it starts the camera, so the register map only notes it; the master pulse runs while
+// it is the trigger source.
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+#include "iidc2/regmap/register_map.h"
+
+namespace zyra {
+
+// The command of a capture's acquisition mode word, by its low byte: 1 a counted multi-frame
+// acquisition, 2 a buffered one, anything else continuous.
+int32_t acquisition_command_of(uint32_t modeWord);
+
+// Notes `command` as the map's acquisition state when the camera offers it, and starts the master
+// pulse when it triggers; 0x83001003 when the camera offers no such command or refuses the pulse.
+result record_acquisition_start(iidc2regmap& regmap, int32_t command, bool masterPulseTrigger);
+
+// Stops the master pulse it started and notes the stopped state where the camera offers it.
+void record_acquisition_stop(iidc2regmap& regmap, bool masterPulseTrigger);
+
+}  // namespace zyra

@@ -1,0 +1,139 @@
+// The camera side of a USB 3 capture: the footer ring handed to the grabber beside the frames, the
+// acquisition mode word that tells the grabber how many frames to take, the acquisition command it
+// starts the camera with, and the master pulse around it.
+//
+// The footer ring's layout and bundle count are fixed when capture is set up; the frame paths
+// read them without the view mutex.
+#include <algorithm>
+
+#include "base/whole_number.h"
+#include "bridge/grab_object.h"
+#include "iidc2/common/acquisition_commands.h"
+#include "iidc2/gen2/usb_view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+// The footer kinds of the camera's FOOTER FORMAT whose stamps the grabber writes for it.
+constexpr int32_t k_footerKindHostCounter = 3;  // the grabber stamps each frame on the host's counter
+constexpr int32_t k_footerKindHostStamp = 4;    // the grabber gives the frames host stamps of its own
+
+// The acquisition mode word handed to the grabber: a counted capture, and a count the camera took.
+constexpr uint32_t k_acqCounted = 0x100;
+constexpr uint32_t k_acqCountTaken = 0x1;
+
+}  // namespace
+
+// ---- Setting up ----
+
+// Stamps from the camera's footers, of its counter or, for the grabber's kinds, of the host; a
+// camera without footers is stamped on the host's counter at its frame events.
+stamp_kind viewiidc2usb::get_frameinfo_kind() {
+  if (m_footerSizeWord <= 0) return stamp_kind::host_counter;
+  if (m_footerKind == k_footerKindHostCounter) return stamp_kind::footer_counter;
+  return m_footerKind == k_footerKindHostStamp ? stamp_kind::host_counter : stamp_kind::device_micros;
+}
+
+result viewiidc2usb::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
+  const result attached = viewgrab::attach_buffers(frames, count, kind);
+  if (attached.failed() || m_frameIndexRingSize < 0) return attached;
+  attach_footer_ring(m_frameIndexRingSize);
+  return attached;
+}
+
+// One footer for each slot of the frame index ring. Without a ring the frames still come, with
+// stamps 0, and a grabber that takes no ring leaves the footers 0.
+void viewiidc2usb::attach_footer_ring(int32_t frames) {
+  if (m_footerSizeWord <= 0) {
+    m_footerRing.release();
+    return;
+  }
+  if (!m_footerRing.make(static_cast<uint32_t>(m_footerSizeWord), frames)) return;
+  m_grabber
+      ->set_transferbuffer(m_footerRing.table(), m_footerRing.count(), footer_transfer_kind(m_footerKind),
+                           m_footerSizeWord)
+      .ignore();
+}
+
+result viewiidc2usb::release_buffers() {
+  const result released = viewgrab::release_buffers();
+  if (m_grabber != nullptr) m_grabber->clear_transferbuffer().ignore();  // the ring is freed either way
+  m_footerRing.release();
+  return released;
+}
+
+footer_layout viewiidc2usb::footer_layout_now() {
+  if (is_readable_as(prop_index::image_footer_format, propvalue::image_footer_format::z50117_50u_52)) {
+    return footer_layout::format3;
+  }
+  if (is_readable_as(prop_index::image_footer_format, propvalue::image_footer_format::line)) {
+    return footer_layout::format31;
+  }
+  return footer_layout::big_endian;
+}
+
+// FRAMEBUNDLE NUMBER while frame bundles are on; a camera reporting 0 counts as 1.
+int32_t viewiidc2usb::bundle_number() {
+  if (!is_framebundle_on()) return 1;
+  return std::max(value_of(prop_index::framebundle_number), 1);
+}
+
+// The frame count (negative: until stopped) reaches the camera where its command takes one; a
+// bundle of n frames counts n camera frames for each.
+result viewiidc2usb::setup_captureformat(int32_t& frames) {
+  m_footerRing.reset_counter();
+  const int64_t cameraFrames = frames < 0 ? -1 : int64_t{frames} * bundle_number();
+  uint32_t modeWord = cameraFrames >= 0 ? k_acqCounted : 0;
+  if (cameraFrames >= 0 && m_quirkFlags.has(gen2_quirk::multiframe_command) &&
+      m_regmap->set_acquisition_frame_count(static_cast<double>(saturated_int(cameraFrames)))) {
+    modeWord |= k_acqCountTaken;
+  }
+  ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(modeWord)));
+  m_acqModeWord = modeWord;
+  m_footerLayout = footer_layout_now();
+  m_footerBundle = bundle_number();
+  m_footerDataReduction = is_datareduction_on();
+  return viewiidc2base::setup_captureformat(frames);
+}
+
+// ---- Start and stop ----
+
+// Only normal data runs the grabber; a calibration capture runs in the camera alone.
+result viewiidc2usb::start_capture(int32_t frames) {
+  if (!is_readable(prop_index::capture_mode)) return viewgrab::start_capture(frames);
+  switch (value_of(prop_index::capture_mode)) {
+    case propvalue::capture_mode::normal_data:
+      return viewgrab::start_capture(frames);
+    case propvalue::capture_mode::dark_calibration:
+    case propvalue::capture_mode::shading_calibration:
+    case propvalue::capture_mode::offset_recalib:
+      return ZYRA_OK;
+    default:
+      return ZYRAERR_NOTSUPPORT;
+  }
+}
+
+// The grabber sends the acquisition command as it starts the camera; the map only records it.
+result viewiidc2usb::start_capture_hook(int32_t frames) {
+  ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  const uint32_t offered = m_regmap->get_acquisition_command_caps().value_or(0);
+  if (m_modelFlags.has(usb_model_flag::reset_acquisition) && (offered & k_acquisitionStopCap) != 0) {
+    m_regmap->m_acqState = acquisition_stopped;
+  }
+  ZYRA_TRY(record_acquisition_start(*m_regmap, acquisition_command_of(m_acqModeWord), is_triggersource_masterpulse()));
+  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
+    fire_trigger(3, 0).ignore();  // a camera that misses it shows no frames, which the host sees
+  }
+  return ZYRA_OK;
+}
+
+result viewiidc2usb::stop_capture() {
+  const result stopped = viewiidc2base::stop_capture();
+  record_acquisition_stop(*m_regmap, is_triggersource_masterpulse());
+  return stopped;
+}
+
+}  // namespace zyra

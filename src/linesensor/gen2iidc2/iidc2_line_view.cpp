@@ -1,0 +1,123 @@
+#include "linesensor/gen2iidc2/iidc2_line_view.h"
+
+#include "base/whole_number.h"
+#include "bridge/grab_object.h"
+#include "iidc2/common/binning_value.h"
+#include "viewcore/device_values.h"
+
+namespace zyra {
+
+namespace {
+
+namespace pi = prop_index;
+
+line_limits limits_of(const iidc2rangeinfo& range) { return {range.minimum, range.maximum, range.step}; }
+
+}  // namespace
+
+viewxline2iidc2::~viewxline2iidc2() { m_regmap.reset(); }
+
+bool viewxline2iidc2::identify_camera(int32_t /*flags*/) {
+  if (m_grabber == nullptr) return false;
+  m_regmap = std::make_unique<iidc2regmap>(*m_grabber, get_regmap_options());
+  return true;
+}
+
+bool viewxline2iidc2::is_line_or_tdi_mode() {
+  const int32_t mode = get_sensor_mode();
+  return mode == line_sensor_mode::line || mode == line_sensor_mode::tdi;
+}
+
+std::optional<line_limits> viewxline2iidc2::reloaded_range(feature_id id) {
+  iidc2feature* entry = m_regmap->feature(id);
+  if (entry == nullptr) return std::nullopt;
+  m_regmap->reload(*entry);
+  std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*entry);
+  if (!range) return std::nullopt;
+  return limits_of(*range);
+}
+
+std::optional<double> viewxline2iidc2::read_value(feature_id id) { return m_regmap->get_value(id); }
+
+bool viewxline2iidc2::write_value(feature_id id, double value) {
+  iidc2feature* entry = m_regmap->feature(id);
+  return entry != nullptr && m_regmap->set_real(*entry, value);
+}
+
+std::optional<line_limits> viewxline2iidc2::get_lineinterval_limits() {
+  if (!is_line_or_tdi_mode()) {
+    // The frame interval as loaded: the camera's own changes since show at the next reload.
+    const iidc2feature* entry = m_regmap->feature(feature_id::acquisition_frame_interval);
+    if (entry == nullptr) return std::nullopt;
+    std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*entry);
+    if (!range) return std::nullopt;
+    return limits_of(*range);
+  }
+  const zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
+  if (bundle == nullptr || !bundle->is_readable()) return std::nullopt;
+  std::optional<line_limits> interval = get_lineinterval_range();
+  if (!interval) return std::nullopt;
+  line_limits limits{interval->minimum * bundle->get_min(), interval->maximum * bundle->get_max(), interval->step};
+  if (std::optional<double> averaging = readable_value(m_properties, pi::line_averaging)) {
+    limits.minimum *= *averaging;
+    limits.maximum *= *averaging;
+  }
+  return limits;
+}
+
+std::optional<double> viewxline2iidc2::get_lineinterval_effective() {
+  if (!is_line_or_tdi_mode()) return read_value(feature_id::acquisition_frame_interval);
+  std::optional<double> bundle = readable_value(m_properties, pi::sensor_mode_line_bundle_height);
+  if (!bundle) return std::nullopt;
+  std::optional<double> interval = get_lineinterval();
+  if (!interval) return std::nullopt;
+  const double averaging = readable_value(m_properties, pi::line_averaging).value_or(1.0);
+  return truncated_int(*bundle) * averaging * *interval;
+}
+
+std::optional<line_limits> viewxline2iidc2::get_linerate_range() {
+  return reloaded_range(feature_id::acquisition_line_rate);
+}
+std::optional<line_limits> viewxline2iidc2::get_lineinterval_range() {
+  return reloaded_range(feature_id::acquisition_line_interval);
+}
+std::optional<line_limits> viewxline2iidc2::get_linespeed_range() {
+  return reloaded_range(feature_id::acquisition_line_speed);
+}
+
+std::optional<double> viewxline2iidc2::get_linerate() { return read_value(feature_id::acquisition_line_rate); }
+std::optional<double> viewxline2iidc2::get_lineinterval() { return read_value(feature_id::acquisition_line_interval); }
+std::optional<double> viewxline2iidc2::get_linespeed() { return read_value(feature_id::acquisition_line_speed); }
+
+bool viewxline2iidc2::set_linerate(double value) { return write_value(feature_id::acquisition_line_rate, value); }
+bool viewxline2iidc2::set_lineinterval(double value) {
+  return write_value(feature_id::acquisition_line_interval, value);
+}
+bool viewxline2iidc2::set_linespeed(double value) { return write_value(feature_id::acquisition_line_speed, value); }
+
+result viewxline2iidc2::step_line_interval(double& value, int32_t option, bool rate_flag, bool snapping) {
+  std::optional<line_limits> grid = get_lineinterval_range();
+  if (!grid) return ZYRAERR_NOTSUPPORT;
+  return step_interval_grid(grid->minimum, grid->maximum, grid->step, value, option,
+                            {.rate = rate_flag, .snapping = snapping});
+}
+
+void viewxline2iidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
+  if (readable_equals(m_properties, pi::binning_independent, propvalue::off_on::on)) {
+    horizontal = current_int(m_properties, pi::binning_horz);
+    vertical = current_int(m_properties, pi::binning_vert);
+  } else {
+    const std::array<int32_t, 2> factors = split_binning_value(current_int(m_properties, pi::binning));
+    horizontal = factors[0];
+    vertical = factors[1];
+  }
+  if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
+}
+
+result viewxline2iidc2::release_frame_ring(footer_ring& ring) {
+  if (m_grabber != nullptr) m_grabber->clear_transferbuffer().ignore();  // the ring is freed either way
+  ring.release();
+  return ZYRA_OK;
+}
+
+}  // namespace zyra
