@@ -1,33 +1,273 @@
-// Capture requests of the combined camera that reach both cameras as they are. Frames of the pair
-// come together only through the frame path, so a capture on the combined camera is refused until
-// both cameras can report to it.
+// Opening, buffers and capture of the combined camera: each request reaches both cameras, or the
+// one that alone is active, and a request that fails on one camera leaves neither half-done.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 #include "multiview/combined_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/property.h"
 
 namespace zyra {
+namespace {
 
-result viewmulti::attach_buffers(uint8_t* const*, int32_t, int32_t) { return ZYRAERR_NOTSUPPORT; }
-result viewmulti::start_capture(int32_t) { return ZYRAERR_NOTSUPPORT; }
-result viewmulti::run_bufferrecord() { return ZYRAERR_NOTSUPPORT; }
-result viewmulti::copy_grabberframe(uint8_t*, int32_t, int32_t, bool) { return ZYRAERR_NOTSUPPORT; }
-result viewmulti::process_readyframes(bool& done) {
-  done = true;
+constexpr int32_t k_displayBitsFromCaps = 4;
+constexpr uint32_t k_displayBitsCapBit = 0x10;
+constexpr int32_t k_displayBitsPlain = 1;
+constexpr int32_t k_stoppedWaitMs = 1000;
+constexpr int32_t k_stopPollMs = 50;
+// A software trigger of a camera that follows the other, and of the camera that leads.
+constexpr int32_t k_triggerFollower = 4;
+constexpr int32_t k_triggerLeader = 3;
+constexpr int32_t k_acquireNow = 2;
+
+void sleep_ms(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+// ---- Open and close ----
+
+result viewmulti::open(callback_fromview* owner) {
+  result answer = ZYRA_OK;
+  size_t opened = 0;
+  for (; opened < m_views.size(); ++opened) {
+    subview_entry& entry = m_views[opened];
+    answer = entry.subview->open(entry.adapter.get());
+    if (answer.failed()) break;
+  }
+  if (answer.failed()) {
+    while (opened-- > 0) m_views[opened].subview->close(false).ignore();  // the open's failure is the answer
+  } else {
+    m_rebuilding = true;
+    m_activeView = nullptr;
+    answer = viewbase::open(owner);
+    if (answer.failed()) {
+      for (size_t index = m_views.size(); index-- > 0;) m_views[index].subview->close(false).ignore();
+    } else {
+      m_frameEvent.set();
+    }
+  }
+  update_capabilities().ignore();  // the older calls' words follow the cameras
+  m_bitstype = (m_bitstypeCaps & k_displayBitsCapBit) != 0 ? k_displayBitsFromCaps : k_displayBitsPlain;
+  uint32_t type = 0;
+  const result typed = subview(0).get_datatype(type, true);
+  if (typed.succeeded()) m_datatype = type;
+  return answer.failed() ? answer : typed;
+}
+
+result viewmulti::prepare_close(bool final) {
+  for (subview_entry& entry : m_views) entry.subview->prepare_close(final).ignore();  // each camera closes anyway
+  m_activeView = nullptr;
   return ZYRA_OK;
 }
 
+result viewmulti::close(bool force) {
+  for (subview_entry& entry : m_views) entry.subview->close(force).ignore();  // each camera closes anyway
+  m_activeView = nullptr;
+  return viewbase::close(force);
+}
+
+result viewmulti::handle_privatemessage(const zyraparam& request) {
+  if (m_activeView != nullptr) return m_activeView->handle_privatemessage(request);
+  return viewbase::handle_privatemessage(request);
+}
+
+// ---- Buffers ----
+
+result viewmulti::setup_capture(int32_t kind, int32_t frames) {
+  ZYRA_TRY(first_failure([kind, frames](viewbase& view) { return view.setup_capture(kind, frames); }));
+  m_sequence = kind;
+  return ZYRA_OK;
+}
+
+void viewmulti::alloc_frame_tables(int32_t count) {
+  const int32_t ring = std::max(m_bufferLayoutA, 1);
+  const int32_t bundle = std::max(m_bufferLayoutB, 1);
+  const auto entries = static_cast<size_t>(ring) * static_cast<size_t>(bundle);
+  m_deviceFrameTables.slots.assign(static_cast<size_t>(std::max(count, 1)), 0);
+  alloc_frame_arrays(static_cast<int32_t>(entries) + 5).ignore();  // the host's arrays are an extra
+  m_deviceFrameTables.time_stamps.assign(entries, 0);
+  m_deviceFrameTables.frame_stamps.assign(entries, 0);
+  m_deviceFrameTables.camera_stamps.assign(entries, 0);
+}
+
+result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
+  if (m_activeView != nullptr) {
+    m_requestedFrames = 0;
+    m_framesPerView = 0;
+    ZYRA_TRY(m_activeView->attach_buffers(frames, count, kind));
+    const int32_t tables =
+        frames == nullptr && count == 0 ? (m_frameCount > 0 ? m_frameCount : m_bufferLayoutA) : count;
+    alloc_frame_tables(tables);
+    return ZYRA_OK;
+  }
+  const int32_t tables = count != 0 ? count : (m_frameCount > 0 ? m_frameCount : m_bufferLayoutA);
+  m_deviceFrameTables.slots.assign(static_cast<size_t>(std::max(tables, 1)), 0);
+  int32_t perView = count;
+  if (is_primarybuffer_mode()) {
+    int32_t frameBytes = 0;
+    ZYRA_TRY(subview(0).get_bufferframebytes(frameBytes, true));
+    m_requestedFrames = count;
+    int32_t n = count == 1 ? 2 : count;
+    if (m_privateFrames->alloc(frameBytes, n * k_viewCount, 0, true) == 0) return ZYRAERR_NOMEMORY;
+    const std::span<uint8_t* const> slots = m_privateFrames->get_frames();
+    m_privateSlots.assign(slots.begin(), slots.end());
+    n = m_privateFrames->frame_count();
+    m_framesPerView = n / k_viewCount;
+    perView = m_framesPerView;
+  } else if (can_capturedirect(false)) {
+    if (frames != nullptr) {
+      m_directFrames.assign(frames, frames + count);
+      m_directCount = count;
+    }
+  }
+  result answer = ZYRA_OK;
+  int64_t offset = 0;
+  size_t attached = 0;
+  for (; attached < m_views.size(); ++attached) {
+    subview_entry& entry = m_views[attached];
+    std::vector<uint8_t*> own;
+    if (!m_privateSlots.empty()) {
+      const auto first = m_privateSlots.begin() + static_cast<std::ptrdiff_t>(attached) * m_framesPerView;
+      own.assign(first, first + m_framesPerView);
+    } else if (frames != nullptr) {
+      for (int32_t i = 0; i < count; ++i) own.push_back(frames[i] + offset);
+      int32_t bytes = 0;
+      const bool direct = can_capturedirect(false);
+      double value = 0;
+      if (entry.subview->prop_getvalue(direct ? prop_id::buffer_framebytes : prop_id::image_framebytes, value, 0, true)
+              .succeeded())
+        bytes = static_cast<int32_t>(value);
+      offset += bytes;
+    }
+    answer = entry.subview->attach_buffers(own.empty() ? nullptr : own.data(), own.empty() ? count : perView, kind);
+    if (answer.failed()) break;
+  }
+  if (answer.failed()) {
+    // No camera keeps pointers into frames that go with this failure.
+    while (attached-- > 0) m_views[attached].subview->release_buffers().ignore();
+    release_own_buffers();
+    return answer;
+  }
+  if (m_softTriggerSync != 0 && (trigger_is(propvalue::trigger_source::internal) ||
+                                 (trigger_is(propvalue::trigger_source::software) && is_triggermode_start())))
+    for (subview_entry& entry : m_views) entry.subview->set_softtriggersync(false);
+  alloc_frame_tables(tables);
+  return answer;
+}
+
+void viewmulti::release_own_buffers() {
+  m_requestedFrames = 0;
+  m_privateSlots.clear();
+  m_framesPerView = 0;
+  m_directFrames.clear();
+  m_directCount = 0;
+  if (m_privateFrames) m_privateFrames->free_locked();
+  free_frame_arrays();
+  m_deviceFrameTables = {};
+}
+
 result viewmulti::release_buffers() {
-  return last_failure([](viewbase& view) { return view.release_buffers(); });
+  const result answer = last_failure([](viewbase& view) { return view.release_buffers(); });
+  release_own_buffers();
+  return answer;
 }
+
+// ---- Capture ----
+
+bool viewmulti::trigger_is(int32_t source) {
+  return readable_int(m_properties, prop_index::trigger_source).value_or(propvalue::trigger_source::internal) == source;
+}
+
+result viewmulti::start_capture(int32_t frames) {
+  ZYRA_TRY(wait_capturestop(k_stoppedWaitMs));
+  int32_t status = 0;
+  ZYRA_TRY(get_capturestatus(status, false));
+  if (status == capture_status_busy) return ZYRAERR_BUSY;
+  if (status != capture_status_ready) return ZYRAERR_NOTREADY;
+  if (readable_int(m_properties, prop_index::capture_mode) == propvalue::capture_mode::back_focus_calibration)
+    ZYRA_TRY(start_second_camera_alone());
+  {
+    // The cameras report from their own threads as soon as they run: the counts start before them.
+    sync_lock events(m_eventMutex);
+    reset_entries(entry_reset::capture_start);
+  }
+  result answer = ZYRA_OK;
+  if (m_activeView != nullptr) {
+    answer = m_activeView->start_capture(frames);
+  } else {
+    m_lastNumber = -1;
+    // Last to first; a camera that fails stops those already started.
+    for (size_t index = m_views.size(); index-- > 0;) {
+      answer = m_views[index].subview->start_capture(frames);
+      if (answer.failed()) {
+        for (size_t started = index + 1; started < m_views.size(); ++started)
+          m_views[started].subview->stop_capture().ignore();  // the start's failure is the answer
+        break;
+      }
+    }
+  }
+  if (answer.succeeded()) return ZYRA_OK;
+  if (m_savedTriggerSource != 0) {
+    prop_setvalue(prop_id::trigger_source, m_savedTriggerSource, 0, true).ignore();  // the start's failure counts
+    m_savedTriggerSource = 0;
+    m_state.clear(view_state::latest_unavailable);
+    select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
+  }
+  return answer;
+}
+
+// A back-focus calibration runs the second camera alone on its internal trigger.
+result viewmulti::start_second_camera_alone() {
+  viewbase& first = subview(0);
+  viewbase& second = subview(1);
+  m_activeView = &second;
+  second.m_companion = &first;
+  first.m_companion = nullptr;
+  for (subview_entry& entry : m_views) entry.subview->set_frameeventmode(0).ignore();   // a camera without modes
+  if (const uint32_t type = m_datatype.load(); type != 0) set_datatype(type).ignore();  // a refusal keeps its own
+  m_state.set(view_state::latest_unavailable);
+  double source = 0;
+  ZYRA_TRY(prop_getvalue(prop_id::trigger_source, source, 0, true));
+  m_savedTriggerSource = static_cast<int32_t>(source);
+  if (m_savedTriggerSource != propvalue::trigger_source::internal)
+    ZYRA_TRY(prop_setvalue(prop_id::trigger_source, propvalue::trigger_source::internal, 0, true));
+  return ZYRA_OK;
+}
+
 result viewmulti::stop_capture() {
-  return last_failure([](viewbase& view) { return view.stop_capture(); });
+  ++m_stopDepth;
+  const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
+  --m_stopDepth;
+  if (const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);
+      mode && *mode != propvalue::capture_mode::normal_data) {
+    select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
+    m_latestFrame.store(-1);
+  }
+  m_state.clear(view_state::latest_unavailable);
+  m_eventMutex.unlock();  // a stop inside the frame events lets the other camera's events through
+  return answer;
 }
-result viewmulti::stop_capture_hook(int32_t reason) {
-  return last_failure([reason](viewbase& view) { return view.stop_capture_hook(reason); });
-}
+
+result viewmulti::run_bufferrecord() { return ZYRAERR_NOTIMPLEMENT; }
+
 result viewmulti::wait_capturestop(int32_t timeout_ms) {
-  return last_failure([timeout_ms](viewbase& view) { return view.wait_capturestop(timeout_ms); });
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const result answer = last_failure([](viewbase& view) { return view.wait_capturestop(0); });
+    if (answer.succeeded() || timeout_ms == 0) return answer;
+    int64_t left = k_stopPollMs;
+    if (timeout_ms > 0) {
+      const auto passed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (passed >= timeout_ms) return answer;
+      left = std::min<int64_t>(left, timeout_ms - passed);
+    }
+    sleep_ms(left);
+  }
 }
+
 bool viewmulti::is_capturing() { return subview(0).is_capturing() || subview(1).is_capturing(); }
 result viewmulti::check_ready(bool quiet) {
   return first_failure([quiet](viewbase& view) { return view.check_ready(quiet); });
@@ -37,20 +277,110 @@ result viewmulti::get_capturestatus(int32_t& status, bool quiet) {
   return active_or_first().get_capturestatus(status, quiet);
 }
 result viewmulti::get_bufferframecount(int32_t& count) { return active_or_first().get_bufferframecount(count); }
+
+// Locks of one camera's data need the camera that alone is active.
+result viewmulti::lock_data(uint8_t*& frame, int32_t* row_bytes, int32_t index) {
+  return m_activeView != nullptr ? m_activeView->lock_data(frame, row_bytes, index) : result{ZYRAERR_UNREACH};
+}
+result viewmulti::lock_bits(uint8_t*& frame, int32_t* row_bytes, int32_t index) {
+  return m_activeView != nullptr ? m_activeView->lock_bits(frame, row_bytes, index) : result{ZYRAERR_UNREACH};
+}
+result viewmulti::unlock_data() {
+  return m_activeView != nullptr ? m_activeView->unlock_data() : result{ZYRAERR_UNREACH};
+}
+result viewmulti::unlock_bits() {
+  return m_activeView != nullptr ? m_activeView->unlock_bits() : result{ZYRAERR_UNREACH};
+}
+
 result viewmulti::prepare_firetrigger() {
-  return last_to_first([](viewbase& view) { return view.prepare_firetrigger(); });
+  return first_failure([](viewbase& view) { return view.prepare_firetrigger(); });
 }
+
 result viewmulti::fire_trigger(int32_t mode, int32_t argument) {
-  return last_to_first([mode, argument](viewbase& view) { return view.fire_trigger(mode, argument); });
+  if (argument != 0) return argument < 0 ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+  if (m_activeView != nullptr) {
+    m_views[static_cast<size_t>(active_subview_index())].counters.trigger_fired = 1;
+    const result fired = m_activeView->fire_trigger(k_triggerLeader, 0);
+    if (fired.succeeded() && this->mode() == combine_mode::private_frames_rows)
+      for (subview_entry& entry : m_views)
+        if (entry.subview.get() != m_activeView) entry.subview->fire_trigger(k_triggerFollower, 0).ignore();
+    return fired;
+  }
+  if (this->mode() == combine_mode::two_streams && trigger_is(propvalue::trigger_source::software) &&
+      is_triggermode_start()) {
+    wait_blanking().ignore();  // an unreadable blanking waits the least
+    for (size_t index = m_views.size(); index-- > 0;) {
+      m_views[index].subview->fire_trigger(k_triggerFollower, 0).ignore();  // each camera fires as it can
+      m_views[index].subview->send_acquisitioncommand(k_acquireNow).ignore();
+    }
+    return ZYRA_OK;
+  }
+  if (m_triggerViaFirst && !subview(0).is_softtriggersync_on()) {
+    if (this->mode() == combine_mode::two_streams)
+      for (size_t index = 1; index < m_views.size(); ++index)
+        m_views[index].subview->fire_trigger(k_triggerFollower, 0).ignore();  // the first camera's answer counts
+    return subview(0).fire_trigger(mode, 0);
+  }
+  return first_failure([mode](viewbase& view) { return view.fire_trigger(mode, 0); });
 }
-// The pair runs at the pace of the slower camera.
-double viewmulti::get_frameperiod() { return std::max(subview(0).get_frameperiod(), subview(1).get_frameperiod()); }
-bool viewmulti::is_frameproc_active(int32_t code) { return active_or_first().is_frameproc_active(code); }
+
+// Waits TIMING MIN TRIGGER BLANKING, to the next whole millisecond, and a millisecond more.
+result viewmulti::wait_blanking() {
+  double blanking = 0;
+  const result read = prop_getvalue(prop_id::timing_min_trigger_blanking, blanking, 0, true);
+  const double seconds = read.succeeded() ? blanking : 0;
+  sleep_ms(static_cast<int64_t>(std::ceil(seconds * 1000)) + 1);
+  return read;
+}
+
+double viewmulti::get_frameperiod() {
+  double period = std::max(subview(0).get_frameperiod(), subview(1).get_frameperiod());
+  if (mode() == combine_mode::two_streams && trigger_is(propvalue::trigger_source::software) &&
+      is_triggermode_start()) {
+    double interval = 0;
+    if (subview(0).get_frameinterval(interval).succeeded()) period += interval / 2 + 0.0001;
+  }
+  return period;
+}
+
+int32_t viewmulti::get_extraframes() {
+  constexpr int32_t k_sharedExtraFrames = 10;
+  return has_subviewbuffers() ? k_sharedExtraFrames : 0;
+}
+bool viewmulti::keeps_frames_indevice() { return m_activeView != nullptr && m_activeView->keeps_frames_indevice(); }
+bool viewmulti::supports_userbuffers() { return m_activeView != nullptr && m_activeView->supports_userbuffers(); }
+bool viewmulti::is_primarybuffer_mode() {
+  return m_activeView != nullptr ? m_activeView->is_primarybuffer_mode() : m_privateFrames != nullptr;
+}
+bool viewmulti::has_subviewbuffers() { return mode() == combine_mode::shared_frames; }
+
+void viewmulti::queue_framecopy() {
+  if (m_activeView != nullptr) m_activeView->queue_framecopy();
+}
+result viewmulti::process_readyframes(bool& done) {
+  if (m_activeView != nullptr) return m_activeView->process_readyframes(done);
+  done = false;
+  return ZYRA_OK;
+}
+void viewmulti::flush_framecopy() {
+  for (subview_entry& entry : m_views) entry.subview->flush_framecopy();
+}
+
+result viewmulti::suspend_acquisition(int32_t step) {
+  return last_to_first([step](viewbase& view) { return view.suspend_acquisition(step); });
+}
+result viewmulti::resume_acquisition(int32_t step) {
+  return last_to_first([step](viewbase& view) { return view.resume_acquisition(step); });
+}
+
+bool viewmulti::is_frameproc_active(int32_t code) {
+  return subview(0).is_frameproc_active(code) && subview(1).is_frameproc_active(code);
+}
 result viewmulti::get_frameproc_params(int32_t code, frameproc_params& params) {
   return active_or_first().get_frameproc_params(code, params);
 }
 result viewmulti::set_readoutspeed(int32_t speed) {
-  return last_to_first([speed](viewbase& view) { return view.set_readoutspeed(speed); });
+  return last_failure([speed](viewbase& view) { return view.set_readoutspeed(speed); });
 }
 
 }  // namespace zyra

@@ -8,6 +8,7 @@
 
 #include "base/model_match.h"
 #include "base/module_context.h"
+#include "multiview/frame_assembly.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -98,6 +99,7 @@ void copy_cut(std::string_view text, char* buffer, int32_t size) {
 
 viewmulti::viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> second, int32_t kind)
     : m_combineKind(kind) {
+  m_frameEvent.set_manualreset(true);
   m_frameEvent.create();
   m_eventMutex.create();
   m_readyMutex.create();
@@ -106,6 +108,8 @@ viewmulti::viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> 
   build_property_table().ignore();  // the catalogue is built in; a table that cannot grow is the platform's
   m_views[0].subview = std::move(first);
   m_views[1].subview = std::move(second);
+  for (subview_entry& entry : m_views)
+    entry.adapter = std::make_unique<callback_fromview_viewmulti>(*this, *entry.subview);
   link_subviews();
   fill_identity_texts();
   choose_combine_mode();
@@ -121,9 +125,16 @@ viewmulti::viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> 
     m_moduleOptions.set(module_option::no_recording);
 }
 
+// The worker goes first, since its jobs reach the cameras; each camera goes before its adapter,
+// since its stop still reports to it.
 viewmulti::~viewmulti() {
   stop_pipelink();
-  for (subview_entry& entry : m_views) entry.subview.reset();
+  stop_worker();
+  for (subview_entry& entry : m_views) {
+    entry.subview.reset();
+    entry.adapter.reset();
+  }
+  m_privateFrames.reset();
 }
 
 void viewmulti::link_subviews() {
@@ -198,6 +209,8 @@ void viewmulti::choose_combine_mode() {
     subview(0).apply_moduleoptions(k_colourLayoutFirst).ignore();
   }
   m_directCapture = m_traits->mode == combine_mode::two_streams && model == k_directCaptureModel;
+  if (m_traits->privateFrames) m_privateFrames = std::make_unique<framebuf>();
+  if (m_traits->frameWorker || m_directCapture) start_worker();
   if (m_traits->countsFrameNumbers) m_frameFlags |= k_frameFlagsMatchNumbers;
   if (m_traits->softTriggerSync) m_softTriggerSync |= k_softTriggerSyncOn;
   for (subview_entry& entry : m_views) entry.counters.number_wrap = m_traits->numberWrap;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "base/sync_objects.h"
+#include "frames/frame_buffer_set.h"
+#include "multiview/frame_synchroniser.h"
+#include "multiview/subview_callback.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -37,29 +40,15 @@ struct combine_traits {
   int32_t exposureEndWithFrame;  // 0 or 1: the owner raises exposure end with each frame; -1: left
 };
 
-// The frame bookkeeping of one camera, reset at each capture start.
-struct subview_counters {
-  int32_t parent_mark = 0;
-  int32_t exposed_count = 0;
-  int32_t event_count = 0;
-  int32_t transferred_count = 0;
-  int32_t ready_count = 0;
-  int32_t queued_slot = 0;
-  int32_t copied_slot = 0;
-  int32_t lost_frames = 0;
-  int32_t number_base = 0;
-  int32_t untriggered_frames = 0;
-  int32_t number_wrap = 0;
-  int32_t stopped = 0;
-  int32_t trigger_fired = 0;
-};
-
 struct subview_entry {
   int32_t image_framebytes = 0;   // IMAGE FRAMEBYTES as the last group refresh read it
   int32_t buffer_framebytes = 0;  // BUFFER FRAMEBYTES likewise; they place the images one after the other
   std::unique_ptr<viewbase> subview;
   subview_counters counters;
+  std::unique_ptr<callback_fromview_viewmulti> adapter;
 };
+
+class qThreadCopyFrameInViewMulti;
 
 class viewmulti : public viewbase {
  public:
@@ -124,7 +113,13 @@ class viewmulti : public viewbase {
   bool is_per_camera(const zyra_property& property);
   result init_propertylist() override;
 
-  // ---- Operations the frame path answers (capture comes with the frame path) ----
+  // ---- Opening, buffers and capture: both cameras, or the active one ----
+  result open(callback_fromview* owner) override;
+  result finish_open() override;
+  result prepare_close(bool final) override;
+  result close(bool force) override;
+  result handle_privatemessage(const zyraparam& request) override;
+  result setup_capture(int32_t kind, int32_t frames) override;
   result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
   result release_buffers() override;
   result start_capture(int32_t frames) override;
@@ -136,33 +131,91 @@ class viewmulti : public viewbase {
   bool is_usedbyother(int32_t key) override;
   result get_capturestatus(int32_t& status, bool quiet) override;
   result get_bufferframecount(int32_t& count) override;
-  result stop_capture_hook(int32_t reason) override;
+  result lock_data(uint8_t*& frame, int32_t* row_bytes, int32_t index) override;
+  result lock_bits(uint8_t*& frame, int32_t* row_bytes, int32_t index) override;
+  result unlock_data() override;
+  result unlock_bits() override;
   result prepare_firetrigger() override;
   result fire_trigger(int32_t mode, int32_t argument) override;
   double get_frameperiod() override;
+  int32_t get_extraframes() override;
+  bool keeps_frames_indevice() override;
+  bool supports_userbuffers() override;
+  bool is_primarybuffer_mode() override;
+  bool has_subviewbuffers() override;
+  result suspend_acquisition(int32_t step) override;
+  result resume_acquisition(int32_t step) override;
   result read_propertyvalue(zyra_property* property, uint32_t id) override;
   result update_capabilities() override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result update_changedgroups() override;
+  result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                           int32_t header_bytes) override;
   bool is_frameproc_active(int32_t code) override;
   result get_frameproc_params(int32_t code, frameproc_params& params) override;
   result set_readoutspeed(int32_t speed) override;
-  void queue_framecopy() override {}
+  void queue_framecopy() override;
+  result process_readyframes(bool& done) override;
   void queue_calibframe(uint8_t*, const uint8_t*) override {}
   void queue_parentcopy() override {}
-  void flush_framecopy() override {}
+  void flush_framecopy() override;
   bool copy_capturedframe() override { return false; }
   void copy_calibframe(uint8_t*, const uint8_t*) override {}
   void copy_frames_toparent() override {}
-  result process_readyframes(bool& done) override;
   bool record_bufferedframe(int32_t) override { return false; }
+
+  // ---- Capture hooks and grabber frames ----
+  result setup_captureformat(int32_t& frames) override;
+  bool can_capturedirect(bool asked) override;
+  int32_t get_directcapture_offset() override;
+  bool has_directcapture_header(bool asked) override;
+  bool is_bundle_inonebuffer() override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
-  result process_calibframe(uint8_t*) override { return ZYRA_OK; }
-  void store_frameinfo(int32_t, int32_t) override {}
-  void release_grabberframe(int32_t) override {}
-  bool get_nextgrabberframe(int32_t&, int32_t&) override { return false; }
+  result process_calibframe(uint8_t* destination) override;
+  void store_frameinfo(int32_t frame, int32_t buffer) override;
+  void release_grabberframe(int32_t buffer) override;
+  bool get_nextgrabberframe(int32_t& frame, int32_t& buffer) override;
+  result set_latestframe(viewbase* source, int32_t index, const uint8_t* frame) override;
+  int32_t get_latestframe(bool locked) override;
+  void reset_latestframe() override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture_hook(int32_t reason) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result cleanup_capture() override;
+  void set_framecount(int32_t frames) override;
+  void set_bufferlayout(int32_t frames_in_tables, int32_t bundle) override;
   // The cameras keep their own frame-event modes; the combined view has none.
   result set_frameeventmode(int32_t) override { return ZYRAERR_NONE; }
   int32_t get_frameeventmode() override { return 0; }
+
+  // ---- Frames as the host reads them ----
+  int32_t caller_stacked_views(uint32_t options) override;
+  result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
+  result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame) override;
+  result get_imagetop_offset(int32_t& offset) override;
+  result fill_framerecord(const uint8_t* frame, host_framerecord& record) override;
+  result copyframe_tocaller(const uint8_t* source, host_framerecord& record) override;
+  result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
+  result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
+  result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
+  result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) override;
+  result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
+  result get_viewlayout(int32_t& layout) override;
+
+  // ---- The frame path ----
+  // One camera's event, with the event mutex held (see the adapter).
+  void on_subview_event(viewbase* source, uint32_t event_word, double value);
+  uint8_t* get_dest_frame_for(viewbase* view, int32_t frame_index, uint8_t** data);
+  void release_dest_frame(uint8_t* frame, int32_t frame_index);
+  void publish_readyframe();
+  // Worker jobs.
+  void on_frameready_job();
+  void on_framecopied_job();
+  void on_directframe_job();
+  void on_sharedframe_job();
+  // A capture runs on the active camera alone.
+  bool captures_alone() const { return m_state.has(view_state::latest_unavailable); }
 
  private:
   viewbase& subview(int32_t index) { return *m_views[static_cast<size_t>(index)].subview; }
@@ -194,6 +247,7 @@ class viewmulti : public viewbase {
   void refresh_size_sum(zyra_property& property);
   void refresh_offsets(zyra_property& property, uint32_t sizeId);
   void refresh_frame_sizes();
+  void store_pair_format();
 
   void link_subviews();
   void fill_identity_texts();
@@ -201,6 +255,36 @@ class viewmulti : public viewbase {
   void choose_combine_mode();
   void probe_trigger_sync();
   void set_frameevent_modes(int32_t view);
+
+  // Capture.
+  enum class entry_reset { capture_start, restart };
+  void reset_entries(entry_reset reset);
+  void alloc_frame_tables(int32_t count);
+  void release_own_buffers();
+  bool trigger_is(int32_t source);
+  result start_second_camera_alone();
+  result wait_blanking();
+  void wait_readouttime();
+  int32_t entry_index(const viewbase* view) const;
+
+  // The frame path.
+  void start_worker();
+  void stop_worker();
+  void signal_job(int32_t job);
+  sync_context sync_context_for(int32_t index);
+  void merge_entry(int64_t entry, int64_t host_index);
+  void mark_header();
+  void note_frame_index(int32_t newest, int32_t count);
+  int32_t frame_table_count() const;
+  void publish_bundle_entries();
+  bool end_of_snap(int32_t frames);
+  void request_stop();
+  void queue_parentcopies();
+  bool assemble_nextframe();
+  bool find_common_number();
+  bool queue_directframe();
+  static int32_t image_top_offset(viewbase& view);
+  void fill_record_stamps(host_framerecord& record, int32_t camera);
 
   std::array<subview_entry, k_viewCount> m_views;
   viewbase* m_activeView = nullptr;
@@ -228,6 +312,26 @@ class viewmulti : public viewbase {
   syncMutex m_readyMutex;
   syncMutex m_tableMutex;
   syncMutex m_directMutex;
+
+  int32_t m_savedTriggerSource = 0;
+  std::atomic<int32_t> m_stopDepth{0};
+  int32_t m_sequence = 0;
+  std::unique_ptr<framebuf> m_privateFrames;
+  std::vector<uint8_t*> m_privateSlots;
+  int32_t m_framesPerView = 0;
+  std::vector<uint8_t*> m_directFrames;
+  int32_t m_directCount = 0;
+  int32_t m_requestedFrames = 0;
+  uint8_t* m_pendingFrame = nullptr;
+  int32_t m_pendingIndex = 0;
+  int32_t m_lastNumber = -1;
+  int32_t m_bundleFrames = 0;
+  int32_t m_transferSkip = 0;
+  int32_t m_publishSkip = 0;
+  int32_t m_directPending = 0;  // frames both cameras put into host frames, not yet published
+  std::unique_ptr<qThreadCopyFrameInViewMulti> m_worker;
+
+  friend class callback_fromview_viewmulti;
 };
 
 // Table order, stopping at the first failure.

@@ -164,6 +164,14 @@ void viewmulti::refresh_frame_sizes() {
     refresh_size_sum(*m_properties.host(index));
   refresh_offsets(*m_properties.host(prop_index::image_top_offset_bytes), prop_id::image_framebytes);
   refresh_offsets(*m_properties.host(prop_index::buffer_top_offset_bytes), prop_id::buffer_framebytes);
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    subview_entry& entry = m_views[static_cast<size_t>(index)];
+    const zyra_property* image = subview_property(index, prop_id::image_framebytes);
+    const zyra_property* buffer = subview_property(index, prop_id::buffer_framebytes);
+    entry.image_framebytes = image != nullptr ? static_cast<int32_t>(image->get_value()) : 0;
+    entry.buffer_framebytes = buffer != nullptr ? static_cast<int32_t>(buffer->get_value()) : 0;
+  }
+  store_pair_format();
 }
 
 result viewmulti::init_propertylist() {

@@ -19,29 +19,6 @@
 
 namespace zyra {
 
-namespace {
-
-// The host's stamp-range blocks of the frame-information request.
-struct stamp_range_block {
-  int32_t size;
-  int32_t kind;
-  int32_t unread8;
-  int32_t first;
-  int32_t wanted;
-  int32_t copied;  // out
-  void* array;
-  uint32_t entry_bytes;  // time stamps: the size of one array entry, at least 8
-  int32_t unread36;
-  int32_t producer;  // time stamps: out, TIME STAMP PRODUCER or 0
-  int32_t unread44;
-};
-static_assert(sizeof(stamp_range_block) == 48);
-constexpr std::size_t time_stamp_block_bytes = 48;
-constexpr std::size_t frame_stamp_block_bytes = 40;
-constexpr uint32_t time_stamp_bytes = 8;
-
-}  // namespace
-
 // ---- Stamp ranges ----
 
 namespace {

@@ -3,6 +3,7 @@
 // entries, the newest counter of a buffer ring, and the frames a buffered recording takes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -39,6 +40,25 @@ struct stamp_window {
   result count_from(int32_t first, int32_t wanted) const;
   int32_t slot_of(int64_t entry) const { return ring_position(entry, held); }
 };
+
+// The host's stamp-range blocks of the frame-information request.
+struct stamp_range_block {
+  int32_t size;
+  int32_t kind;
+  uint32_t options;  // bits 20 to 23 name a camera of a combined camera
+  int32_t first;
+  int32_t wanted;
+  int32_t copied;  // out
+  void* array;
+  uint32_t entry_bytes;  // time stamps: the size of one array entry, at least 8
+  int32_t unread36;
+  int32_t producer;  // time stamps: out, TIME STAMP PRODUCER or 0
+  int32_t unread44;
+};
+static_assert(sizeof(stamp_range_block) == 48);
+inline constexpr std::size_t time_stamp_block_bytes = 48;
+inline constexpr std::size_t frame_stamp_block_bytes = 40;
+inline constexpr uint32_t time_stamp_bytes = 8;
 
 // The counter of the newest frame in a ring of buffers whose counters count modulo `ring`: the one
 // before the largest forward jump of the counters (ties keep the earlier), plus `ring` while it is

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 
+#include <vector>
+
 #include "analog_camera.h"
 #include "module_process.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -19,6 +23,14 @@ namespace {
 constexpr int32_t k_withTwoStreams[] = {INITOPT_MULTIVIEW_TAVIX};
 constexpr int32_t k_multiviewOff[] = {INITOPT_MULTIVIEW_OFF};
 constexpr int32_t k_numberOfView = 0x004201C0;
+constexpr int32_t k_imageWidth = 0x00420210;
+constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_imageRowbytes = 0x00420230;
+constexpr int32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr double k_internal = 1;
+constexpr int32_t k_snap = 0;
+constexpr uint32_t k_secondCamera = 0x200000;
 
 struct pairing_row {
   const char* name;
@@ -92,6 +104,96 @@ TEST(combined_camera, opens_with_its_number_of_views) {
     const std::optional<double> views = host.get_property(camera, k_numberOfView);
     if (views != 2) failure += "NUMBER OF VIEW " + std::to_string(views.value_or(-1)) + "; ";
     failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- Capture ----
+
+using analog::request;
+using simulated::hex;
+
+struct pair_geometry {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowBytes = 0;
+  simulated::sensor_window window;
+};
+
+pair_geometry geometry_of(const sim::zyra_host& host, void* camera) {
+  const auto read = [&](int32_t id) { return static_cast<int32_t>(host.get_property(camera, id).value_or(0)); };
+  return {.width = read(k_imageWidth),
+          .height = read(k_imageHeight),
+          .rowBytes = read(k_imageRowbytes),
+          .window = {.bits = read(k_bitPerChannel)}};
+}
+
+// Frame `index` holds camera frame `frame` of both cameras, camera 1's image above camera 2's; a
+// copy without a camera named writes exactly the locked bytes, and one that names camera 2 its image.
+std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame,
+                                 const pair_geometry& pair) {
+  const std::string which = "frame " + std::to_string(index) + ": ";
+  zyraframe locked{.size = sizeof(zyraframe), .frame = index};
+  const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
+  if (answer != ZYRA_OK || locked.data == nullptr) return which + "the lock answered " + hex(answer) + "; ";
+  if (locked.width != pair.width || locked.height != 2 * pair.height)
+    return which + "the lock is " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+  std::string failure;
+  zyraframe half = locked;
+  half.height = pair.height;
+  failure += simulated::check_sensor_pixels(half, frame, pair.window);
+  half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
+  failure += simulated::check_sensor_pixels(half, frame, pair.window);
+
+  const auto bytes = static_cast<size_t>(locked.rowBytes) * static_cast<size_t>(locked.height);
+  std::vector<uint8_t> copied(bytes, 0);
+  zyraframe both =
+      simulated::copy_record(index, {"both", 0, 0, pair.width, 2 * pair.height}, copied.data(), locked.rowBytes);
+  failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &both, sizeof both), ZYRA_OK);
+  if (std::memcmp(copied.data(), locked.data, bytes) != 0) failure += which + "the copy differs from the lock; ";
+  if (both.frameStamp != locked.frameStamp) failure += which + "the copy's frame stamp differs from the lock's; ";
+
+  std::vector<uint8_t> second(bytes / 2, 0);
+  zyraframe one =
+      simulated::copy_record(index, {"second", 0, 0, pair.width, pair.height}, second.data(), locked.rowBytes);
+  one.option = k_secondCamera;
+  failure +=
+      expect_answer("copy of camera 2", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one), ZYRA_OK);
+  if (std::memcmp(second.data(), static_cast<uint8_t*>(locked.data) + bytes / 2, bytes / 2) != 0)
+    failure += which + "camera 2's copy is not the lower image; ";
+  return failure.empty() ? failure : which + failure;
+}
+
+// A snap of `frames` buffers, then a sequence, each frame holding both cameras' images.
+std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames) {
+  const pair_geometry pair = geometry_of(host, camera);
+  if (pair.width < 1 || pair.height < 1 || pair.rowBytes < pair.width || pair.window.bits < 1)
+    return "the pair's image is " + std::to_string(pair.width) + " x " + std::to_string(pair.height) + ", " +
+           std::to_string(pair.rowBytes) + " bytes a row, " + std::to_string(pair.window.bits) + " bits; ";
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, frames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, frames, info);
+  if (failure.empty())
+    for (int32_t index = 0; index < frames; ++index) failure += check_combined_frame(host, camera, index, index, pair);
+  failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, frames + 2, info);
+  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+}
+
+// Two cameras of the two-stream pair capture as one, closed and opened again in between.
+TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_in_each_frame) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    for (const int32_t frames : {1, 3}) {
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, frames);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    }
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }

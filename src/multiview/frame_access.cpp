@@ -1,0 +1,207 @@
+// How the host reads the combined camera's frames: a frame holds camera 1's image, then camera 2's,
+// and the option word of a request may name one of them; stamps come from the pair's own tables,
+// or from the named camera's.
+#include <algorithm>
+#include <cstring>
+
+#include "multiview/combined_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/frame_window.h"
+#include "viewcore/grab_data_blocks.h"
+
+namespace zyra {
+namespace {
+
+constexpr uint32_t k_cameraShift = 20;
+constexpr uint32_t k_cameraMask = 0xF00000;
+
+// The camera an option word names: 0 none, 1 or 2 that camera; anything else is refused.
+result named_camera(uint32_t options, int32_t& camera) {
+  camera = static_cast<int32_t>((options & k_cameraMask) >> k_cameraShift);
+  return camera <= viewmulti::k_viewCount ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+}
+
+int64_t ring_at(int64_t value, int64_t size) {
+  if (size < 1) return 0;
+  const int64_t at = value % size;
+  return at < 0 ? at + size : at;
+}
+
+template <typename Value>
+result copy_range(const stamp_window& window, stamp_range_block& request, const std::vector<Value>& table,
+                  size_t stride) {
+  const result count = window.count_from(request.first, request.wanted);
+  if (count.failed()) return count;
+  auto* out = static_cast<uint8_t*>(request.array);
+  for (int32_t i = 0; i < count.code(); ++i) {
+    const int32_t slot = window.slot_of(int64_t{request.first} + i);
+    if (static_cast<size_t>(slot) >= table.size()) return ZYRAERR_UNREACH;
+    const Value value = table[static_cast<size_t>(slot)];
+    std::memcpy(out + stride * static_cast<size_t>(i), &value, sizeof value);
+    ++request.copied;
+  }
+  return ZYRA_OK;
+}
+
+int32_t property_int(viewbase& view, uint32_t id) {
+  double value = 0;
+  return view.prop_getvalue(id, value, 0, true).succeeded() ? static_cast<int32_t>(value) : 0;
+}
+
+}  // namespace
+
+// Without a camera named, a frame holds both images one below the other in the host's window.
+int32_t viewmulti::caller_stacked_views(uint32_t options) {
+  return (options & k_cameraMask) != 0 || m_activeView != nullptr ? 1 : k_viewCount;
+}
+
+result viewmulti::caller_copy_extent(const host_framerecord& record, caller_extent& extent) {
+  int32_t camera = 0;
+  ZYRA_TRY(named_camera(record.options, camera));
+  host_framerecord one = record;
+  one.options &= ~k_cameraMask;
+  one.height = record.height / caller_stacked_views(record.options);
+  ZYRA_TRY((camera > 0 ? subview(camera - 1) : active_or_first()).caller_copy_extent(one, extent));
+  extent.windows = std::min(extent.windows, 1);
+  return ZYRA_OK;
+}
+
+result viewmulti::copyout_frame(uint8_t*, const uint8_t*, int32_t) { return ZYRAERR_NOTIMPLEMENT; }
+
+result viewmulti::get_imagetop_offset(int32_t& offset) {
+  offset = 0;
+  return ZYRA_OK;
+}
+
+// The stamps of frame `index` (negative: the newest) from the named camera's tables, the active
+// camera's, or the pair's own.
+void viewmulti::fill_record_stamps(host_framerecord& record, int32_t camera) {
+  viewbase& tablesOf = camera > 0 ? subview(camera - 1) : *this;
+  viewbase& timesOf = camera > 0 ? subview(camera - 1) : (m_activeView != nullptr ? *m_activeView : *this);
+  const int64_t ring = std::max(m_bufferLayoutA, 1);
+  const int64_t bundle = std::max(m_bufferLayoutB, 1);
+  const int64_t frame = record.frame_index >= 0 ? record.frame_index : ring_at(get_latestframe(false), ring);
+  const auto at = [&](const auto& table) -> int64_t {
+    if (table.empty()) return 0;
+    return table[static_cast<size_t>(ring_at(frame * bundle, std::ssize(table)))];
+  };
+  const int64_t stamp = at(timesOf.m_deviceFrameTables.time_stamps);
+  std::memcpy(&record.stamp_seconds, &stamp, sizeof stamp);  // seconds, then microseconds
+  record.frame_stamp = static_cast<int32_t>(at(tablesOf.m_deviceFrameTables.frame_stamps));
+  record.camera_stamp = 0;
+}
+
+result viewmulti::fill_framerecord(const uint8_t* frame, host_framerecord& record) {
+  int32_t camera = 0;
+  ZYRA_TRY(named_camera(record.options, camera));
+  int32_t pixelType = 0;
+  datatype_to_pixeltype(pixelType, false).ignore();  // an unknown type reads 0
+  record.pixel_type = pixelType;
+  record.width = property_int(*this, prop_id::image_width);
+  record.height = property_int(*this, prop_id::image_height) * caller_stacked_views(record.options);
+  record.row_bytes = property_int(*this, prop_id::image_rowbytes);
+  record.left = 0;
+  record.frame = const_cast<uint8_t*>(frame);
+  if (camera > 0 && frame != nullptr)
+    record.frame += property_int(subview(camera - 1), prop_id::image_top_offset_bytes);
+  fill_record_stamps(record, camera);
+  return ZYRA_OK;
+}
+
+result viewmulti::copyframe_tocaller(const uint8_t* source, host_framerecord& record) {
+  int32_t camera = 0;
+  ZYRA_TRY(named_camera(record.options, camera));
+  if (camera > 0 && m_activeView != nullptr) return ZYRAERR_INVALIDPARAM;
+  host_framerecord part = record;
+  part.options &= ~k_cameraMask;
+  if (m_activeView != nullptr) {
+    ZYRA_TRY(m_activeView->copyframe_tocaller(source, part));
+  } else if (camera > 0) {
+    viewbase& view = subview(camera - 1);
+    ZYRA_TRY(view.copyframe_tocaller(source + property_int(view, prop_id::buffer_top_offset_bytes), part));
+  } else {
+    const int32_t rows = record.height / k_viewCount;
+    for (int32_t k = 0; k < k_viewCount; ++k) {
+      viewbase& view = subview(k);
+      host_framerecord each = part;
+      each.height = rows;
+      each.frame = record.frame + int64_t{k} * rows * record.row_bytes;
+      ZYRA_TRY(view.copyframe_tocaller(source + property_int(view, prop_id::buffer_top_offset_bytes), each));
+      part.pixel_type = each.pixel_type;
+    }
+  }
+  record.pixel_type = part.pixel_type;
+  fill_record_stamps(record, camera);
+  return ZYRA_OK;
+}
+
+result viewmulti::copy_timestamps(std::span<uint8_t> block, uint32_t) {
+  if (block.size() < time_stamp_block_bytes) return ZYRAERR_INVALIDPARAM;
+  auto request = read_block<stamp_range_block>(block);
+  request.copied = 0;
+  request.producer = readable_int(m_properties, prop_index::time_stamp_producer).value_or(0);
+  int32_t camera = 0;
+  result answer = named_camera(request.options, camera);
+  if (answer.succeeded() && (request.entry_bytes < time_stamp_bytes || request.array == nullptr))
+    answer = ZYRAERR_INVALIDPARAM;
+  if (answer.succeeded() && request.wanted >= 1) {
+    viewbase& tablesOf = camera > 0 ? subview(camera - 1) : (m_activeView != nullptr ? *m_activeView : *this);
+    const stamp_window window =
+        stamp_window::of(get_latestframe(false), tablesOf.m_bufferLayoutB, tablesOf.m_bufferLayoutA);
+    answer = copy_range(window, request, tablesOf.m_deviceFrameTables.time_stamps, request.entry_bytes);
+  }
+  write_block(block, request);
+  return answer;
+}
+
+result viewmulti::copy_framestamps(std::span<uint8_t> block, uint32_t) {
+  if (block.size() < frame_stamp_block_bytes) return ZYRAERR_INVALIDPARAM;
+  auto request = read_block<stamp_range_block>(block.first(frame_stamp_block_bytes));
+  request.copied = 0;
+  int32_t camera = 0;
+  result answer = named_camera(request.options, camera);
+  if (answer.succeeded() && (request.array == nullptr || request.wanted < 1)) answer = ZYRAERR_INVALIDPARAM;
+  if (answer.succeeded()) {
+    viewbase& tablesOf = camera > 0 ? subview(camera - 1) : *this;
+    const stamp_window window =
+        stamp_window::of(get_latestframe(false), tablesOf.m_bufferLayoutB, tablesOf.m_bufferLayoutA);
+    answer = copy_range(window, request, tablesOf.m_deviceFrameTables.frame_stamps, sizeof(int32_t));
+  }
+  write_block(block.first(frame_stamp_block_bytes), request);
+  return answer;
+}
+
+result viewmulti::get_framestamp(int32_t frame, int32_t& stamp, bool) {
+  const std::vector<int32_t>& slots = m_deviceFrameTables.slots;
+  const int32_t count = frame_table_count();
+  stamp = slots.empty() ? 0 : slots[static_cast<size_t>(ring_at(frame, std::min<int64_t>(count, std::ssize(slots))))];
+  return ZYRA_OK;
+}
+
+result viewmulti::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool) {
+  const int32_t newest = get_latestframe(false);
+  if (!m_directFrames.empty()) {
+    if (!is_frame_retained(m_directCount, newest - frame)) return ZYRAERR_FRAMEGONE;
+    pointer = m_directFrames[static_cast<size_t>(ring_at(frame, m_directCount))];
+  } else if (m_owner == nullptr || !m_owner->find_frame_pointer(newest, frame, pointer)) {
+    return ZYRAERR_FRAMEGONE;
+  }
+  return get_framestamp(frame, stamp, false);
+}
+
+result viewmulti::get_frameimage(int32_t frame, uint8_t*& pointer, bool from_owner) {
+  const int32_t newest = get_latestframe(false);
+  if (from_owner)
+    return m_owner != nullptr && m_owner->find_frame_pointer(newest, frame, pointer) ? result{ZYRA_OK}
+                                                                                     : result{ZYRAERR_FRAMEGONE};
+  if (m_directFrames.empty() || !is_frame_retained(m_directCount, newest - frame)) return ZYRAERR_FRAMEGONE;
+  pointer = m_directFrames[static_cast<size_t>(ring_at(frame, m_directCount))];
+  return ZYRA_OK;
+}
+
+result viewmulti::get_viewlayout(int32_t& layout) {
+  layout = is_framebundle_on() && !is_bundle_inonebuffer() ? 2 : 1;
+  return ZYRA_OK;
+}
+
+}  // namespace zyra

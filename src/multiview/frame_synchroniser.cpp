@@ -1,0 +1,159 @@
+// Which camera events reach the owner of the combined camera, and when.
+#include "multiview/frame_synchroniser.h"
+
+namespace zyra {
+namespace {
+
+bool has(const sync_context& context, sync_flag flag) { return (context.flags & static_cast<uint32_t>(flag)) != 0; }
+
+constexpr uint32_t error_event = make_view_event(view_event::capture_error);
+
+}  // namespace
+
+template <typename Field>
+frame_synchroniser::match frame_synchroniser::match_on(std::span<subview_counters> entries, Field field) {
+  const int32_t value = entries[0].*field;
+  if (value < 0) return match::wait;
+  match found = match::same;
+  for (size_t k = 1; k < entries.size(); ++k) {
+    if (entries[k].*field == value) continue;
+    if (entries[k].event_count == value) {
+      found = match::error;
+      continue;
+    }
+    return match::wait;
+  }
+  return found;
+}
+
+void frame_synchroniser::exposure_end(subview_counters& entry, int32_t argument, const sync_context& context) {
+  if (has(context, sync_flag::exposure_carries_number)) {
+    if (entry.exposed_count < 0) entry.number_wrap = context.first_number_wrap;
+    entry.exposed_count = argument;
+  } else if (has(context, sync_flag::exposure_counts_lost)) {
+    if (entry.exposed_count < 0) {
+      entry.lost_frames = 0;
+      entry.number_base = argument - 1;
+    } else {
+      entry.lost_frames += (argument - entry.number_base) - entry.exposed_count - 1;
+    }
+    if (context.active >= 0 && context.untriggered_exposure && entry.trigger_fired == 0) ++entry.untriggered_frames;
+    entry.trigger_fired = 0;
+    entry.exposed_count = argument - entry.number_base;
+  } else {
+    ++entry.exposed_count;
+  }
+}
+
+// An error of one camera passes once every camera has either reported an error at that count or
+// transferred the frame.
+bool frame_synchroniser::other_event_matches(std::span<subview_counters> entries, subview_counters& reporter) {
+  reporter.event_count = reporter.exposed_count;
+  const int32_t at = reporter.event_count;
+  if (at < 0) return false;
+  for (const subview_counters& entry : entries)
+    if (entry.event_count != at && entry.transferred_count != at) return false;
+  return true;
+}
+
+sync_actions frame_synchroniser::on_event(std::span<subview_counters> entries, int32_t index, uint32_t event,
+                                          const sync_context& context) {
+  sync_actions actions;
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return actions;
+  subview_counters& entry = entries[static_cast<size_t>(index)];
+  const bool both = context.active < 0;
+  const bool from_active = context.active == index;
+  const int32_t argument = view_event_argument(event);
+  uint32_t passed = event;
+  const auto matched = [&](match found) {
+    if (found == match::wait) return false;
+    if (found == match::error) passed = error_event;
+    return true;
+  };
+
+  switch (view_event_code(event)) {
+    case view_event::exposure_end:
+      actions.reset_frame_event = true;
+      exposure_end(entry, argument, context);
+      actions.stamp_exposure = true;
+      if (both && !matched(match_on(entries, &subview_counters::exposed_count))) return actions;
+      break;
+    case view_event::frame_transferred:
+      if (both && has(context, sync_flag::ready_carries_number)) return actions;
+      entry.transferred_count = context.exposure_with_frame ? entry.transferred_count + 1 : entry.exposed_count;
+      actions.stamp_transfer = true;
+      if (!both) return actions;
+      if (!matched(match_on(entries, &subview_counters::transferred_count))) return actions;
+      actions.set_frame_event = true;
+      if (passed == error_event) actions.pass = passed;
+      return actions;
+    case view_event::frames_captured:
+      entry.ready_count = entry.transferred_count;
+      if (both && !matched(match_on(entries, &subview_counters::ready_count))) return actions;
+      break;
+    case view_event::frame_counter:
+      entry.ready_count = both && has(context, sync_flag::ready_carries_number) ? argument : entry.transferred_count;
+      if (context.private_frames || context.direct_frames)
+        actions.store_grabber_frame = true;
+      else if (context.subview_buffers)
+        actions.signal_job = k_frameReadyJob;
+      break;
+    case view_event::calib_frame_copied:
+      if (context.has_worker && entry.queued_slot != entry.copied_slot) {
+        entry.copied_slot = entry.queued_slot;
+        actions.signal_job = k_frameCopiedJob;
+      }
+      return actions;
+    case view_event::calib_frame_done:
+      return actions;
+    case view_event::grabber_event16:
+      if (context.any_capturing) return actions;
+      actions.refresh_triggers = true;
+      break;
+    case view_event::parent_frame_complete:
+      if (context.has_worker) actions.signal_job = k_sharedFrameJob;
+      return actions;
+    case view_event::capture_stopped:
+      entry.stopped = 1;
+      if (both) {
+        for (const subview_counters& each : entries)
+          if (each.stopped != 1) return actions;
+        actions.wait_capture_stop = true;
+      }
+      break;
+    case view_event::stop_internal:
+    case view_event::watchdog_reset:
+      break;
+    default:
+      if (!both) {
+        passed = error_event;
+        actions.set_frame_event = true;
+        break;
+      }
+      if (!other_event_matches(entries, entry)) return actions;
+      passed = error_event;
+      actions.set_frame_event = true;
+      break;
+  }
+
+  const view_event code = view_event_code(passed);
+  if (code == view_event::frames_captured || code == view_event::frame_counter) {
+    if (!both) {
+      if (from_active) {
+        actions.frame_transferred = !context.single_camera;
+        actions.pass = passed;
+      }
+      return actions;
+    }
+    if (context.has_worker) {
+      if (!context.subview_buffers) actions.signal_job = k_frameReadyJob;
+    } else {
+      actions.run_frameready_job = true;
+    }
+    return actions;
+  }
+  if (code == view_event::watchdog_reset || both || from_active) actions.pass = passed;
+  return actions;
+}
+
+}  // namespace zyra

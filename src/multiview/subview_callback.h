@@ -1,0 +1,54 @@
+// What a camera of a pair reports to, in place of a camera object: its frame and capture events go
+// to the combined view's synchroniser, its destination frames and their release are paired with
+// the other camera's, and the rest reaches the combined camera's owner.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "viewcore/view_callback.h"
+
+namespace zyra {
+
+class viewmulti;
+
+class callback_fromview_viewmulti : public callback_fromview {
+ public:
+  callback_fromview_viewmulti(viewmulti& view, viewbase& subview) : m_view(view), m_subview(subview) {}
+
+  void on_view_event(uint32_t event_word, double value) override;
+  uint8_t* get_dest_frame(int32_t frame_index) override;
+  void discard_dest_frame(uint8_t* frame) override;
+  uint8_t* get_dest_frame_for(viewbase* view, int32_t frame_index, uint8_t** data) override;
+  bool lock_dest_frame(viewbase* view, uint8_t* frame) override;
+  void release_dest_frame(uint8_t* frame, int32_t frame_index) override;
+  uint8_t* stamp_frames(int32_t& frame_index) override;
+  void lock_frames() override;
+  void unlock_frames() override;
+  void on_capture_complete() override;
+  int32_t get_dest_frame_count() override;
+  bool get_frame_pointer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
+  bool find_frame_pointer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
+  void set_wait_error(result code) override;
+  void on_frame_transferred() override;
+  void on_frame_ready() override;
+  void on_capture_end() override;
+  void on_frames_published() override;
+  void on_frame_lost() override;
+  result request_capture_stop() override;
+
+  // The frame this camera released last and its index; -1 before the first of a capture.
+  std::atomic<uint8_t*> m_releasedFrame{nullptr};
+  std::atomic<int32_t> m_releasedIndex{0};
+  // This camera's frame-ready reports, and how many of them made combined frames.
+  std::atomic<int32_t> m_readyTaken{0};
+  std::atomic<int32_t> m_readyCount{0};
+
+ private:
+  callback_fromview* owner();
+
+  viewmulti& m_view;
+  viewbase& m_subview;
+};
+
+}  // namespace zyra
