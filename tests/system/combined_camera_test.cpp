@@ -198,5 +198,50 @@ TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_
   });
 }
 
+// The serial command of camera 2's open that comes first, counted from the module's initialisation:
+// camera 1 opens first, so failing it fails camera 2 after camera 1 opened.
+constexpr const char* k_serialCommand = "1913";
+
+int64_t second_camera_first_command(const std::string& enumeration, const std::string& opening) {
+  int64_t before = 0;
+  for (const logged_request& each : logged_requests(enumeration)) before += each.code == k_serialCommand ? 1 : 0;
+  std::string first;
+  for (const logged_request& each : logged_requests(opening)) {
+    if (each.code != k_serialCommand) continue;
+    ++before;
+    if (first.empty()) first = each.handle;
+    if (each.handle != first) return before;
+  }
+  return -1;
+}
+
+// One camera failing to open fails the pair and leaves the other closed: the next open of the pair
+// works, and it captures.
+TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const size_t start = read_log(log).size();
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    const size_t opened = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const std::string text = read_log(log);
+    const int64_t failing = second_camera_first_command(text.substr(start, opened - start), text.substr(opened));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    if (failing < 1) return failure + "camera 2 sent no command at its open; ";
+
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                              (std::string(k_serialCommand) + "#" + std::to_string(failing)).c_str());
+    camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    if (request(host, camera, ZYRAFN_DEV_OPEN) == ZYRA_OK) failure += "the open passed over camera 2's failure; ";
+    failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 }  // namespace
 }  // namespace zyra
