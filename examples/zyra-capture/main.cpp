@@ -76,6 +76,7 @@ std::string_view family_of(std::string_view line) {
     if (holds(line, kind)) family = "special-purpose serial cameras";
   }
   if (name.rfind("direct", 0) == 0) family = "direct grabber cameras";
+  if (holds(line, "combined pair of two")) family = "combined camera pairs";
   return family.empty() ? std::string_view("other simulated cameras") : family;
 }
 

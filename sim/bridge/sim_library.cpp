@@ -407,6 +407,8 @@ BRGSIM_EXPORT int32_t brgsim_models(char* text, int32_t size) {
   for (const zyra::sim::sim_model& model : zyra::sim::sim_models()) {
     all.append(model.name).append(" ").append(model.description).append("\n");
   }
+  for (const zyra::sim::sim_pair& pair : zyra::sim::sim_pairs())
+    all.append(zyra::sim::sim_pair_line(pair)).append("\n");
   if (text != nullptr && size > 0) {
     const std::size_t kept = std::min(all.size(), static_cast<std::size_t>(size) - 1);
     std::memcpy(text, all.data(), kept);

@@ -65,6 +65,18 @@ struct sim_model {
 std::span<const sim_model> sim_models();
 const sim_model* find_sim_model(std::string_view name);
 
+// Two channels of one model that the module pairs into one combined camera: listed by a name of
+// their own, with the combine mode and the multiview mask bits the pair needs.
+struct sim_pair {
+  std::string_view name;
+  std::string_view model;  // the row both channels are made of
+  int32_t mode;
+  int32_t mask;  // the bits of the registry's "enable.multiview" that let the pair form
+};
+std::span<const sim_pair> sim_pairs();
+// The list line of a pair: "NAME combined pair of two MODEL, mode M, multiview 0xMM: MODEL'S LINE".
+std::string sim_pair_line(const sim_pair& pair);
+
 // One camera of ZYRA_SIM_CAMERAS: its model, the firmware it reports and, for a camera that names
 // itself on its serial line, the model text it answers in place of its row's.
 struct sim_camera {
@@ -73,8 +85,8 @@ struct sim_camera {
   std::string answeredModel = {};
 };
 
-// "NAME[=MODEL TEXT][@FIRMWARE],..." in order; unknown names are skipped. Unset or empty: one of
-// each model.
+// "NAME[=MODEL TEXT][@FIRMWARE],..." in order, a pair's name making its two channels; unknown
+// names are skipped. Unset or empty: one of each model.
 std::vector<sim_camera> parse_sim_cameras(const char* text);
 
 // The engine of the camera, made by its protocol's row and given the settings of the environment;

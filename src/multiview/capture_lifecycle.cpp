@@ -238,6 +238,7 @@ result viewmulti::start_second_camera_alone() {
 
 result viewmulti::stop_capture() {
   ++m_stopDepth;
+  note_released();  // a camera waiting for the other's frame stops waiting
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
   --m_stopDepth;
   if (const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);

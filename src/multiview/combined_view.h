@@ -5,8 +5,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -209,6 +211,10 @@ class viewmulti : public viewbase {
   uint8_t* get_dest_frame_for(viewbase* view, int32_t frame_index, uint8_t** data);
   void release_dest_frame(uint8_t* frame, int32_t frame_index);
   void publish_readyframe();
+  // The two-stream pair fills one host frame at a time: a camera that would begin frame `index`
+  // waits until the other has released the frame before it.
+  void wait_for_partner_frame(const viewbase& camera, int32_t index);
+  void note_released();
   // Worker jobs.
   void on_frameready_job();
   void on_framecopied_job();
@@ -329,6 +335,8 @@ class viewmulti : public viewbase {
   int32_t m_transferSkip = 0;
   int32_t m_publishSkip = 0;
   int32_t m_directPending = 0;  // frames both cameras put into host frames, not yet published
+  std::mutex m_releaseMutex;
+  std::condition_variable m_released;
   std::unique_ptr<qThreadCopyFrameInViewMulti> m_worker;
 
   friend class callback_fromview_viewmulti;

@@ -3,6 +3,7 @@
 // later stamp of the two and their common frame number in the pair's tables, then the owner hears
 // of it and a snap ends after its last frame.
 #include <algorithm>
+#include <chrono>
 
 #include "base/api_trace.h"
 #include "base/model_match.h"
@@ -22,6 +23,7 @@ constexpr int32_t k_traceExposureEnd = 0x10004;
 constexpr int32_t k_traceCaptureError = 0x10005;
 constexpr int32_t k_traceTransferred = 0x10029;
 constexpr int32_t k_stoppedWaitMs = 100;
+constexpr int32_t k_partnerWaitMs = 2000;
 constexpr int32_t k_directJob = 2;
 constexpr int32_t k_numberWrapWide = 0x8000;
 constexpr int32_t k_numberWrapNarrow = 0x80;
@@ -186,6 +188,25 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
     return;
   }
   m_owner->release_dest_frame(frame, frame_index);
+}
+
+// A camera's copy runs ahead of the other's when its frames come first; the owner hands out one
+// host frame until it is released, so the camera waits for the other to finish the frame before.
+// A stop, or a camera that has stopped delivering for the wait's length, ends the wait.
+void viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
+  if (m_activeView != nullptr || mode() != combine_mode::two_streams || index < 1) return;
+  std::unique_lock held(m_releaseMutex);
+  m_released.wait_for(held, std::chrono::milliseconds(k_partnerWaitMs), [&] {
+    if (m_stopDepth.load() > 0) return true;
+    for (const subview_entry& entry : m_views)
+      if (entry.subview.get() != &camera && entry.adapter->m_releasedIndex.load() < index - 1) return false;
+    return true;
+  });
+}
+
+void viewmulti::note_released() {
+  { std::lock_guard held(m_releaseMutex); }
+  m_released.notify_all();
 }
 
 // ---- Publication ----

@@ -17,6 +17,7 @@ void callback_fromview_viewmulti::on_view_event(uint32_t event_word, double valu
 }
 
 uint8_t* callback_fromview_viewmulti::get_dest_frame(int32_t frame_index) {
+  m_view.wait_for_partner_frame(m_subview, frame_index);
   callback_fromview* to = owner();
   return to != nullptr ? to->get_dest_frame(frame_index) : nullptr;
 }
@@ -40,6 +41,7 @@ void callback_fromview_viewmulti::release_dest_frame(uint8_t* frame, int32_t fra
     m_releasedIndex.store(frame_index);
   }
   m_view.release_dest_frame(frame, frame_index);
+  m_view.note_released();
 }
 
 uint8_t* callback_fromview_viewmulti::stamp_frames(int32_t& frame_index) {

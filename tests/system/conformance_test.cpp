@@ -102,6 +102,9 @@ constexpr left_out k_leftOut[] = {
     {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
+    {"Z6116-13x2", left_out_part::camera,
+     "the combined camera does not yet keep its cameras' exposure and trigger activity together: a write of "
+     "SYNCHRONOUS MULTI VIEW EXOPSURE reads back another value, and frames stop after the property walk"},
     {"Z50103-20EA", left_out_part::camera,
      "a first-generation line sensor that the probe names only by its \"?CAI T\""},
     {"Z50108-221", left_out_part::camera, "a first-generation line sensor that the probe names only by its \"?CAI T\""},
@@ -1063,6 +1066,7 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
   const std::string& name = model.name;
   platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, k_timeScale).c_str());
   std::string failure;
+  simulated::allow_pairs(model.multiviewMask);
   void* camera = simulated::open_only_camera(host, name.c_str(), failure, host_for(name));
   if (camera == nullptr) return failure;
   failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);

@@ -43,6 +43,7 @@ using analog::request;
 using simulated::hex;
 
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_subarrayHpos = 0x00402110;
 constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
@@ -239,6 +240,8 @@ void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_wind
       zyraframe record{.size = sizeof(zyraframe), .frame = index};
       const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
       report.add("lock", locked);
+      // A frame of two views holds them one below the other: the first is the sensor's part.
+      record.height /= static_cast<int32_t>(std::max(host.get_property(camera, k_numberOfView).value_or(1), 1.0));
       if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, first + index, window));
     }
   }
@@ -264,6 +267,7 @@ void record(const sim::zyra_host& host, void* camera, const std::string& path, r
 // From initialisation to uninitialisation; whatever fails, every later step is still asked.
 std::string one_run(const sim::zyra_host& host, const char* model, const std::string& folder) {
   platform::set_environment("ZYRA_SIM_CAMERAS", model);
+  simulated::allow_pairs(simulated::multiview_mask_of(model));
   run_report report;
   const int32_t hostBlock[8] = {};
   const zyrainit_record init{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};

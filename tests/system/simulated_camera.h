@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "module_process.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "sim/bridge/brgsim.h"
 #include "zyra/host.h"
 
@@ -45,6 +47,7 @@ struct offered_model {
   int64_t pixels = 0;
   int32_t bits = 0;
   bool colourHead = false;
+  int32_t multiviewMask = 0;  // a combined pair's: the multiview bits it needs to form
 };
 
 // Failures name the model.
@@ -63,6 +66,11 @@ inline int32_t last_number(std::string_view text) {
 inline offered_model read_model_line(std::string_view line) {
   offered_model model{.name = std::string(line.substr(0, line.find(' '))),
                       .colourHead = line.find(" colour head ") != std::string_view::npos};
+  constexpr std::string_view k_multiview = ", multiview 0x";
+  if (const size_t at = line.find(k_multiview); at != std::string_view::npos) {
+    const std::string_view digits = line.substr(at + k_multiview.size());
+    std::from_chars(digits.data(), digits.data() + digits.size(), model.multiviewMask, 16);
+  }
   constexpr std::string_view k_bits = " bits";
   constexpr std::string_view k_times = " x ";
   if (line.size() <= k_bits.size() || line.substr(line.size() - k_bits.size()) != k_bits) return model;
@@ -75,6 +83,17 @@ inline offered_model read_model_line(std::string_view line) {
   const int64_t height = last_number(size.substr(times + k_times.size()));
   model.pixels = width * height;
   return model;
+}
+
+// Lets the module pair the cameras of a combined pair that needs `mask` (nothing for 0): the
+// registry's multiview bits, read at initialisation.
+inline void allow_pairs(int32_t mask) {
+  if (mask == 0) return;
+  // The module reads them from the key above its own.
+  platform::registry_key key = platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  const auto value = static_cast<uint32_t>(mask);
+  key.set("enable.multiview", platform::registry_type::dword,
+          std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
 // The model's name as a test name: letters and digits, each other sign an underscore.
@@ -102,6 +121,14 @@ inline std::vector<offered_model> offered_models() {
   }
   platform::free_library(library);
   return models;
+}
+
+// The multiview bits the model of this name needs to form its pair; 0 for a single camera.
+inline int32_t multiview_mask_of(std::string_view name) {
+  static const std::vector<offered_model> models = offered_models();
+  for (const offered_model& model : models)
+    if (model.name == name) return model.multiviewMask;
+  return 0;
 }
 
 // Models found only for the hosts that their owner allows, and the host each is opened as; null
