@@ -1,0 +1,80 @@
+// What the cameras of a pair report through their adapters: the host frame both fill goes back to
+// the owner once, when both cameras have released it; a camera's own frame pointers are none.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "fake_camera.h"
+#include "multiview/combined_view.h"
+
+namespace zyra {
+namespace {
+
+using testing::camera_pair;
+using testing::combine;
+
+// An owner that notes the frames released to it and answers nothing else.
+class release_log : public callback_fromview {
+ public:
+  std::vector<std::pair<uint8_t*, int32_t>> released;
+
+  void on_view_event(uint32_t, double) override {}
+  uint8_t* get_dest_frame(int32_t) override { return nullptr; }
+  void discard_dest_frame(uint8_t*) override {}
+  uint8_t* get_dest_frame_for(viewbase*, int32_t, uint8_t**) override { return nullptr; }
+  bool lock_dest_frame(viewbase*, uint8_t*) override { return false; }
+  void release_dest_frame(uint8_t* frame, int32_t index) override { released.emplace_back(frame, index); }
+  uint8_t* stamp_frames(int32_t&) override { return nullptr; }
+  void lock_frames() override {}
+  void unlock_frames() override {}
+  void on_capture_complete() override {}
+  int32_t get_dest_frame_count() override { return 0; }
+  bool get_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
+  bool find_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
+  void set_wait_error(result) override {}
+  void on_frame_transferred() override {}
+  void on_frame_ready() override {}
+  void on_capture_end() override {}
+  void on_frames_published() override {}
+  void on_frame_lost() override {}
+  result request_capture_stop() override { return ZYRA_OK; }
+};
+
+struct opened_pair {
+  camera_pair pair{{}, {}};
+  release_log owner;
+  std::unique_ptr<viewmulti> view = combine(pair);
+  opened_pair() { EXPECT_EQ(view->open(&owner).code(), ZYRA_OK); }
+  callback_fromview& first() { return *pair.first->m_owner; }
+  callback_fromview& second() { return *pair.second->m_owner; }
+};
+
+uint8_t g_frames[2];
+
+TEST(subview_callback, a_frame_goes_back_once_both_cameras_released_it) {
+  opened_pair opened;
+  opened.first().release_dest_frame(&g_frames[0], 7);
+  EXPECT_TRUE(opened.owner.released.empty());
+  opened.second().release_dest_frame(&g_frames[1], 7);
+  ASSERT_EQ(opened.owner.released.size(), 1u);
+  EXPECT_EQ(opened.owner.released[0], std::make_pair(&g_frames[0], 7));
+}
+
+TEST(subview_callback, a_camera_gone_on_to_the_next_frame_holds_the_release_back) {
+  opened_pair opened;
+  opened.first().release_dest_frame(&g_frames[0], 7);
+  opened.first().release_dest_frame(&g_frames[0], 8);
+  opened.second().release_dest_frame(&g_frames[1], 7);
+  EXPECT_TRUE(opened.owner.released.empty());
+}
+
+TEST(subview_callback, a_camera_finds_no_frame_pointer_of_its_own) {
+  opened_pair opened;
+  uint8_t* pointer = nullptr;
+  EXPECT_FALSE(opened.first().get_frame_pointer(0, 0, pointer));
+  EXPECT_FALSE(opened.second().find_frame_pointer(0, 0, pointer));
+}
+
+}  // namespace
+}  // namespace zyra
