@@ -1,7 +1,6 @@
 #include "sim/bridge/sim_models.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <string>
 
@@ -834,30 +833,6 @@ const std::vector<sim_model>& all_models() {
 
 std::span<const sim_model> sim_models() { return all_models(); }
 
-namespace {
-constexpr sim_pair k_pairs[] = {
-    {.name = "Z6116-13x2", .model = "Z6116-13", .mode = 2, .mask = 0x02},
-};
-
-const sim_pair* find_sim_pair(std::string_view name) {
-  for (const sim_pair& pair : k_pairs)
-    if (pair.name == name) return &pair;
-  return nullptr;
-}
-}  // namespace
-
-std::span<const sim_pair> sim_pairs() { return k_pairs; }
-
-std::string sim_pair_line(const sim_pair& pair) {
-  const sim_model* model = find_sim_model(pair.model);
-  char mask[8];
-  std::snprintf(mask, sizeof mask, "0x%02X", static_cast<unsigned>(pair.mask));
-  std::string line = std::string(pair.name) + " combined pair of two " + std::string(pair.model) + ", mode " +
-                     std::to_string(pair.mode) + ", multiview " + mask;
-  if (model != nullptr) line.append(": ").append(model->description);
-  return line;
-}
-
 const sim_model* find_sim_model(std::string_view name) {
   const std::vector<sim_model>& all = all_models();
   auto found = std::find_if(all.begin(), all.end(), [name](const sim_model& model) { return model.name == name; });
@@ -900,7 +875,7 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
     const std::size_t at = item.find('@');
     const std::string_view named = item.substr(0, at);
     const std::size_t equals = named.find('=');
-    if (const sim_pair* pair = find_sim_pair(named); pair != nullptr) {
+    if (const sim_pair* pair = find_sim_pair(named.substr(0, equals)); pair != nullptr) {
       if (const sim_model* each = find_sim_model(pair->model); each != nullptr)
         for (int32_t channel = 0; channel < 2; ++channel) cameras.push_back({each, std::string(each->firmware), {}});
       continue;

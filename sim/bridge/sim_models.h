@@ -74,6 +74,7 @@ struct sim_pair {
   int32_t mask;  // the bits of the registry's "enable.multiview" that let the pair form
 };
 std::span<const sim_pair> sim_pairs();
+const sim_pair* find_sim_pair(std::string_view name);
 // The list line of a pair: "NAME combined pair of two MODEL, mode M, multiview 0xMM: MODEL'S LINE".
 std::string sim_pair_line(const sim_pair& pair);
 

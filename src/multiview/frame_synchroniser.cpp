@@ -56,86 +56,81 @@ bool frame_synchroniser::other_event_matches(std::span<subview_counters> entries
   return true;
 }
 
-sync_actions frame_synchroniser::on_event(std::span<subview_counters> entries, int32_t index, uint32_t event,
-                                          const sync_context& context) {
-  sync_actions actions;
-  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return actions;
+// The reporting camera's counters by the event's code. False ends the event here: it waits for the
+// other camera, or it is never passed on. `passed` becomes the error event where a match says so.
+bool frame_synchroniser::update_counters(std::span<subview_counters> entries, int32_t index, uint32_t event,
+                                         const sync_context& context, sync_actions& actions, uint32_t& passed) {
   subview_counters& entry = entries[static_cast<size_t>(index)];
   const bool both = context.active < 0;
-  const bool from_active = context.active == index;
   const int32_t argument = view_event_argument(event);
-  uint32_t passed = event;
   const auto matched = [&](match found) {
     if (found == match::wait) return false;
     if (found == match::error) passed = error_event;
     return true;
   };
-
   switch (view_event_code(event)) {
     case view_event::exposure_end:
       actions.reset_frame_event = true;
       exposure_end(entry, argument, context);
       actions.stamp_exposure = true;
-      if (both && !matched(match_on(entries, &subview_counters::exposed_count))) return actions;
-      break;
+      return !both || matched(match_on(entries, &subview_counters::exposed_count));
     case view_event::frame_transferred:
-      if (both && has(context, sync_flag::ready_carries_number)) return actions;
+      if (both && has(context, sync_flag::ready_carries_number)) return false;
       entry.transferred_count = context.exposure_with_frame ? entry.transferred_count + 1 : entry.exposed_count;
       actions.stamp_transfer = true;
-      if (!both) return actions;
-      if (!matched(match_on(entries, &subview_counters::transferred_count))) return actions;
+      if (!both || !matched(match_on(entries, &subview_counters::transferred_count))) return false;
+      // Only an error reaches the owner; the transfer itself sets the frame event.
       actions.set_frame_event = true;
       if (passed == error_event) actions.pass = passed;
-      return actions;
+      return false;
     case view_event::frames_captured:
       entry.ready_count = entry.transferred_count;
-      if (both && !matched(match_on(entries, &subview_counters::ready_count))) return actions;
-      break;
+      return !both || matched(match_on(entries, &subview_counters::ready_count));
     case view_event::frame_counter:
       entry.ready_count = both && has(context, sync_flag::ready_carries_number) ? argument : entry.transferred_count;
       if (context.private_frames || context.direct_frames)
         actions.store_grabber_frame = true;
       else if (context.subview_buffers)
         actions.signal_job = k_frameReadyJob;
-      break;
+      return true;
     case view_event::calib_frame_copied:
       if (context.has_worker && entry.queued_slot != entry.copied_slot) {
         entry.copied_slot = entry.queued_slot;
         actions.signal_job = k_frameCopiedJob;
       }
-      return actions;
+      return false;
     case view_event::calib_frame_done:
-      return actions;
+      return false;
     case view_event::grabber_event16:
-      if (context.any_capturing) return actions;
+      if (context.any_capturing) return false;
       actions.refresh_triggers = true;
-      break;
+      return true;
     case view_event::parent_frame_complete:
       if (context.has_worker) actions.signal_job = k_sharedFrameJob;
-      return actions;
+      return false;
     case view_event::capture_stopped:
       entry.stopped = 1;
-      if (both) {
-        for (const subview_counters& each : entries)
-          if (each.stopped != 1) return actions;
-        actions.wait_capture_stop = true;
-      }
-      break;
+      if (!both) return true;
+      for (const subview_counters& each : entries)
+        if (each.stopped != 1) return false;
+      actions.wait_capture_stop = true;
+      return true;
     case view_event::stop_internal:
     case view_event::watchdog_reset:
-      break;
+      return true;
     default:
-      if (!both) {
-        passed = error_event;
-        actions.set_frame_event = true;
-        break;
-      }
-      if (!other_event_matches(entries, entry)) return actions;
+      if (both && !other_event_matches(entries, entry)) return false;
       passed = error_event;
       actions.set_frame_event = true;
-      break;
+      return true;
   }
+}
 
+// Frame events go to the frame assembly, or from the active camera to the owner; the others reach
+// the owner from both cameras together or from the active one, the watchdog's from either.
+void frame_synchroniser::pass_on(uint32_t passed, int32_t index, const sync_context& context, sync_actions& actions) {
+  const bool both = context.active < 0;
+  const bool from_active = context.active == index;
   const view_event code = view_event_code(passed);
   if (code == view_event::frames_captured || code == view_event::frame_counter) {
     if (!both) {
@@ -143,16 +138,22 @@ sync_actions frame_synchroniser::on_event(std::span<subview_counters> entries, i
         actions.frame_transferred = !context.single_camera;
         actions.pass = passed;
       }
-      return actions;
-    }
-    if (context.has_worker) {
+    } else if (context.has_worker) {
       if (!context.subview_buffers) actions.signal_job = k_frameReadyJob;
     } else {
       actions.run_frameready_job = true;
     }
-    return actions;
+    return;
   }
   if (code == view_event::watchdog_reset || both || from_active) actions.pass = passed;
+}
+
+sync_actions frame_synchroniser::on_event(std::span<subview_counters> entries, int32_t index, uint32_t event,
+                                          const sync_context& context) {
+  sync_actions actions;
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return actions;
+  uint32_t passed = event;
+  if (update_counters(entries, index, event, context, actions, passed)) pass_on(passed, index, context, actions);
   return actions;
 }
 

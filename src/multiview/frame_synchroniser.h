@@ -86,6 +86,9 @@ class frame_synchroniser {
   static match match_on(std::span<subview_counters> entries, Field field);
   static void exposure_end(subview_counters& entry, int32_t argument, const sync_context& context);
   static bool other_event_matches(std::span<subview_counters> entries, subview_counters& reporter);
+  static bool update_counters(std::span<subview_counters> entries, int32_t index, uint32_t event,
+                              const sync_context& context, sync_actions& actions, uint32_t& passed);
+  static void pass_on(uint32_t passed, int32_t index, const sync_context& context, sync_actions& actions);
 };
 
 }  // namespace zyra
