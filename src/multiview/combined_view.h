@@ -151,6 +151,7 @@ class viewmulti : public viewbase {
   result update_capabilities() override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result update_changedgroups() override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                            int32_t header_bytes) override;
   bool is_frameproc_active(int32_t code) override;
@@ -237,6 +238,10 @@ class viewmulti : public viewbase {
   result last_to_first(Op op);
 
   bool exposure_is_combined();
+  // Exposure and trigger activity of the two-stream pair.
+  bool is_sync_writable();
+  result trigger_tail(result sofar);
+  result sync_triggeractive();
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
   void raise_changes_after_write(const zyra_property& property);
