@@ -101,8 +101,8 @@ constexpr left_out k_leftOut[] = {
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
     {"Z6116-13x2", left_out_part::camera,
-     "the combined camera does not yet keep its cameras' exposure and trigger activity together: a write of "
-     "SYNCHRONOUS MULTI VIEW EXOPSURE reads back another value, and frames stop after the property walk"},
+     "the combined camera does not yet keep its cameras' trigger activity together with its synchronous "
+     "exposure, and frames stop after the property walk"},
     {"Z50103-20EA", left_out_part::camera,
      "a first-generation line sensor that the probe names only by its \"?CAI T\""},
     {"Z50108-221", left_out_part::camera, "a first-generation line sensor that the probe names only by its \"?CAI T\""},
