@@ -94,6 +94,7 @@ constexpr block_place k_places[] = {
     {"FOOTER SIZE", 67, 0x0040, iidc2_kind::size},
     {"FOOTER RESET ALL", 67, 0x0100, iidc2_kind::bitfield},
     {"FOOTER FORMAT", 67, 0x0180, iidc2_kind::enumerated},
+    {"FOOTER MODE", 67, 0x01A0, iidc2_kind::enumerated},
     {"WRITE USER AREA", 71, 0x0020, iidc2_kind::string},
     {"EXTRACTION MODE", 71, 0x0200, iidc2_kind::enumerated},
     {"EXTRACTION WRITE DATA", 71, 0x0220, iidc2_kind::enumerated},
@@ -330,6 +331,8 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
     blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
+    // Off until the host asks for the footer line.
+    if (model.coaxial) blocks.push_back(choice("FOOTER MODE", {0, 1}, 0));
   }
   if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
@@ -483,16 +486,46 @@ const iidc2_model k_usb3Models[] = {
      .rowName = "Vantrel-Compatible"},
 };
 
+// The second generation's cameras on coaxial links: the early and later firmware of one family
+// with its high-speed sibling, a scientific head, and a first-generation model that also comes on
+// a coaxial link, listed under a name of its own.
+const iidc2_model k_coaxialModels[] = {
+    {.model = "Z50159-20C", .firmware = "0.95", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50183-20C", .firmware = "1.20", .formats = k_fourFormats, .unitH = 4, .unitV = 4, .coaxial = true},
+    {.model = "Z50185-1",
+     .firmware = "1.10",
+     .width = 2048,
+     .height = 2048,
+     .limitedVersion = true,
+     .configurationStatus = true,
+     .rowName = "Z50185-1/k5",
+     .coaxial = true},
+};
+
+constexpr std::span<const iidc2_model> k_allLists[] = {k_models, k_usb3Models, k_coaxialModels};
+
 }  // namespace
 
 std::span<const iidc2_model> iidc2_models() { return k_models; }
 
 std::span<const iidc2_model> iidc2_usb3_models() { return k_usb3Models; }
 
+std::span<const iidc2_model> iidc2_coaxial_models() { return k_coaxialModels; }
+
 const iidc2_model* find_iidc2_model(std::string_view model) {
-  for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+  for (std::span<const iidc2_model> list : k_allLists) {
     for (const iidc2_model& row : list) {
       if (row.model == model) return &row;
+    }
+  }
+  return nullptr;
+}
+
+const iidc2_model* find_iidc2_row(std::string_view name) {
+  for (std::span<const iidc2_model> list : k_allLists) {
+    for (const iidc2_model& row : list) {
+      if ((row.rowName.empty() ? row.model : row.rowName) == name) return &row;
     }
   }
   return nullptr;

@@ -162,6 +162,11 @@ constexpr left_out k_leftOut[] = {
     {"Z50205", left_out_part::image, k_noImageFormat},
     {"Z50299-10U", left_out_part::image, k_noImageFormat},
     {"Vantrel-Compatible", left_out_part::image, k_noImageFormat},
+    // The coaxial ones likewise, until their view reads the link's subarray limits.
+    {"Z50159-20C", left_out_part::image, k_noImageFormat},
+    {"Z50159-60-50P", left_out_part::image, k_noImageFormat},
+    {"Z50183-20C", left_out_part::image, k_noImageFormat},
+    {"Z50185-1/k5", left_out_part::image, k_noImageFormat},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.

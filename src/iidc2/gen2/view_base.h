@@ -32,6 +32,8 @@ enum class gen2_quirk : uint32_t {
   multiframe_command = 0x1,               // ACQUISITION COMMAND takes a frame count (command bit 0x200)
   internal_as_software_start = 0x2,       // an idle internal trigger runs as a software start
   device_memory_access = 0x4,             // the host may read and write the camera's memory directly
+  features_loaded = 0x8,                  // coaxial: an earlier open read the features; a later one reads them again
+  unlimited_features = 0x10,              // the host lifted the firmware's restrictions
   superslow_scanspeed = 0x40,             // "v3emulation.use.scanspeed.superslow"
   photon_resolving_property = 0x20,       // PHOTON NUMBER RESOLVING is a property, not a SENSOR MODE value
   extra_presync_line = 0x80,              // one more line in the output pre-sync delay count
@@ -39,8 +41,11 @@ enum class gen2_quirk : uint32_t {
   log_subarray_condition = 0x200,         // "enable.log.subarraycondition"
   no_function_caps = 0x400,               // the function capability word stays 0
   own_line_rounding = 0x800,              // line rate and line speed queries round on the driver's grid
+  rate_rounds_down = 0x1000,              // a rate rounded onto the line grid takes the point below
+  fixed_full_frame = 0x2000,              // the subarray is the full frame and cannot move
   offset_recalib_sweep = 0x4000,          // OFFSET RECALIB withdraws the busy access of the other properties
   final_subarray_limits = 0x8000,         // the camera's subarray limits are final
+  no_cooler_list = 0x10000,               // coaxial: a cooler of type 1 offers no SENSOR COOLER list
   exposure_from_exposure_time = 0x20000,  // the exposure range comes from EXPOSURE TIME in every mode
 };
 ZYRA_FLAG_ENUM(gen2_quirk)

@@ -1,0 +1,186 @@
+// The coaxial-link view against the simulated register cameras: the order in which its open
+// refuses a camera, a link or a grabber (the memory a wide link needs is the machine's, so a view
+// here is told how much there is), and what identification sets from model and firmware.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "../gen1/iidc2_view_fixture.h"
+#include "iidc2/gen2/coax_view.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+constexpr uint64_t k_gib = 1ull << 30;
+constexpr uint64_t k_fourGib = 0xFFFFFFFFull;  // what a machine of 4 GiB can address
+
+class sized_coax_view : public viewiidc2coax {
+ public:
+  using viewiidc2base::m_captureFlags;
+  using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::m_transferBlockBytes;
+  std::optional<uint64_t> memory = 8 * k_gib;
+
+ protected:
+  std::optional<uint64_t> machine_memory_bytes() override { return memory; }
+};
+
+class coax_view_test : public ::testing::Test {
+ protected:
+  void make(std::string_view row, std::string_view version) {
+    const sim::iidc2_model* model = sim::find_iidc2_row(row);
+    ASSERT_NE(model, nullptr) << row;
+    m_view.reset();
+    m_grabber = std::make_unique<test::iidc2_grabber>(*model, version);
+    m_grabber->versionText = std::string(version);
+  }
+  result identify(const camera_options* options = nullptr) {
+    m_view = std::make_unique<sized_coax_view>();
+    EXPECT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
+    camera_options defaults = default_camera_options();
+    return m_view->open_camera(options != nullptr ? *options : defaults);
+  }
+  void TearDown() override {
+    if (m_view != nullptr && m_view->is_open(false, nullptr)) m_view->close(true).ignore();
+  }
+  sim::iidc2_camera& camera() { return m_grabber->camera; }
+
+  std::unique_ptr<test::iidc2_grabber> m_grabber;
+  test::counting_owner m_owner;
+  std::unique_ptr<sized_coax_view> m_view;
+};
+
+// Each case also carries every later fault, so a refusal that came out of order would show.
+TEST_F(coax_view_test, open_refuses_in_order_configuring_link_memory_version_grabber) {
+  enum fault : uint32_t {
+    configuring = 0x1,
+    link_differs = 0x2,
+    wide_link = 0x4,
+    version_refused = 0x8,
+    firmware_outdated = 0x10,
+    pixels_refused = 0x20,
+    pixels_need_firmware = 0x40,
+  };
+  struct row {
+    const char* name;
+    uint32_t faults;
+    uint64_t memory;
+    int32_t expected;
+  };
+  const uint32_t all = configuring | link_differs | wide_link | version_refused | firmware_outdated | pixels_refused;
+  const row rows[] = {
+      {"configuring", all, k_fourGib, ZYRAERR_CAMERACONFIGMODE},
+      {"link registers differ", all & ~configuring, k_fourGib, ZYRAERR_MISMATCHCONFIG},
+      {"wide link on 4 GiB", all & ~(configuring | link_differs), k_fourGib, ZYRAERR_LESSSYSTEMMEMORY},
+      {"limited version refused", all & ~(configuring | link_differs), k_fourGib + 1, ZYRAERR_FIRMWARELEVEL},
+      {"grabber firmware", firmware_outdated | pixels_refused, k_fourGib, ZYRAERR_GRABBERFIRMWARE},
+      {"pixels refused", pixels_refused, k_fourGib, ZYRAERR_UNREACH},
+      {"pixels need firmware", pixels_need_firmware, k_fourGib, ZYRAERR_GRABBERFIRMWARE},
+      {"nothing wrong", 0, k_fourGib, ZYRA_OK},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    make("Z50185-1/k5", "1.10");
+    if ((each.faults & configuring) != 0) camera().set_value("CONFIGRATION STATUS", 1);
+    if ((each.faults & wide_link) != 0) {
+      camera().set_word(sim::iidc2_camera::link_config, viewiidc2coax::wide_link_first);
+      camera().set_word(sim::iidc2_camera::link_config_copy, viewiidc2coax::wide_link_first);
+    }
+    if ((each.faults & link_differs) != 0) camera().set_word(sim::iidc2_camera::link_config_copy, 0x10001);
+    if ((each.faults & firmware_outdated) != 0) m_grabber->values[GRABITEM_FIRMWARE_OUTDATED] = 1;
+    if ((each.faults & pixels_refused) != 0) m_grabber->itemResults[GRABITEM_GRABBER_PIXEL_BITS] = ZYRAERR_INVALIDPARAM;
+    if ((each.faults & pixels_need_firmware) != 0) {
+      m_grabber->itemResults[GRABITEM_GRABBER_PIXEL_BITS] = ZYRAERR_GRABBERFIRMWARE;
+    }
+    ASSERT_TRUE(identify().succeeded());
+    m_view->memory = each.memory;
+    if ((each.faults & version_refused) != 0) {
+      // The camera's limited version is its own firmware's; the view asks it to run as 1.00.
+      camera().refusesLimitedVersion = true;
+    }
+    EXPECT_EQ(m_view->open(&m_owner).code(), each.expected);
+    if (m_view->is_open(false, nullptr)) m_view->close(true).ignore();
+  }
+}
+
+// Only a link from 0x40000 to 0x4FFFF asks for the memory, and then more than 4 GiB lets the
+// view size its frame buffers from the link's layout.
+TEST_F(coax_view_test, a_wide_link_needs_more_than_4_gib) {
+  struct row {
+    uint32_t link;
+    std::optional<uint64_t> memory;
+    int32_t expected;
+    bool laidOut;
+  };
+  const row rows[] = {
+      {0x3FFFF, 1 * k_gib, ZYRA_OK, false},
+      {0x40000, 0xFFFFFFFFull, ZYRAERR_LESSSYSTEMMEMORY, false},
+      {0x4FFFF, std::nullopt, ZYRAERR_LESSSYSTEMMEMORY, false},
+      {0x40000, 0x100000000ull, ZYRA_OK, true},
+      {0x50000, 1 * k_gib, ZYRA_OK, false},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.link);
+    make("Z50159-60-50P", "1.00");
+    camera().set_word(sim::iidc2_camera::link_config, each.link);
+    camera().set_word(sim::iidc2_camera::link_config_copy, each.link);
+    ASSERT_TRUE(identify().succeeded());
+    m_view->memory = each.memory;
+    EXPECT_EQ(m_view->open(&m_owner).code(), each.expected);
+    EXPECT_EQ(m_view->m_captureFlags.has(capture_flag::device_ring_by_layout), each.laidOut);
+    if (each.laidOut) {
+      EXPECT_EQ(m_view->m_transferBlockBytes, viewiidc2coax::wide_link_buffer_bytes);
+    }
+    if (each.expected == ZYRA_OK) {
+      EXPECT_EQ(m_view->link_config(), each.link);
+    }
+    if (m_view->is_open(false, nullptr)) m_view->close(true).ignore();
+  }
+}
+
+TEST_F(coax_view_test, a_camera_without_a_type_needs_the_option) {
+  make("Z50159-60-50P", "1.00");
+  m_grabber->modelText = "Z59999-01";
+  EXPECT_TRUE(identify().failed());
+  camera_options options = default_camera_options();
+  options.m_flags6 |= camera_flags6::enable_unknown_iidc2camera;
+  ASSERT_TRUE(identify(&options).succeeded());
+  EXPECT_EQ(m_view->get_cameratype(), 0);
+  EXPECT_FALSE(m_view->m_quirkFlags.has(gen2_quirk::extra_presync_line));
+  EXPECT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+}
+
+// The family's early firmware lacks features unless the host lifts that, and its version's first
+// number decides the subarray grid.
+TEST_F(coax_view_test, early_firmware_quirks_and_units_follow_the_version) {
+  struct row {
+    const char* version;
+    bool unlimited;
+    uint32_t quirks;
+    int32_t unitH;
+    int32_t unitV;
+  };
+  const row rows[] = {
+      {"0.95", false, 0x3E, 128, 4},
+      {"0.95", true, 0, 128, 4},
+      {"1.05", false, 0, 0, 0},
+      {"2.00", false, 0, 0, 0},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.version);
+    make("Z50159-20C", each.version);
+    camera_options options = default_camera_options();
+    if (each.unlimited) options.m_flags6 |= camera_flags6::unlimited_camera_features;
+    ASSERT_TRUE(identify(&options).succeeded());
+    EXPECT_EQ(m_view->feature_quirks().value(), each.quirks);
+    EXPECT_EQ(m_view->subarray_unit_h(), each.unitH);
+    EXPECT_EQ(m_view->subarray_unit_v(), each.unitV);
+    EXPECT_TRUE(m_view->m_quirkFlags.has(gen2_quirk::extra_presync_line));
+    EXPECT_TRUE(m_view->m_quirkFlags.has(gen2_quirk::internal_as_software_start));
+  }
+}
+
+}  // namespace
+}  // namespace zyra
