@@ -178,11 +178,7 @@ void viewiidc2coax::read_grabber_texts() {
       {GRABSTR_VENDOR, m_identityText.vendor},     {GRABSTR_DRIVERVERSION, m_identityText.driverVersion},
       {GRABSTR_CAMERAID, m_identityText.cameraId},
   };
-  for (const row& r : rows) {
-    std::fill(r.text.begin(), r.text.end(), '\0');
-    m_grabber->get_string(r.id, r.text.data(), static_cast<int32_t>(r.text.size())).ignore();
-    r.text.back() = '\0';
-  }
+  for (const row& r : rows) read_grabber_text(r.id, r.text);
 }
 
 // The version the camera asks of the module, and the model it was made as; the camera version
@@ -193,13 +189,9 @@ void viewiidc2coax::read_camera_texts() {
   m_textVendor = m_identityText.vendor.data();
   m_textDriverVersion = m_identityText.driverVersion.data();
   m_textCameraId = m_identityText.cameraId.data();
-  std::array<char, camera_text_buffer_bytes + 1> text{};
-  if (read_camera_text(*m_regmap, *m_grabber, feature_id::minimum_zyra_version, text)) {
-    copy_camera_text(m_identityText.requiredVersion, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  }
+  read_register_text(feature_id::minimum_zyra_version, m_identityText.requiredVersion);
   m_textRequiredVersion = m_identityText.requiredVersion.data();
-  if (read_camera_text(*m_regmap, *m_grabber, feature_id::original_model_name, text)) {
-    copy_camera_text(m_identityText.originalModel, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (read_register_text(feature_id::original_model_name, m_identityText.originalModel)) {
     m_text012C = m_identityText.originalModel.data();
   }
 }
@@ -272,14 +264,7 @@ void viewiidc2coax::apply_early_firmware_rules() {
 // The camera stands in for the model it replaces and keeps what follows its own model's name;
 // READOUT SPEED may then hold only two values.
 void viewiidc2coax::substitute_model() {
-  const std::string read{m_identityText.model.data()};
-  std::string model{k_substitutedModel};
-  if (read.size() > k_substitutedKeptFrom) model += read.substr(k_substitutedKeptFrom);
-  model.resize(std::min(model.size(), k_substitutedLongest));
-  std::span<char> text = m_identityText.model;
-  std::fill(text.begin(), text.end(), '\0');
-  std::copy_n(model.begin(), std::min(model.size(), text.size() - 1), text.begin());
-  m_modelFeatures = find_model_features(m_identityText.model.data(), nullptr);
+  replace_model_text(k_substitutedModel, k_substitutedKeptFrom, k_substitutedLongest);
   m_featureQuirks |= coax_feature_quirk::substituted_model;
   iidc2regmap::readout_speeds speeds{};
   if (get_readoutspeed_list(speeds).failed()) return;

@@ -272,6 +272,9 @@ class viewiidc2base : public viewgrab {
   std::optional<gen2_range> numeric_range(feature_id id);
   std::optional<double> exposure_offset();
   void count_host_stamps(host_event moment);
+  void read_grabber_text(int32_t id, std::span<char> text);
+  bool read_register_text(feature_id id, std::span<char> into);
+  void replace_model_text(std::string_view replacement, size_t keptFrom, size_t longest);
 
   // Identity texts, zero-terminated.
   struct identity_texts {
