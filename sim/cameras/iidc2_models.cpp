@@ -40,6 +40,7 @@ constexpr block_place k_places[] = {
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
@@ -208,6 +209,16 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+  if (model.roiSwitching) {
+    // The large area over the whole sensor, the small one a quarter of its height.
+    iidc2_block areas = at("ARRAY OF IMAGE SIZE");
+    areas.limits = {uh, uh, uh, w, 0, uv, uv, uv, h};
+    areas.regions = {{0, w, 0, h}, {0, w, 0, h / 4}};
+    blocks.push_back(areas);
+    iidc2_block counts = number("ARRAY OF ROISWITCING FRAME COUNT", 0, 0, 1, 1000, 0);
+    counts.elements = {1, 4};
+    blocks.push_back(counts);
+  }
 }
 
 void add_acquisition(block_list& blocks, const iidc2_model& model) {
@@ -220,8 +231,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
-  if (has_two_areas(model)) {
-    // Microseconds for each view.
+  if (has_two_areas(model) || model.roiSwitching) {
+    // Microseconds for each view, or for each area.
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
     views.elements = {10000, 10000};
     blocks.push_back(views);
@@ -492,7 +503,7 @@ const iidc2_model k_usb3Models[] = {
 const iidc2_model k_coaxialModels[] = {
     {.model = "Z50159-20C", .firmware = "0.95", .width = 2048, .height = 2048, .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
-    {.model = "Z50183-20C", .firmware = "1.20", .formats = k_fourFormats, .unitH = 4, .unitV = 4, .coaxial = true},
+    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
     {.model = "Z50185-1",
      .firmware = "1.10",
      .width = 2048,

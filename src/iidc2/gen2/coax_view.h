@@ -66,7 +66,8 @@ class viewiidc2coax : public viewiidc2base {
   bool grabber_bundles_frames() const { return m_linkFlags.has(coax_link_flag::grabber_bundles); }
   bool needs_grabber_12bit();
 
-  // ---- Refresh ----
+  // ---- Set dispatch and refresh ----
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
   result update_record_group(const group_changes& changes);
 
@@ -103,6 +104,7 @@ class viewiidc2coax : public viewiidc2base {
   void read_footer_state();
 
   static const group_updater_row<viewiidc2coax> k_updaters[];
+  static const group_setter_row<viewiidc2coax> k_setters[];
 
   int32_t m_timestampEvent = 0;    // answered for the time-stamp event once identified
   bool m_softTriggerWait = false;  // a software trigger waits for the last frame's deadline

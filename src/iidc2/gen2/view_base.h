@@ -218,6 +218,10 @@ class viewiidc2base : public viewgrab {
   bool uses_hline_timing();
   bool is_subarray_partial();
 
+  // ---- ROI switching group ----
+  result set_roiswitching_property(zyra_property& property, uint32_t element, double value);
+  result update_roiswitching_group(const group_changes& changes);
+
   // ---- Shared view overrides ----
   result setup_capture(int32_t kind, int32_t frames) override;
   result stop_capture() override;
@@ -272,6 +276,12 @@ class viewiidc2base : public viewgrab {
   std::optional<gen2_range> numeric_range(feature_id id);
   std::optional<double> exposure_offset();
   void count_host_stamps(host_event moment);
+  std::array<int32_t, 2> roiswitching_binning();
+  result set_roiswitching_area(zyra_property& property, double value, bool horizontal);
+  void keep_small_count_multiple();
+  void update_roiswitching_attributes(const iidc2regionlimits& limits, const iidc2region& large,
+                                      const iidc2region& small, std::array<int32_t, 2> binning);
+  void update_roiswitching_values(const iidc2region& large, const iidc2region& small, std::array<int32_t, 2> binning);
   void read_grabber_text(int32_t id, std::span<char> text);
   bool read_register_text(feature_id id, std::span<char> into);
   void replace_model_text(std::string_view replacement, size_t keptFrom, size_t longest);
