@@ -501,7 +501,14 @@ const iidc2_model k_usb3Models[] = {
 // with its high-speed sibling, a scientific head, and a first-generation model that also comes on
 // a coaxial link, listed under a name of its own.
 const iidc2_model k_coaxialModels[] = {
-    {.model = "Z50159-20C", .firmware = "0.95", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50159-20C",
+     .firmware = "0.95",
+     .width = 2048,
+     .height = 2048,
+     .lut = true,
+     .conversionFactors = true,
+     .cooler = true,
+     .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
     {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
     {.model = "Z50185-1",

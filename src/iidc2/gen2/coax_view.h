@@ -66,6 +66,20 @@ class viewiidc2coax : public viewiidc2base {
   bool grabber_bundles_frames() const { return m_linkFlags.has(coax_link_flag::grabber_bundles); }
   bool needs_grabber_12bit();
 
+  // ---- Camera operations of the groups ----
+  result get_pixelformat_caps(uint32_t& caps) override;
+  result get_pixelsize_caps(uint32_t& caps) override;
+  result get_coolerfan_caps(uint32_t& caps) override;
+  result get_lutenable_caps(uint32_t& caps) override;
+  result get_hdrmode_caps(uint32_t& caps) override;
+  bool has_lut() override;
+  bool has_conversion_factor() override;
+  bool has_conversion_factor2() override;
+  bool get_exposuredelay(double& seconds) override;
+  bool get_sensor_readout_time(double& seconds) override;
+  bool get_lineperiod_divisor(double& divisor) override;
+  bool get_frame_interval(double& seconds) override;
+
   // ---- Set dispatch and refresh ----
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
@@ -87,6 +101,7 @@ class viewiidc2coax : public viewiidc2base {
   // The machine's memory in bytes; none when it cannot be asked.
   virtual std::optional<uint64_t> machine_memory_bytes();
 
+  bool hdr_reads_off();
   void read_options();
   void read_grabber_texts();
   void read_camera_texts();

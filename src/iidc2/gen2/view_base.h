@@ -137,8 +137,8 @@ class viewiidc2base : public viewgrab {
   // ---- Accessors ----
   int32_t get_footer_size();
   result get_imageformat_caps(uint32_t& caps);
-  result get_pixelformat_caps(uint32_t& caps);
-  result get_pixelsize_caps(uint32_t& caps);
+  virtual result get_pixelformat_caps(uint32_t& caps);
+  virtual result get_pixelsize_caps(uint32_t& caps);
   result get_readoutdirection_caps(uint32_t& caps);
   result get_triggermode_caps(uint32_t& caps);
   result get_acquiretriggermode_caps(uint32_t& caps);
@@ -146,10 +146,10 @@ class viewiidc2base : public viewgrab {
   result get_imagesize_info(iidc2regionlimits& info);
   result get_imagearea_limits(iidc2regionlimits& limits);
   result get_framebundlemode_caps(uint32_t& caps);
-  result get_coolerfan_caps(uint32_t& caps);
-  result get_lutenable_caps(uint32_t& caps);
+  virtual result get_coolerfan_caps(uint32_t& caps);
+  virtual result get_lutenable_caps(uint32_t& caps);
   result get_whitenoise_caps(uint32_t& caps);
-  result get_hdrmode_caps(uint32_t& caps);
+  virtual result get_hdrmode_caps(uint32_t& caps);
   result get_ioline_count(int32_t& count);
   result get_device_binning(int32_t& horizontal, int32_t& vertical);
   result get_exposure_range(gen2_range& range);
@@ -184,19 +184,19 @@ class viewiidc2base : public viewgrab {
   bool get_linespeed(double& speed);
   bool set_linespeed(double speed);
   double get_frameinterval_scale();
-  bool get_lineperiod_divisor(double& divisor);
-  bool get_frame_interval(double& seconds);
+  virtual bool get_lineperiod_divisor(double& divisor);
+  virtual bool get_frame_interval(double& seconds);
   bool get_min_frame_interval(double& seconds);
-  bool get_sensor_readout_time(double& seconds);
-  bool get_exposuredelay(double& seconds);
+  virtual bool get_sensor_readout_time(double& seconds);
+  virtual bool get_exposuredelay(double& seconds);
   bool offers_progressive_or_dls();
   bool offers_roiswitching();
   bool is_syncreadout_trigger();
   bool is_device_busy();
-  bool has_lut();
+  virtual bool has_lut();
   bool has_extraction();
-  bool has_conversion_factor();
-  bool has_conversion_factor2();
+  virtual bool has_conversion_factor();
+  virtual bool has_conversion_factor2();
   virtual int32_t get_fullframe_capacity() { return 0; }
 
   // ---- Composite operations ----

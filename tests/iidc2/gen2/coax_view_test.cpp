@@ -182,5 +182,49 @@ TEST_F(coax_view_test, early_firmware_quirks_and_units_follow_the_version) {
   }
 }
 
+// Firmware before 1.00 hides high dynamic range, the LUT, the cooler fan and the conversion
+// factors; the host's option gives them back.
+TEST_F(coax_view_test, early_firmware_hides_what_it_lacks_unless_the_host_lifts_it) {
+  struct row {
+    const char* version;
+    bool unlimited;
+    bool hidden;
+  };
+  const row rows[] = {{"0.95", false, true}, {"0.95", true, false}, {"1.05", false, false}};
+  for (const row& each : rows) {
+    SCOPED_TRACE(std::string(each.version) + (each.unlimited ? " unlimited" : ""));
+    make("Z50159-20C", each.version);
+    camera_options options = default_camera_options();
+    if (each.unlimited) options.m_flags6 |= camera_flags6::unlimited_camera_features;
+    ASSERT_TRUE(identify(&options).succeeded());
+    uint32_t caps = 0;
+    EXPECT_EQ(m_view->get_coolerfan_caps(caps).code(), each.hidden ? ZYRAERR_NOTSUPPORT : ZYRA_OK);
+    EXPECT_EQ(m_view->get_lutenable_caps(caps).code(), each.hidden ? ZYRAERR_NOTSUPPORT : ZYRA_OK);
+    EXPECT_EQ(m_view->get_hdrmode_caps(caps).code(), ZYRAERR_NOTSUPPORT);  // the camera has none
+    EXPECT_EQ(m_view->has_lut(), !each.hidden);
+    EXPECT_EQ(m_view->has_conversion_factor(), !each.hidden);
+    EXPECT_EQ(m_view->has_conversion_factor2(), !each.hidden);
+  }
+}
+
+// Without SENSOR READOUT TIME and EXPOSURE DELAY an early camera reads four lines at a time with
+// two more, and waits two lines; a later type says nothing of either.
+TEST_F(coax_view_test, an_early_camera_times_its_readout_in_lines) {
+  make("Z50159-20C", "1.05");
+  ASSERT_TRUE(identify().succeeded());
+  ASSERT_EQ(m_view->get_cameratype(), gen2_camera_type::z50159_early);
+  const double line = m_view->get_frameinterval_scale();
+  double readout = 0;
+  ASSERT_TRUE(m_view->get_sensor_readout_time(readout));
+  EXPECT_DOUBLE_EQ(readout, (2048 / 4 + 2) * line);
+  double delay = 0;
+  ASSERT_TRUE(m_view->get_exposuredelay(delay));
+  EXPECT_DOUBLE_EQ(delay, 2 * line);
+  make("Z50159-20C", "1.20");
+  ASSERT_TRUE(identify().succeeded());
+  EXPECT_FALSE(m_view->get_sensor_readout_time(readout));
+  EXPECT_FALSE(m_view->get_exposuredelay(delay));
+}
+
 }  // namespace
 }  // namespace zyra
