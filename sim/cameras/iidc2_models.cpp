@@ -507,6 +507,7 @@ const iidc2_model k_coaxialModels[] = {
      .height = 2048,
      .lut = true,
      .conversionFactors = true,
+     .lineTiming = true,
      .cooler = true,
      .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},

@@ -1,6 +1,9 @@
 // The coaxial view's own answers to the camera operations of the groups: what older firmware
 // hides, and the timing that the early cameras of the Z50159 family leave to the driver, which
 // works it out from the line period.
+#include <algorithm>
+#include <cmath>
+
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
@@ -124,6 +127,85 @@ bool viewiidc2coax::get_frame_interval(double& seconds) {
     return true;
   }
   return viewiidc2base::get_frame_interval(seconds);
+}
+
+bool viewiidc2coax::is_z50159_type() const {
+  const int32_t type = get_cameratype();
+  return type == gen2_camera_type::z50159_early || type == gen2_camera_type::z50159 ||
+         type == gen2_camera_type::z50159_60;
+}
+
+// The lines the Z50159 family adds to the output's pre-sync delay: one on the early cameras, two on
+// the later ones.
+int32_t viewiidc2coax::prehsync_extra_lines() const {
+  return get_cameratype() == gen2_camera_type::z50159_early ? 1 : 2;
+}
+
+// Where the host may set the frame interval, a Z50159 camera's frame lasts its pre-sync lines,
+// its readout and its exposure (the later cameras' exposure without its offset); otherwise the
+// later cameras take ACQUISITION FRAME INTERVAL's limits.
+bool viewiidc2coax::get_frameinterval_range(gen2_range& range) {
+  if (!is_z50159_type()) return viewiidc2base::get_frameinterval_range(range);
+  const bool settable =
+      is_writable(prop_index::internal_frame_rate) || is_writable(prop_index::internal_frame_interval);
+  const bool early = get_cameratype() == gen2_camera_type::z50159_early;
+  if (!settable && early) return viewiidc2base::get_frameinterval_range(range);
+  if (!settable) {
+    const std::optional<gen2_range> frame = numeric_range(feature_id::acquisition_frame_interval);
+    range = frame.has_value() ? gen2_range{.minimum = frame->minimum, .maximum = frame->maximum, .step = frame->step}
+                              : gen2_range{};
+    return true;
+  }
+  const zyra_property& exposureTime = property_at(prop_index::exposure_time);
+  double exposure = exposureTime.get_value();
+  if (!early) exposure -= exposure_offset().value_or(0);
+  double readout = 0;
+  get_sensor_readout_time(readout);
+  const double line = get_frameinterval_scale();
+  gen2_range delay;
+  if (get_prehsyncdelay_range(delay).failed()) delay = {};
+  const double extra = prehsync_extra_lines();
+  range = {.minimum = (delay.minimum + extra) * line + readout + exposure,
+           .maximum = (delay.maximum + extra) * line + readout + exposure,
+           .step = exposureTime.get_step()};
+  double shortest = 0;
+  if (get_min_frame_interval(shortest) && shortest > range.minimum) range.minimum = shortest;
+  return true;
+}
+
+// The output's pre-sync delay of a Z50159 camera covers what the frame interval leaves beyond its
+// pre-sync lines, exposure and readout when running free, the trigger delay else.
+result viewiidc2coax::apply_prehsync(const zyra_property& changed, double value) {
+  if (!is_z50159_type()) return viewiidc2base::apply_prehsync(changed, value);
+  const bool early = get_cameratype() == gen2_camera_type::z50159_early;
+  if (early ? !is_progressive_or_dls() : !uses_hline_timing()) return ZYRAERR_UNREACH;
+  double readout = 0;
+  get_sensor_readout_time(readout);
+  const double line = get_frameinterval_scale();
+  const double interval = &changed == &property_at(prop_index::internal_frame_interval)
+                              ? value
+                              : property_at(prop_index::internal_frame_interval).get_value();
+  const std::optional<prehsync_counts> counts = read_prehsync_counts();
+  if (!counts.has_value()) return translate_error(ZYRAERR_INVALIDPARAM);
+  const auto [delayRange, count, base] = *counts;
+  double slack = 0;
+  if (is_freerun()) {
+    double exposure = property_at(prop_index::exposure_time).get_value();
+    if (!early) exposure -= exposure_offset().value_or(0);
+    const double frame = static_cast<double>(base + prehsync_extra_lines()) * line + exposure + readout;
+    slack = std::max(0.0, interval - frame);
+  } else {
+    if (!is_triggersource_external() && !is_triggersource_software() && !is_triggersource_masterpulse()) {
+      return ZYRAERR_UNREACH;
+    }
+    if (!early && (&changed == &property_at(prop_index::internal_line_interval) ||
+                   &changed == &property_at(prop_index::internal_line_speed))) {
+      return ZYRA_OK;
+    }
+    slack = is_triggersource_software() ? 0 : property_at(prop_index::trigger_delay).get_value();
+  }
+  if (line <= 0) return translate_error(ZYRAERR_INVALIDPARAM);  // a line of no duration sets no count
+  return write_prehsync(delayRange, count, base, slack, line);
 }
 
 }  // namespace zyra

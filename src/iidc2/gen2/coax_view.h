@@ -79,6 +79,8 @@ class viewiidc2coax : public viewiidc2base {
   bool get_sensor_readout_time(double& seconds) override;
   bool get_lineperiod_divisor(double& divisor) override;
   bool get_frame_interval(double& seconds) override;
+  bool get_frameinterval_range(gen2_range& range) override;
+  result apply_prehsync(const zyra_property& changed, double value) override;
 
   // ---- Set dispatch and refresh ----
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
@@ -102,6 +104,8 @@ class viewiidc2coax : public viewiidc2base {
   virtual std::optional<uint64_t> machine_memory_bytes();
 
   bool hdr_reads_off();
+  bool is_z50159_type() const;
+  int32_t prehsync_extra_lines() const;
   void read_options();
   void read_grabber_texts();
   void read_camera_texts();

@@ -210,9 +210,17 @@ class viewiidc2base : public viewgrab {
   bool is_progressive_or_dls();
   result apply_hdrmode();
   void update_timing_properties(bool values, bool attributes);
-  result apply_prehsync(const zyra_property& changed, double value);
+  virtual result apply_prehsync(const zyra_property& changed, double value);
+  // The pre-sync delay's range, the pulse count the host set and the least delay: the larger of the two.
+  struct prehsync_counts {
+    gen2_range range;
+    int64_t pulses = 0;
+    int64_t least = 0;
+  };
+  std::optional<prehsync_counts> read_prehsync_counts();
+  result write_prehsync(const gen2_range& delayRange, int64_t count, int64_t base, double slack, double line);
   result apply_subarray_rect();
-  bool get_frameinterval_range(gen2_range& range);
+  virtual bool get_frameinterval_range(gen2_range& range);
   bool get_lineinterval_limits(gen2_range& range);
   void sweep_effective_attributes();
   bool uses_hline_timing();

@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "../gen1/iidc2_view_fixture.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/coax_view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -21,6 +24,7 @@ class sized_coax_view : public viewiidc2coax {
   using viewiidc2base::m_captureFlags;
   using viewiidc2base::m_quirkFlags;
   using viewiidc2base::m_transferBlockBytes;
+  using viewiidc2base::property_at;
   std::optional<uint64_t> memory = 8 * k_gib;
 
  protected:
@@ -224,6 +228,58 @@ TEST_F(coax_view_test, an_early_camera_times_its_readout_in_lines) {
   ASSERT_TRUE(identify().succeeded());
   EXPECT_FALSE(m_view->get_sensor_readout_time(readout));
   EXPECT_FALSE(m_view->get_exposuredelay(delay));
+}
+
+// A property the test gives a value, as its group would.
+void give(zyra_property& property, double value, flags<prop_attr> access = iidc2_attr::read_write) {
+  property.set_attribute(access);
+  property.set_range(0, 1e6, 0);
+  property.set_value(value);
+}
+
+// Running free, the pre-sync delay covers the lines the frame interval leaves beyond the pre-sync
+// lines (one on the early cameras, two on the later), exposure and readout; the early camera's
+// readout is its own line count.
+TEST_F(coax_view_test, the_presync_delay_covers_what_the_frame_interval_leaves) {
+  struct row {
+    const char* version;
+    double extraLines;
+    double readoutLines;
+  };
+  const row rows[] = {{"1.05", 1, 2048 / 4 + 2}, {"1.20", 2, 0}};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.version);
+    make("Z50159-20C", each.version);
+    ASSERT_TRUE(identify().succeeded());
+    ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+    give(m_view->property_at(prop_index::sensor_mode), propvalue::sensor_mode::progressive);
+    give(m_view->property_at(prop_index::trigger_source), 1);  // INTERNAL
+    give(m_view->property_at(prop_index::exposure_time), 0.01);
+    const double line = m_view->get_frameinterval_scale();
+    ASSERT_GT(line, 0);
+    // 100.5 lines beyond the frame: 101 lines of delay.
+    const double interval = (each.extraLines + 100.5 + each.readoutLines) * line + 0.01;
+    zyra_property& frameInterval = m_view->property_at(prop_index::internal_frame_interval);
+    give(frameInterval, interval);
+    EXPECT_EQ(m_view->apply_prehsync(frameInterval, interval).code(), ZYRA_OK);
+    EXPECT_EQ(camera().value_of("OUTPUT PREHSYNC DELAY NUMBER"), 101u);
+    gen2_range range;
+    ASSERT_TRUE(m_view->get_frameinterval_range(range));
+    EXPECT_DOUBLE_EQ(range.minimum, (each.extraLines + each.readoutLines) * line + 0.01);
+    EXPECT_DOUBLE_EQ(range.maximum, (each.extraLines + 4000 + each.readoutLines) * line + 0.01);
+    m_view->close(true).ignore();
+  }
+}
+
+// Where the host cannot set the frame interval, a later camera offers ACQUISITION FRAME INTERVAL's
+// limits: 1 ms to 10 s.
+TEST_F(coax_view_test, a_fixed_frame_interval_takes_the_cameras_limits) {
+  make("Z50159-20C", "1.20");
+  ASSERT_TRUE(identify().succeeded());
+  gen2_range range;
+  ASSERT_TRUE(m_view->get_frameinterval_range(range));
+  EXPECT_DOUBLE_EQ(range.minimum, 0.001);
+  EXPECT_DOUBLE_EQ(range.maximum, 10);
 }
 
 }  // namespace
