@@ -373,19 +373,7 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-constexpr const char* k_exposureOnLines =
-    "its exposure at the published minimum reads back longer, put onto its counted lines";
 const open_fault k_openFaults[] = {
-    {"Z6115-21C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115-22C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115-53C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98ER", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98EW", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98HR", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98-12ER", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115S-026924", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
-    {"Z50204-01", 0x001F0110, k_anyValue,
-     "its two-view exposure at the published minimum 0.001 s reads back 0.001001926 s"},
     {"Z50143-01CD", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
     {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
     {"Z6116-51", 0x00400210, 10,
