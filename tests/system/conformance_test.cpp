@@ -91,6 +91,8 @@ struct left_out {
   const char* reason;
 };
 
+constexpr const char* k_noLinkLimits = "its view reads no subarray limits of the link yet: nothing to capture";
+
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -144,6 +146,12 @@ constexpr left_out k_leftOut[] = {
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
+    // The coaxial cameras open, close and keep their properties' rules; their view reads no
+    // subarray limits of the link yet.
+    {"Z50159-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50159-60-50P", left_out_part::image, k_noLinkLimits},
+    {"Z50183-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50185-1/k5", left_out_part::image, k_noLinkLimits},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
