@@ -660,7 +660,7 @@ std::vector<sim_model> iidc2_rows() {
   for (const iidc2_model* model : models) {
     rows.push_back({.name = model->rowName.empty() ? model->model : model->rowName,
                     .description = summaries[index++],
-                    .kind = GRABKIND_IIDC2,
+                    .kind = model->coaxial ? GRABKIND_COAXIAL : GRABKIND_IIDC2,
                     .vendor = model->vendor,
                     .modelText = model->model,
                     .firmware = model->firmware,

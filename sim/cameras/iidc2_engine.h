@@ -22,6 +22,10 @@ class iidc2_engine final : public sim_camera_engine {
   camera_trigger trigger() const override;
   int32_t take_triggers() override;
   void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
+  // A coaxial channel says that it maps the camera's registers.
+  void describe_channel(grab_channel_info& info) const override;
+  // The grabber holds line bundles of any height it is asked for.
+  std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
 
   // Faults of the camera's transfers, as iidc2_camera::inject_faults takes them.
   void inject_faults(std::string_view text);

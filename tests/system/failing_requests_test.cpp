@@ -105,6 +105,8 @@ constexpr const char* k_drivers[] = {
     "Z50145-20CU",
     "Z50147-51U",
     "Z50117-52U-50",
+    "Z50173-01",
+    "Z50161-01",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
