@@ -4,6 +4,7 @@
 // honoured; and a first frame arrives at the size and row bytes the image properties say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,7 @@ constexpr double k_area = 1;
 constexpr double k_line = 3;
 constexpr double k_tdi = 4;
 constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
 
 // Registers of the simulated camera: group g at 0x100000 + 0x10000 g, a string's data 16 bytes
@@ -44,6 +46,8 @@ constexpr uint64_t group_base(uint64_t group) { return 0x100000 + 0x10000 * grou
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
 constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
 constexpr uint64_t k_pixelSizeValue = group_base(2) + 0xE0 + 28;
+constexpr uint64_t k_acquisitionCommandValue = group_base(3) + 0x20 + 28;
+constexpr uint64_t k_frameCountValue = group_base(3) + 0x40 + 28;
 constexpr uint32_t k_readableString = 0x81910000;
 
 struct model_case {
@@ -101,17 +105,24 @@ std::string case_name(const testing::TestParamInfo<model_case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(iidc2_line_camera, line_model, testing::ValuesIn(k_models), case_name);
 
-// The bridge's log lines that write the register at `address`.
-int32_t writes_to(const std::string& log, uint64_t address) {
+// The words the bridge's log shows written to the register at `address`, in order.
+std::vector<uint32_t> writes_of(const std::string& log, uint64_t address) {
   char text[48];
   std::snprintf(text, sizeof text, "address=0x%llX ", static_cast<unsigned long long>(address));
   char request[16];
   std::snprintf(request, sizeof request, " %X ", static_cast<uint32_t>(GRABREQ_SETBLOCK));
   std::ifstream file(log);
-  int32_t found = 0;
-  for (std::string line; std::getline(file, line);)
-    if (line.find(text) != std::string::npos && line.find(request) != std::string::npos) ++found;
+  std::vector<uint32_t> found;
+  for (std::string line; std::getline(file, line);) {
+    if (line.find(text) == std::string::npos || line.find(request) == std::string::npos) continue;
+    const size_t at = line.find("words=0x");
+    found.push_back(at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16)));
+  }
   return found;
+}
+
+int32_t writes_to(const std::string& log, uint64_t address) {
+  return static_cast<int32_t>(writes_of(log, address).size());
 }
 
 // MINIMUM ZYRA VERSION as a readable text of 16 bytes whose first four characters are `first4`.
@@ -262,6 +273,63 @@ TEST_P(first_frame, arrives_at_the_size_and_row_bytes_the_properties_say) {
 std::string frame_name(const testing::TestParamInfo<frame_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_line_camera, first_frame, testing::ValuesIn(k_frames), frame_name);
+
+// ---- Capture start and stop ----
+
+constexpr uint32_t k_stopCommand = 1;
+
+// A counted capture of bundles tells the camera the lines it is to send and starts it counted; an
+// endless one starts it continuous; the stop stops the camera.
+struct start_case {
+  const char* name;
+  int32_t mode;                       // ZYRAFN_CAP_STARTMODE's argument
+  std::vector<uint32_t> frameCounts;  // ACQUISITION FRAME COUNT written
+  uint32_t start;                     // ACQUISITION COMMAND written first
+};
+
+const start_case k_starts[] = {
+    {"snap_of_two_bundles_of_64", k_snap, {2 * 64}, 9},
+    {"sequence", k_sequence, {}, 8},
+};
+
+class coaxial_start : public testing::TestWithParam<start_case> {};
+
+TEST_P(coaxial_start, writes_the_frame_count_and_the_start_and_stop_commands) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const start_case& each = GetParam();
+    platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50173-01", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, k_line), ZYRA_OK);
+    failure += expect_answer("bundle height", host.set_property(camera, k_bundleHeight, 64), ZYRA_OK);
+    const size_t countsBefore = writes_of(log, k_frameCountValue).size();
+    const size_t commandsBefore = writes_of(log, k_acquisitionCommandValue).size();
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, each.mode), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const auto since = [&](uint64_t address, size_t before) {
+      std::vector<uint32_t> words = writes_of(log, address);
+      words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(before, words.size())));
+      return words;
+    };
+    if (since(k_frameCountValue, countsBefore) != each.frameCounts) failure += "the frame count written differs; ";
+    const std::vector<uint32_t> commands = since(k_acquisitionCommandValue, commandsBefore);
+    // A snap that ends itself is stopped once more by the host: each stop stops the camera.
+    if (commands.size() < 2 || commands.front() != each.start || commands.back() != k_stopCommand) {
+      failure += "the commands written are";
+      for (const uint32_t command : commands) failure += " " + std::to_string(command);
+      failure += "; ";
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+std::string start_name(const testing::TestParamInfo<start_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_line_camera, coaxial_start, testing::ValuesIn(k_starts), start_name);
 
 }  // namespace
 }  // namespace zyra

@@ -32,8 +32,10 @@ constexpr std::string_view k_directModels = "Z50173-*";
 constexpr uint32_t k_channelMakesBundles = 0x1000000;
 // The older calls' function-domain words the host stamps give.
 constexpr uint32_t k_functionStamps = 0x1 | 0x2;
-constexpr int32_t k_commandStop = 1;
-constexpr uint32_t k_commandStopCap = 1u << k_commandStop;
+// The register map's acquisition command that writes the stop (register value 1), and its
+// capability bit.
+constexpr int32_t k_commandStop = 2;
+constexpr uint32_t k_commandStopCap = 0x2;
 constexpr uint16_t k_acqCountSet = 0x100;
 constexpr uint16_t k_acqFrameCountWritten = 0x1;
 // The groups a mode switch and a new bundle height make stale.

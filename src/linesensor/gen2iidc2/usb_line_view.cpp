@@ -27,8 +27,10 @@ constexpr int32_t k_lostframeMarginMs = 100;
 constexpr uint32_t k_commandsImageBuffer = 0x400;
 constexpr uint32_t k_commandsExtra = 0x800;
 constexpr uint32_t k_extraAcquisition = 0x1;
-constexpr int32_t k_commandStop = 1;
-constexpr uint32_t k_commandStopCap = 1u << k_commandStop;
+// The register map's acquisition command that writes the stop (register value 1), and its
+// capability bit.
+constexpr int32_t k_commandStop = 2;
+constexpr uint32_t k_commandStopCap = 0x2;
 // The older calls' words of the supported-trigger word, in pairs {trigger bit, function bit}.
 struct trigger_caps_row {
   uint32_t trigger;
