@@ -206,6 +206,7 @@ struct frame_case {
   int32_t height;
   int32_t bits;
   int32_t rowBytes;
+  bool footers = false;  // frames carry the camera's footer counter, 10 ms a frame
 };
 
 std::string pixel_size(uint32_t bits) {
@@ -221,9 +222,11 @@ const frame_case k_frames[] = {
     // A bundle of lines is as high as its property.
     {"coaxial_line_bundle_of_64", "Z50173-01", "", k_line, 64, 4096, 64, 16, 8192},
     {"coaxial_tdi_bundle_of_1024", "Z50173-01", k_eightBits.c_str(), k_tdi, 1024, 4096, 1024, 8, 4096},
-    {"usb3_16_bits", "Z50161-01", "", k_area, 0, 4096, 256, 16, 8192},
-    {"usb3_8_bits", "Z50161-01", k_eightBits.c_str(), k_area, 0, 4096, 256, 8, 4096},
-    {"usb3_family_z50190", "Z50190-01", "", k_area, 0, 2048, 8, 16, 4096},
+    // The little-endian footer of IMAGE FOOTER FORMAT 3, and the big-endian one.
+    {"usb3_16_bits", "Z50161-01", "", k_area, 0, 4096, 256, 16, 8192, true},
+    {"usb3_8_bits", "Z50161-01", k_eightBits.c_str(), k_area, 0, 4096, 256, 8, 4096, true},
+    {"usb3_big_endian_footers", "Z50161-901", "", k_area, 0, 2048, 128, 16, 4096, true},
+    {"usb3_family_z50190", "Z50190-01", "", k_area, 0, 2048, 8, 16, 4096, true},
 };
 
 class first_frame : public testing::TestWithParam<frame_case> {};
@@ -266,6 +269,13 @@ TEST_P(first_frame, arrives_at_the_size_and_row_bytes_the_properties_say) {
     failure += expect_answer("frame height", record.height, each.height);
     failure += expect_answer("frame row bytes", record.rowBytes, each.rowBytes);
     if (record.data == nullptr) failure += "the frame has no pixels; ";
+    if (each.footers) {
+      zyraframe next{.size = sizeof(zyraframe), .frame = 1};
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &next, sizeof next), ZYRA_OK);
+      const int64_t micros = (int64_t{next.stampSeconds} - record.stampSeconds) * 1000000 +
+                             (int64_t{next.stampMicroseconds} - record.stampMicroseconds);
+      failure += expect_answer("microseconds between the frames", static_cast<int32_t>(micros), 10000);
+    }
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -409,6 +409,20 @@ stamp_kind viewxline2coax::get_frameinfo_kind() {
   return m_stampEnabled != 0 ? stamp_kind::host_counter : stamp_kind::none;
 }
 
+// The host stamps a bundle's frames at the event the stamp ring takes its moment from; the ring
+// knows which that is and skips the other.
+result viewxline2coax::on_exposureend(int32_t, double) {
+  m_hostStamps.on_event(*this, host_event::exposure_end, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  return ZYRA_OK;
+}
+
+result viewxline2coax::on_frametransferred(viewbase*, uint32_t, double) {
+  m_hostStamps.on_event(*this, host_event::frame_transferred, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  return ZYRA_OK;
+}
+
+void viewxline2coax::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+
 bool viewxline2coax::has_devicememory_access() { return (m_modelFlags & coax_model_flag::device_memory) != 0; }
 
 result viewxline2coax::read_value_table(double& value, int32_t option, int32_t rate_flag) {

@@ -36,6 +36,9 @@ class viewxline2coax : public viewxline2iidc2 {
   result start_capture_hook(int32_t frames) override;
   result stop_capture() override;
   stamp_kind get_frameinfo_kind() override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   bool has_devicememory_access() override;
 
   int32_t get_sensor_width() override { return 0; }

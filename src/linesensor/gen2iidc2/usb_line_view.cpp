@@ -1,6 +1,7 @@
 #include "linesensor/gen2iidc2/usb_line_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <variant>
 
 #include "base/camera_options.h"
@@ -48,6 +49,8 @@ constexpr uint32_t k_datatypeMono16 = 0x2;
 constexpr uint32_t k_functionFooter = 0x4;
 constexpr uint32_t k_footerCameraStamp = 0x4;
 constexpr uint32_t k_devicememoryAccess = 0x3000002;
+// The grabber copies each frame's footer whole into its slot.
+constexpr int32_t k_footerTransferMode = 1;
 // The groups a new bundle height makes stale.
 constexpr uint32_t k_bundleChangeBits = 0x30402;
 
@@ -75,7 +78,10 @@ std::unique_ptr<viewbase> viewxline2usb::create(const char* registryPath, grabba
 viewxline2usb::viewxline2usb() = default;
 
 // The calibration worker calls back into this view: it stops before the members go.
-viewxline2usb::~viewxline2usb() { calibration_worker().cancel(); }
+viewxline2usb::~viewxline2usb() {
+  calibration_worker().cancel();
+  release_frame_ring(m_frameRing).ignore();
+}
 
 bool viewxline2usb::identify_camera(int32_t flags) {
   if (!viewxline2iidc2::identify_camera(flags)) return false;
@@ -253,6 +259,7 @@ bool viewxline2usb::calc_binned_regions(const subarraylimits& limits, frameregio
 
 result viewxline2usb::setup_captureformat(int32_t& frames) {
   m_ringIndex = 0;
+  m_frameRing.reset_counter();
   const usb_acquisition_words words = usb_acquisition_mode(
       frames, (m_usbFlags & usb_model_flag::image_buffer_mode) != 0, (m_acqCapsExtra & k_extraAcquisition) != 0);
   if (m_grabber != nullptr) ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(words.mode)));
@@ -275,6 +282,66 @@ result viewxline2usb::stop_capture() {
   if (caps && (*caps & k_commandStopCap) != 0) m_regmap->send_acquisition_command(k_commandStop, true);
   return ZYRA_OK;
 }
+
+// ---- Frame footers ----
+
+// With footers each buffer frame gets a footer slot, which the grabber fills beside the frame.
+result viewxline2usb::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
+  ZYRA_TRY(viewgrab::attach_buffers(frames, count, kind));
+  if (m_frameIndexRingSize < 0) return ZYRA_OK;
+  if (m_footerSize <= 0) {
+    m_frameRing.release();
+    return ZYRA_OK;
+  }
+  const bool little =
+      readable_equals(m_properties, pi::image_footer_format, propvalue::image_footer_format::z50117_50u_52);
+  m_footerLayout = little ? footer_layout::format3 : footer_layout::big_endian;
+  if (!m_frameRing.make(static_cast<uint32_t>(m_footerSize), m_frameIndexRingSize)) return ZYRA_OK;
+  m_grabber->set_transferbuffer(m_frameRing.table(), m_frameRing.count(), k_footerTransferMode, m_footerSize)
+      .ignore();  // a grabber that takes no ring leaves the footers 0
+  return ZYRA_OK;
+}
+
+result viewxline2usb::release_buffers() {
+  const result released = viewgrab::release_buffers();
+  release_frame_ring(m_frameRing).ignore();
+  return released;
+}
+
+// The camera's counter stamps the frames that carry footers; the others the host's.
+stamp_kind viewxline2usb::get_frameinfo_kind() {
+  return m_footerSize > 0 ? stamp_kind::device_micros : stamp_kind::host_counter;
+}
+
+// The time counter goes into the stamp ring, the frame number and the second word into the
+// per-frame tables of the slot.
+void viewxline2usb::take_footer(int32_t slot) {
+  const iidc2footerstamp stamp = parse_footer(m_frameRing.footer(slot), m_footerLayout);
+  m_frameTimes.put_counter(stamp.timeCounter);
+  const auto at = static_cast<size_t>(slot);
+  if (at < m_frameTable2.size()) std::atomic_ref(m_frameTable2[at]).store(stamp.frameNumber, std::memory_order_relaxed);
+  if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
+  ++m_ringIndex;
+}
+
+// A frame event takes its frame's footers; without a ring the frames come with stamps 0.
+result viewxline2usb::on_frametransferred(viewbase*, uint32_t, double) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) {
+    m_hostStamps.on_event(*this, host_event::frame_transferred);
+    return ZYRA_OK;
+  }
+  if (m_frameRing.empty()) return ZYRA_OK;
+  m_frameRing.take_reported(1, [this](int32_t slot) { take_footer(slot); });
+  return ZYRA_OK;
+}
+
+void viewxline2usb::catch_up_devicestamps(int64_t end) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) return m_hostStamps.catch_up(*this, end);
+  if (m_frameRing.empty()) return;
+  m_frameRing.take_through(end, [this](int32_t slot) { take_footer(slot); });
+}
+
+uint8_t* viewxline2usb::get_device_frame(int32_t index) { return m_frameRing.footer_buffer(index); }
 
 bool viewxline2usb::has_devicememory_access() { return (m_usbFlags & usb_model_flag::device_memory) != 0; }
 

@@ -36,6 +36,13 @@ class viewxline2usb : public viewxline2iidc2 {
   result start_capture_hook(int32_t frames) override;
   result stop_capture() override;
   result check_camerastate() override { return ZYRA_OK; }
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  result release_buffers() override;
+  stamp_kind get_frameinfo_kind() override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
+  bool has_device_frame_ring() override { return true; }
+  uint8_t* get_device_frame(int32_t index) override;
   bool has_devicememory_access() override;
 
   int32_t get_sensor_width() override { return 0; }
@@ -72,6 +79,8 @@ class viewxline2usb : public viewxline2iidc2 {
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
 
  private:
+  void take_footer(int32_t slot);
+
   iidc2_line_identity m_identity;
   uint32_t m_usbFlags = 0;
   uint32_t m_acqCapsExtra = 0;
@@ -86,6 +95,9 @@ class viewxline2usb : public viewxline2iidc2 {
   int32_t m_footerSize = 0;
   int32_t m_headerSize = 0;
   uint32_t m_pixelFormatCaps = 0;
+  // The footers the grabber copies beside each frame, one slot a buffer frame.
+  footer_ring m_frameRing;
+  footer_layout m_footerLayout = footer_layout::big_endian;
   int32_t m_ringIndex = 0;
   uint32_t m_acqMode = 0;
 };
