@@ -442,12 +442,18 @@ const iidc2_model k_models[] = {
 // heads with two views, the large-format ones with gain, the line cameras with their own image
 // formats, and a camera that calls itself compatible and keeps its real identity in registers.
 const iidc2_model k_usb3Models[] = {
-    {.model = "Z50169-20UP", .firmware = "1.21", .width = 2304, .height = 2304, .softwareDipsw = true},
+    {.model = "Z50169-20UP",
+     .firmware = "1.21",
+     .width = 2304,
+     .height = 2304,
+     .softwareDipsw = true,
+     .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
      .formats = k_fourFormats,
      .unitH = 4,
      .unitV = 4,
+     .cooler = true,
      .ownSoftwareSource = true},
     {.model = "Z50184-23UP",
      .firmware = "1.00",

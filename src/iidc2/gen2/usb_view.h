@@ -54,6 +54,12 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Readout speed group ----
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result update_readoutspeed_group(const group_changes& changes);
+  bool is_two_speed_variant() const;
+  int32_t variant_speed_register(int32_t speed) const;
+
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_device_pixelformat(imageformat& format) override;
@@ -103,6 +109,8 @@ class viewiidc2usb : public viewiidc2base {
   result update_orientation_group(const group_changes& changes);
   result update_datareduction_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
+  void publish_readoutspeed_choices();
+  void read_readoutspeed_values();
   footer_layout footer_layout_now();
   int32_t bundle_number();
   void take_footer(int32_t slot);
