@@ -40,6 +40,7 @@ constexpr block_place k_places[] = {
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
@@ -219,6 +220,11 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
+  if (model.exposureOffsetMicros != 0) {
+    // What the sensor exposes beyond the exposure it is told, in microseconds.
+    blocks.push_back(
+        number("EXPOSURE TIME OFFSET", 1, 1000000, 0, 100000, model.exposureOffsetMicros, read_only | current));
+  }
   if (has_two_areas(model)) {
     // Microseconds for each view.
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
@@ -467,7 +473,13 @@ const iidc2_model k_usb3Models[] = {
      .height = 2048,
      .formats = k_fourFormats,
      .configurationStatus = true},
-    {.model = "Z50210-1", .firmware = "1.00", .width = 4096, .height = 2304, .presets = true},
+    {.model = "Z50210-1",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 2304,
+     .exposureControl = true,
+     .presets = true,
+     .exposureOffsetMicros = 100},
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},

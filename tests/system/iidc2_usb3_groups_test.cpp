@@ -24,11 +24,35 @@ constexpr uint32_t k_sensorCooler = 0x00200320;
 constexpr uint32_t k_sensorTemperatureTarget = 0x00200330;
 constexpr uint32_t k_sensorCoolerFan = 0x00200350;
 constexpr uint32_t k_readoutSpeed = 0x00400110;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_triggerMode = 0x00100210;
+constexpr uint32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_exposureTimeControl = 0x001F0130;
+constexpr uint32_t k_numberOfPreset = 0x00900010;
+constexpr uint32_t k_startIndex = 0x00900020;
 
 constexpr uint64_t k_coolingSwitchValue = group_base(30) + 0x20 + 28;
 constexpr uint64_t k_targetTemperatureValue = group_base(30) + 0x60 + 28;
 constexpr uint64_t k_coolerFanValue = group_base(30) + 0x80 + 28;
 constexpr uint64_t k_readoutSpeedValue = group_base(66) + 0x20 + 28;
+constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
+constexpr uint64_t k_triggerSequenceValue = group_base(7) + 0x40 + 28;
+constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
+constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
+constexpr uint64_t k_exposureControl = group_base(4) + 0x20 + 8;
+constexpr uint64_t k_numberOfPresetValue = group_base(47) + 0x200 + 28;
+constexpr uint64_t k_startIndexValue = group_base(47) + 0x220 + 28;
+
+// TRIGGER SOURCE, MODE and ACTIVE as the host counts them.
+constexpr double k_internal = 1;
+constexpr double k_external = 2;
+constexpr double k_software = 3;
+constexpr double k_normal = 1;
+constexpr double k_start = 6;
+constexpr double k_sequential = 9;
+constexpr double k_edge = 1;
+constexpr double k_level = 2;
 
 // SOFTWARE DIPSW ALL with bit 15: the Z50169 runs as its two-speed variant.
 constexpr const char* k_twoSpeedSwitches = "0x510030=0x8000";
@@ -106,7 +130,8 @@ TEST(iidc2_usb3, a_cooler_at_its_maximum_shows_the_lowest_target) {
   });
 }
 
-// A refused write: the group's code, the property as it was, and nothing more sent to the register.
+// A refused write: the group's code, the property as it was, and nothing more sent to the register
+// than what puts the camera back as it was.
 struct refused_case {
   const char* name;
   const char* cameras;
@@ -116,6 +141,7 @@ struct refused_case {
   double before;
   uint64_t address;
   int32_t code;
+  size_t writes = 1;  // requests the register then sees: the refused one, and a put-back
 };
 
 const refused_case k_refusals[] = {
@@ -126,6 +152,11 @@ const refused_case k_refusals[] = {
      k_targetTemperatureValue, ZYRAERR_INVALIDPARAM},
     {"speed", "Z50169-20UP", "READOUT SPEED:valuewrite:1", k_readoutSpeed, 3, 1, k_readoutSpeedValue,
      ZYRAERR_INVALIDPARAM},
+    // The trigger's three registers go back together: free running (TRIGGER MODE 0) again.
+    {"trigger", "Z50210-1", "TRIGGER MODE:valuewrite:1", k_triggerSource, k_external, k_internal, k_triggerModeValue,
+     ZYRAERR_INVALIDPARAM, 2},
+    {"exposure", "Z50210-1", "EXPOSURE TIME:valuewrite:1", k_exposureTime, 0.02, 0.0101, k_exposureValue,
+     ZYRAERR_CAMERAWRITEFAIL},
 };
 
 class refused_set : public testing::TestWithParam<refused_case> {};
@@ -141,14 +172,113 @@ TEST_P(refused_set, answers_the_groups_code_and_keeps_the_old_value) {
     const size_t before = writes();
     failure += expect_answer("the refused set", host.set_property(camera, each.property, each.value), each.code);
     failure += expect_value(host, camera, "the property", each.property, each.before);
-    // The refused request itself, and nothing sent after it.
-    if (writes() != before + 1) failure += "the register was written " + std::to_string(writes() - before) + " times; ";
+    if (writes() != before + each.writes)
+      failure += "the register was written " + std::to_string(writes() - before) + " times; ";
+    if (each.writes > 1 && last_written(log, each.address) != 0u) failure += "the register was not put back; ";
     return failure;
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_usb3, refused_set, testing::ValuesIn(k_refusals),
                          [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
+
+// Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as its combined type:
+// free running is mode 0; a trigger is mode 1 with edge (sequence 0), level (1), start (126) or
+// sequential (124), from the connector (source 0) or the interface (64). It reads back as chosen.
+struct trigger_case {
+  const char* name;
+  double source, mode, active;
+  uint32_t registerMode, sequence, registerSource;
+};
+const trigger_case k_triggers[] = {
+    {"external_edge", k_external, k_normal, k_edge, 1, 0, 0},
+    {"external_level", k_external, k_normal, k_level, 1, 1, 0},
+    {"external_start", k_external, k_start, k_edge, 1, 126, 0},
+    {"software_edge", k_software, k_normal, k_edge, 1, 0, 64},
+    {"software_start", k_software, k_start, k_edge, 1, 126, 64},
+    {"software_sequential", k_software, k_sequential, k_edge, 1, 124, 64},
+};
+
+class combined_trigger : public testing::TestWithParam<trigger_case> {};
+
+TEST_P(combined_trigger, reaches_the_cameras_registers_and_reads_back_as_its_three_properties) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const trigger_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50210-1", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, each.source);
+    failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, each.mode);
+    failure += set_or_fail(host, camera, "trigger active", k_triggerActive, each.active);
+    const auto holds = [&](const char* what, uint64_t address, uint32_t expected) {
+      const uint32_t got = last_written(log, address).value_or(0);
+      if (got != expected) failure += std::string(what) + " holds " + std::to_string(got) + "; ";
+    };
+    holds("TRIGGER MODE", k_triggerModeValue, each.registerMode);
+    holds("TRIGGER SEQUENCE", k_triggerSequenceValue, each.sequence);
+    holds("TRIGGER SOURCE", k_triggerSourceValue, each.registerSource);
+    failure += expect_value(host, camera, "the trigger source", k_triggerSource, each.source);
+    failure += expect_value(host, camera, "the trigger mode", k_triggerMode, each.mode);
+    failure += expect_value(host, camera, "the trigger active", k_triggerActive, each.active);
+    // Back to free running.
+    failure += set_or_fail(host, camera, "internal", k_triggerSource, k_internal);
+    holds("TRIGGER MODE when free", k_triggerModeValue, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(iidc2_usb3, combined_trigger, testing::ValuesIn(k_triggers),
+                         [](const testing::TestParamInfo<trigger_case>& info) { return std::string(info.param.name); });
+
+// The camera keeps four presets and starts its sequence at any index below sixteen: in
+// sequential mode the start index runs up to the last preset, and a start beyond the presets is
+// refused with the trigger left as it was.
+TEST(iidc2_usb3, a_sequential_trigger_starts_within_its_presets) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50210-1", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "software trigger", k_triggerSource, k_software);
+    failure += set_or_fail(host, camera, "start index outside the mode", k_startIndex, 5);
+    if (last_written(log, k_startIndexValue).has_value()) failure += "the start index was written outside the mode; ";
+    failure += expect_answer("sequential with the start past the presets",
+                             host.set_property(camera, k_triggerMode, k_sequential), static_cast<int32_t>(0x8000083Du));
+    failure += expect_value(host, camera, "the trigger mode", k_triggerMode, k_normal);
+    if (last_written(log, k_triggerSequenceValue).value_or(0) != 0) failure += "TRIGGER SEQUENCE moved; ";
+    failure += set_or_fail(host, camera, "start index 2", k_startIndex, 2);
+    failure += set_or_fail(host, camera, "sequential", k_triggerMode, k_sequential);
+    failure += expect_written(log, "SEQUENTIAL START INDEX", k_startIndexValue, 2);
+    failure += expect_written(log, "TRIGGER SEQUENCE", k_triggerSequenceValue, 124);
+    failure += set_or_fail(host, camera, "three presets", k_numberOfPreset, 3);
+    failure += expect_written(log, "SEQUENTIAL NUMBER OF PRESET", k_numberOfPresetValue, 3);
+    failure += expect_answer("start index 3 of three presets", host.set_property(camera, k_startIndex, 3),
+                             ZYRAERR_INVALIDVALUE);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX", k_startIndex, 2);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The camera exposes 100 us beyond what it is told: the host's 20 ms are 19900 us in its register,
+// and read back as 20 ms. Switched OFF, the exposure is the camera's own and nothing is written.
+TEST(iidc2_usb3, the_exposure_is_the_cameras_less_its_offset) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50210-1", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "20 ms", k_exposureTime, 0.02);
+    failure += expect_written(log, "EXPOSURE TIME", k_exposureValue, 19900);
+    failure += expect_value(host, camera, "EXPOSURE TIME", k_exposureTime, 0.02);
+    failure += set_or_fail(host, camera, "control OFF", k_exposureTimeControl, 1);
+    failure += expect_written(log, "the control byte", k_exposureControl, 0);
+    const size_t writes = log_lines_with(log, {block_set(), address_text(k_exposureValue) + " "}).size();
+    failure += set_or_fail(host, camera, "30 ms while OFF", k_exposureTime, 0.03);
+    if (log_lines_with(log, {block_set(), address_text(k_exposureValue) + " "}).size() != writes)
+      failure += "an exposure was written while OFF; ";
+    failure += set_or_fail(host, camera, "control NORMAL", k_exposureTimeControl, 2);
+    failure += expect_written(log, "the control byte again", k_exposureControl, 1);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace
 }  // namespace zyra

@@ -25,6 +25,7 @@
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_footers.h"
+#include "iidc2/common/sequential_presets.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -259,7 +260,6 @@ class viewiidc2 : public viewgrab {
   result update_seqtrigger_group(const group_changes& changes);
   result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
   result set_preset_element(zyra_property& property, double& value);
-  void update_preset_elements(bool values, bool attributes, int32_t count);
 
   // ---- Cooling group ----
   result update_cooling_group(const group_changes& changes);
@@ -462,7 +462,7 @@ class viewiidc2 : public viewgrab {
   void read_imageproc();
 
   // Sequential trigger steps.
-  std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
+  sequential_presets sequential_group();
 
   // Cooling steps.
   void publish_cooling();

@@ -1,5 +1,6 @@
 // The readout speed group: READOUT SPEED and the readout frequency. A new speed changes the sensor's
-// timing, so the HDR setting is written again and the timing-dependent groups are read again. The
+// timing, so the HDR setting and the exposure are written again and the timing-dependent groups are
+// read again. The
 // two-speed variant of the Z50169 shows its speeds as 1 and 2, which are not its register values.
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/usb_view.h"
@@ -51,6 +52,7 @@ result viewiidc2usb::set_readoutspeed_property(zyra_property& property, uint32_t
   property.set_value(value);
   apply_hdrmode().ignore();  // a refused HDR write leaves the speed set
   m_changes.raise(k_speedDependents);
+  apply_exposure_time().ignore();  // answers 1
   return ZYRA_OK;
 }
 

@@ -246,6 +246,9 @@ class viewiidc2base : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result prepare_device_stamps() override;
 
+  // ---- Trigger group ----
+  result read_trigger_value(zyra_property& property);
+
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
   result update_cooling_group(const group_changes& changes);
