@@ -259,7 +259,8 @@ TEST(iidc2_usb3, a_sequential_trigger_starts_within_its_presets) {
 }
 
 // The camera exposes 100 us beyond what it is told: the host's 20 ms are 19900 us in its register,
-// and read back as 20 ms. Switched OFF, the exposure is the camera's own and nothing is written.
+// and read back as 20 ms. Switched OFF, the exposure is the camera's own and nothing is written
+// until it is switched on again.
 TEST(iidc2_usb3, the_exposure_is_the_cameras_less_its_offset) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
@@ -276,6 +277,8 @@ TEST(iidc2_usb3, the_exposure_is_the_cameras_less_its_offset) {
       failure += "an exposure was written while OFF; ";
     failure += set_or_fail(host, camera, "control NORMAL", k_exposureTimeControl, 2);
     failure += expect_written(log, "the control byte again", k_exposureControl, 1);
+    // Switched back on, the camera is told the host's 30 ms, less its offset.
+    failure += expect_written(log, "EXPOSURE TIME after NORMAL", k_exposureValue, 29900);
     return failure + simulated::close_camera(host, camera);
   });
 }

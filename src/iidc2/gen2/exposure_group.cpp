@@ -126,10 +126,17 @@ result viewiidc2usb::set_exposure_property(zyra_property& property, uint32_t opt
 // An exposure the camera does not run (control OFF, or a trigger that brings its own) is kept
 // without a write.
 result viewiidc2usb::write_exposure_time(zyra_property& property, uint32_t option, double value) {
+  double taken = value;
+  const auto store = [&] {
+    property.set_value(taken);
+    if (zyra_property* single = exposure_copy(k_singleView); single != nullptr && !is_multiview()) {
+      single->set_value(taken, 0, true);
+    }
+  };
   if (is_readable_as(prop_index::exposure_time_control, control::off) || !is_trigger_combination_valid()) {
+    store();
     return ZYRA_OK;
   }
-  double taken = value;
   if (is_multiview()) {
     const auto view = static_cast<int32_t>((option & k_viewBits) >> k_viewShift);
     ZYRA_TRY(write_exposure_element(value, view));
@@ -148,10 +155,7 @@ result viewiidc2usb::write_exposure_time(zyra_property& property, uint32_t optio
     ZYRA_TRY(set_exposure_time_readback(taken, m_changes.peek().attributes.has(prop_group::exposure)));
   }
   property.set_aux_value(value);
-  property.set_value(taken);
-  if (zyra_property* single = exposure_copy(k_singleView); single != nullptr && !is_multiview()) {
-    single->set_value(taken, 0, true);
-  }
+  store();
   return ZYRA_OK;
 }
 
