@@ -116,6 +116,7 @@ struct iidc2_model {
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
+  uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
   bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.

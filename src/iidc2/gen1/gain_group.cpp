@@ -7,6 +7,7 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/direct_gain.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -33,18 +34,10 @@ bool viewiidc2::is_directgain_on() { return is_readable_as(prop_index::direct_ga
 bool viewiidc2::converts_gain() { return !m_contrastGainTable.empty() && is_directgain_on(); }
 
 // A register value outside the table shows as the nearest end.
-double viewiidc2::gain_factor(double registerValue) {
-  const auto last = static_cast<int64_t>(m_contrastGainTable.size()) - 1;
-  const int64_t index = std::clamp<int64_t>(std::llround(registerValue), 0, last);
-  return m_contrastGainTable[static_cast<size_t>(index)];
-}
+double viewiidc2::gain_factor(double registerValue) { return direct_gain_of(m_contrastGainTable, registerValue); }
 
 // The first entry not below the factor, or the last.
-double viewiidc2::gain_register(double factor) {
-  const auto found = std::lower_bound(m_contrastGainTable.begin(), m_contrastGainTable.end(), factor);
-  if (found == m_contrastGainTable.end()) return static_cast<double>(m_contrastGainTable.size() - 1);
-  return static_cast<double>(found - m_contrastGainTable.begin());
-}
+double viewiidc2::gain_register(double factor) { return direct_gain_register(m_contrastGainTable, factor); }
 
 result viewiidc2::set_gain_property(zyra_property& property, uint32_t /*element*/, double value) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;

@@ -395,6 +395,12 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
       return reread_correction_status(property);
     case prop_group::system:
       return update_systemalive(property);
+    case prop_group::trigger:
+      return read_trigger_value(*property);
+    case prop_group::temperature: {
+      cooling_properties properties = cooling_properties_in(m_properties);
+      return reread_cooling_value(*m_regmap, properties, m_coolingRereads, *property);
+    }
     default:
       return ZYRAERR_UNREACH;
   }
@@ -405,7 +411,9 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
 result viewiidc2base::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
   if (property == &property_at(prop_index::exposure_time) && !is_sensormode_line() && !is_sensormode_tdi()) {
-    return query_exposure_value(*property, value, option);
+    // A view without a grid of its own rounds as the view base does.
+    const result rounded = query_exposure_value(*property, value, option);
+    if (rounded.code() != ZYRAERR_NOTIMPLEMENT) return rounded;
   }
   if (m_quirkFlags.has(gen2_quirk::own_line_rounding)) {
     if (property == &property_at(prop_index::internal_line_rate)) return query_linerate_value(*property, value, option);

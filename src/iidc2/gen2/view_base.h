@@ -18,6 +18,7 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "base/model_match.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/trigger_types.h"
@@ -266,6 +267,13 @@ class viewiidc2base : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result prepare_device_stamps() override;
 
+  // ---- Trigger group ----
+  result read_trigger_value(zyra_property& property);
+
+  // ---- Cooling group ----
+  result set_cooling_property(zyra_property& property, uint32_t element, double value);
+  result update_cooling_group(const group_changes& changes);
+
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }
   flags<gen2_quirk> quirks() const { return m_quirkFlags; }
@@ -338,6 +346,8 @@ class viewiidc2base : public viewgrab {
   int32_t m_regionDataHeight = 0;
   int32_t m_footerKind = 0;  // 2 the default footer layout, 3 and 4 the camera's other two
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
+  int32_t m_coolerType = 0;  // 1 air, 2 water, 0 until read
+  cooling_rereads m_coolingRereads;
 };
 
 }  // namespace zyra
