@@ -334,8 +334,9 @@ const model_row k_rows[] = {
     // Z50117-22C-58 at 10 s as well.
     {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, range{103 * 2592 / 266e6, 10, 1e-8}},
     {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
-    // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
-    {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
+    // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz (0.3065794 s),
+    // as it reads back on the 10-microsecond quantum: 0.30658 s.
+    {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{30658 / 1e5, 7200, 1e-5}},
     // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
     {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"Z6110-30N",
