@@ -116,6 +116,7 @@ struct iidc2_model {
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
+  bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;
@@ -149,6 +150,7 @@ struct iidc2_frame_geometry {
   int32_t views = 1;
   std::array<int32_t, 2> first{};  // each view's corner, binned pixels
   std::array<int32_t, 2> second{};
+  int32_t bottomUpLines = 0;  // the sensor's binned lines when the camera reads from the last up
 };
 
 class iidc2_camera {
