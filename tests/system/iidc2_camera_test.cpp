@@ -50,8 +50,8 @@ constexpr uint32_t k_bundleStepBytes = 0x00421040;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
-constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_bufferRowbytes = 0x00420330;
 constexpr uint32_t k_bufferFramebytes = 0x00420340;
 constexpr uint32_t k_bufferPixelType = 0x00420360;
@@ -819,6 +819,8 @@ const capture_case k_captures[] = {
     {"usb3_no_footers", "Z50194", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, false},
     {"usb3_flipped", "Z50180-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
     {"usb3_flipped_subarray", "Z50180-1", k_mono16, 1, 128, 256, 8, 16, 256, 16, 16, true, 64 - 16 - 8},
+    {"usb3_packed_12_bits", "Z50169-20UP", k_mono12, 1, 0, 0, 0, 0, 2304, 2304, 12, true},
+    {"usb3_packed_12_bits_subarray", "Z50169-20UP", k_mono12, 1, 128, 256, 64, 120, 256, 120, 12, true},
     {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
 };
 
@@ -835,8 +837,25 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   if (record.width != each.width || record.height != each.height)
     failure += "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
                std::to_string(record.height) + "; ";
+  // The frame's rows lie as far apart as the host is told.
+  const std::optional<double> rowBytes = host.get_property(camera, k_imageRowbytes);
+  if (!rowBytes.has_value() || *rowBytes != record.rowBytes)
+    failure += "frame " + std::to_string(index) + " has rows of " + std::to_string(record.rowBytes) +
+               " bytes, IMAGE ROWBYTES " + std::to_string(rowBytes.value_or(-1)) + "; ";
   const simulated::sensor_window window{.left = each.hpos, .top = each.vpos, .bin = each.binning, .bits = each.bits};
   failure += simulated::check_sensor_pixels(record, frame, window);
+  // A copy of the whole frame into rows of the same length holds the same pixels.
+  if (record.rowBytes > 0 && record.height > 0) {
+    std::vector<uint8_t> copy(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+    zyraframe copied = simulated::copy_record(index, {"the whole frame", 0, 0, record.width, record.height},
+                                              copy.data(), record.rowBytes);
+    const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied);
+    if (answer != ZYRA_OK) {
+      failure += "copying frame " + std::to_string(index) + " answered " + hex(answer) + "; ";
+    } else if (const std::string wrong = simulated::check_sensor_pixels(copied, frame, window); !wrong.empty()) {
+      failure += "the copy of " + wrong;
+    }
+  }
   stamp = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
   // The camera numbers its frames in its footers, in 16 bits; without footers the module numbers
   // them itself.
