@@ -526,7 +526,7 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
     {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
-    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}},
+    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
     {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
     {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},
