@@ -43,10 +43,10 @@ ZYRA_FLAG_ENUM(coax_feature_quirk)
 
 class viewiidc2coax : public viewiidc2base {
  public:
-  // The largest link set-up that needs no more than the 4 GiB a 32-bit count addresses.
+  // The link set-ups whose frames need a machine with more than 4 GiB of memory.
   static constexpr uint32_t wide_link_first = 0x40000;
   static constexpr uint32_t wide_link_last = 0x4FFFF;
-  static constexpr uint64_t wide_link_least_memory = 0xFFFFFFFFull;  // bytes; a machine must have more
+  static constexpr uint64_t wide_link_least_memory = 4ull << 30;  // bytes; a machine must have more
   // The grabber's frame-buffer budget on a wide link, in bytes.
   static constexpr int32_t wide_link_buffer_bytes = 0x27600000;
 

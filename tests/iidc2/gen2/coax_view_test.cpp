@@ -17,7 +17,7 @@ namespace zyra {
 namespace {
 
 constexpr uint64_t k_gib = 1ull << 30;
-constexpr uint64_t k_fourGib = 0xFFFFFFFFull;  // what a machine of 4 GiB can address
+constexpr uint64_t k_fourGib = 4 * k_gib;
 
 class sized_coax_view : public viewiidc2coax {
  public:
@@ -121,8 +121,9 @@ TEST_F(coax_view_test, a_wide_link_needs_more_than_4_gib) {
   const row rows[] = {
       {0x3FFFF, 1 * k_gib, ZYRA_OK, false},
       {0x40000, 0xFFFFFFFFull, ZYRAERR_LESSSYSTEMMEMORY, false},
+      {0x40000, k_fourGib, ZYRAERR_LESSSYSTEMMEMORY, false},
       {0x4FFFF, std::nullopt, ZYRAERR_LESSSYSTEMMEMORY, false},
-      {0x40000, 0x100000000ull, ZYRA_OK, true},
+      {0x40000, k_fourGib + 1, ZYRA_OK, true},
       {0x50000, 1 * k_gib, ZYRA_OK, false},
   };
   for (const row& each : rows) {
