@@ -157,6 +157,36 @@ TEST_F(coax_view_test, a_camera_without_a_type_needs_the_option) {
   EXPECT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
 }
 
+// A Z50169 camera whose software switch 15 is on stands in for the model it replaces, keeping what
+// follows its own model's name.
+TEST_F(coax_view_test, a_switched_z50169_takes_the_model_it_replaces) {
+  struct row {
+    const char* model;
+    uint32_t switches;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"Z50169-20C", 0x5, "Z50169-20C"},
+      {"Z50169-20C", 0x8005, "Z50145-20C"},
+      {"Z50169-20UP", 0x8000, "Z50145-20C"},
+      {"Z50169-20UP-B2", 0x8000, "Z50145-20C-B2"},
+  };
+  sim::iidc2_model switched = *sim::find_iidc2_row("Z50159-60-50P");
+  switched.softwareDipsw = true;
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.model);
+    m_view.reset();
+    m_grabber = std::make_unique<test::iidc2_grabber>(switched);
+    m_grabber->modelText = each.model;
+    camera().set_value("SOFTWARE DIPSW ALL", each.switches);
+    ASSERT_TRUE(identify().succeeded());
+    EXPECT_EQ(m_view->get_cameratype(), gen2_camera_type::z50169);
+    EXPECT_STREQ(m_view->model_text(), each.expected);
+    EXPECT_EQ(m_view->feature_quirks().has(coax_feature_quirk::substituted_model), (each.switches & 0x8000) != 0);
+    EXPECT_EQ(m_view->subarray_unit_h(), 1);
+  }
+}
+
 // The family's early firmware lacks features unless the host lifts that, and its version's first
 // number decides the subarray grid.
 TEST_F(coax_view_test, early_firmware_quirks_and_units_follow_the_version) {
