@@ -48,9 +48,6 @@ constexpr binning_row k_lineBinnings[] = {{0x1, 1, 0}, {0x2, 102, 0}, {0x4, 104,
 constexpr size_t k_maxWidthWord = 4;
 constexpr size_t k_maxHeightWord = 9;
 
-// The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
-constexpr uint32_t k_hlineDecidesTiming = 0x1;
-
 }  // namespace
 
 size_t modesettings_index_of(int32_t sensorMode) {
@@ -410,7 +407,7 @@ void viewiidc2base::sweep_effective_attributes() {
 
 bool viewiidc2base::uses_hline_timing() {
   if (is_progressive_or_dls()) return true;
-  if ((m_quirkFlags2 & k_hlineDecidesTiming) == 0) return false;
+  if ((m_quirkFlags2 & hline_decides_timing) == 0) return false;
   const iidc2feature* hline = m_regmap->feature(feature_id::horizontal_line_number);
   return hline != nullptr && hline->has(inquiry_bit::writable);
 }
