@@ -80,6 +80,7 @@ class viewiidc2coax : public viewiidc2base {
   bool get_lineperiod_divisor(double& divisor) override;
   bool get_frame_interval(double& seconds) override;
   bool get_frameinterval_range(gen2_range& range) override;
+  void update_timing_properties(bool values, bool attributes) override;
   result apply_prehsync(const zyra_property& changed, double value) override;
 
   // ---- Set dispatch and refresh ----

@@ -201,6 +201,10 @@ void viewiidc2base::update_timing_properties(bool values, bool attributes) {
   gen2_range delayRange;
   double delay = 0;
   if (get_exposuredelay_range(delayRange).succeeded()) delay = m_regmap->get_exposure_delay().value_or(0);
+  show_timing_properties(values, attributes, readout, delay);
+}
+
+void viewiidc2base::show_timing_properties(bool values, bool attributes, double readout, double delay) {
   zyra_property& invalid = property_at(prop_index::timing_invalid_exposure_period);
   zyra_property& global = property_at(prop_index::timing_global_exposure_delay);
   if (attributes) {

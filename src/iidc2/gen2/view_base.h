@@ -209,7 +209,9 @@ class viewiidc2base : public viewgrab {
   virtual result apply_trigger(int32_t source, int32_t mode, int32_t active);
   bool is_progressive_or_dls();
   result apply_hdrmode();
-  void update_timing_properties(bool values, bool attributes);
+  virtual void update_timing_properties(bool values, bool attributes);
+  // The invalid exposure period and the global exposure delay from a readout and a delay in seconds.
+  void show_timing_properties(bool values, bool attributes, double readout, double delay);
   virtual result apply_prehsync(const zyra_property& changed, double value);
   // The pre-sync delay's range, the pulse count the host set and the least delay: the larger of the two.
   struct prehsync_counts {

@@ -10,6 +10,7 @@
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property.h"
+#include "viewcore/property_catalogue.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
 
@@ -259,6 +260,25 @@ TEST_F(coax_view_test, an_early_camera_times_its_readout_in_lines) {
   ASSERT_TRUE(identify().succeeded());
   EXPECT_FALSE(m_view->get_sensor_readout_time(readout));
   EXPECT_FALSE(m_view->get_exposuredelay(delay));
+}
+
+// The early camera's own exposure delay, two lines, is what its invalid exposure period shows; the
+// global exposure of a rolling camera waits the readout too when running free with a long exposure.
+TEST_F(coax_view_test, an_early_camera_shows_its_own_exposure_delay) {
+  make("Z50159-20C", "1.05");
+  ASSERT_TRUE(identify().succeeded());
+  const double line = m_view->get_frameinterval_scale();
+  const double readout = (2048 / 4 + 2) * line;
+  zyra_property& rolling = m_view->property_at(prop_index::timing_exposure);
+  rolling.set_attribute(iidc2_attr::readable);
+  const int32_t exposures[] = {propvalue::timing_exposure::rolling};
+  rolling.set_valuelist(exposures);
+  m_view->update_timing_properties(true, true);
+  const zyra_property& invalid = m_view->property_at(prop_index::timing_invalid_exposure_period);
+  const zyra_property& global = m_view->property_at(prop_index::timing_global_exposure_delay);
+  EXPECT_DOUBLE_EQ(invalid.get_max(), 2 * line);
+  EXPECT_DOUBLE_EQ(invalid.get_value(), 2 * line);
+  EXPECT_DOUBLE_EQ(global.get_max(), 2 * line + readout);
 }
 
 // A property the test gives a value, as its group would.
