@@ -188,6 +188,31 @@ TEST_F(coax_view_test, a_switched_z50169_takes_the_model_it_replaces) {
   }
 }
 
+// The replacing model runs at its highest readout speed or the one below it; at open a camera at
+// any other speed is set to the highest.
+TEST_F(coax_view_test, a_switched_z50169_opens_at_one_of_two_readout_speeds) {
+  struct row {
+    uint32_t speed;
+    uint32_t expected;
+  };
+  const row rows[] = {{1, 3}, {2, 2}, {3, 3}};
+  sim::iidc2_model switched = *sim::find_iidc2_row("Z50159-60-50P");
+  switched.softwareDipsw = true;
+  switched.readoutSpeeds = {1, 2, 3};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.speed);
+    m_view.reset();
+    m_grabber = std::make_unique<test::iidc2_grabber>(switched);
+    m_grabber->modelText = "Z50169-20C";
+    camera().set_value("SOFTWARE DIPSW ALL", 0x8000);
+    camera().set_value("READOUT SPEED", each.speed);
+    ASSERT_TRUE(identify().succeeded());
+    ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+    EXPECT_EQ(camera().value_of("READOUT SPEED"), each.expected);
+    m_view->close(true).ignore();
+  }
+}
+
 // The family's early firmware lacks features unless the host lifts that, and its version's first
 // number decides the subarray grid.
 TEST_F(coax_view_test, early_firmware_quirks_and_units_follow_the_version) {
