@@ -129,6 +129,16 @@ bool viewiidc2coax::get_frame_interval(double& seconds) {
   return viewiidc2base::get_frame_interval(seconds);
 }
 
+// The exposure delay may be the driver's own, worked out from the line period; without it or the
+// readout the timing properties stay as they were.
+void viewiidc2coax::update_timing_properties(bool values, bool attributes) {
+  if (!values && !attributes) return;
+  double readout = 0;
+  double delay = 0;
+  if (!get_sensor_readout_time(readout) || !get_exposuredelay(delay)) return;
+  show_timing_properties(values, attributes, readout, delay);
+}
+
 bool viewiidc2coax::is_z50159_type() const {
   const int32_t type = get_cameratype();
   return type == gen2_camera_type::z50159_early || type == gen2_camera_type::z50159 ||

@@ -214,7 +214,9 @@ void viewiidc2coax::apply_type_rules() {
     case type::z50159:
       m_quirkFlags |= gen2_quirk::extra_presync_line;
       apply_early_firmware_rules();
-      if (equals_nocase(version, "1.51") || equals_nocase(version, "1.51.A")) m_quirkFlags2 |= 0x1;
+      if (equals_nocase(version, "1.51") || equals_nocase(version, "1.51.A")) {
+        m_quirkFlags2 |= hline_decides_timing;
+      }
       break;
     case type::z50159_60:
       m_quirkFlags |= gen2_quirk::extra_presync_line;

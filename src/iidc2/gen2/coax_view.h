@@ -43,10 +43,10 @@ ZYRA_FLAG_ENUM(coax_feature_quirk)
 
 class viewiidc2coax : public viewiidc2base {
  public:
-  // The largest link set-up that needs no more than the 4 GiB a 32-bit count addresses.
+  // The link set-ups whose frames need a machine with more than 4 GiB of memory.
   static constexpr uint32_t wide_link_first = 0x40000;
   static constexpr uint32_t wide_link_last = 0x4FFFF;
-  static constexpr uint64_t wide_link_least_memory = 0xFFFFFFFFull;  // bytes; a machine must have more
+  static constexpr uint64_t wide_link_least_memory = 4ull << 30;  // bytes; a machine must have more
   // The grabber's frame-buffer budget on a wide link, in bytes.
   static constexpr int32_t wide_link_buffer_bytes = 0x27600000;
 
@@ -80,6 +80,7 @@ class viewiidc2coax : public viewiidc2base {
   bool get_lineperiod_divisor(double& divisor) override;
   bool get_frame_interval(double& seconds) override;
   bool get_frameinterval_range(gen2_range& range) override;
+  void update_timing_properties(bool values, bool attributes) override;
   result apply_prehsync(const zyra_property& changed, double value) override;
 
   // ---- Set dispatch and refresh ----

@@ -48,9 +48,6 @@ constexpr binning_row k_lineBinnings[] = {{0x1, 1, 0}, {0x2, 102, 0}, {0x4, 104,
 constexpr size_t k_maxWidthWord = 4;
 constexpr size_t k_maxHeightWord = 9;
 
-// The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
-constexpr uint32_t k_hlineDecidesTiming = 0x1;
-
 }  // namespace
 
 size_t modesettings_index_of(int32_t sensorMode) {
@@ -204,6 +201,10 @@ void viewiidc2base::update_timing_properties(bool values, bool attributes) {
   gen2_range delayRange;
   double delay = 0;
   if (get_exposuredelay_range(delayRange).succeeded()) delay = m_regmap->get_exposure_delay().value_or(0);
+  show_timing_properties(values, attributes, readout, delay);
+}
+
+void viewiidc2base::show_timing_properties(bool values, bool attributes, double readout, double delay) {
   zyra_property& invalid = property_at(prop_index::timing_invalid_exposure_period);
   zyra_property& global = property_at(prop_index::timing_global_exposure_delay);
   if (attributes) {
@@ -410,7 +411,7 @@ void viewiidc2base::sweep_effective_attributes() {
 
 bool viewiidc2base::uses_hline_timing() {
   if (is_progressive_or_dls()) return true;
-  if ((m_quirkFlags2 & k_hlineDecidesTiming) == 0) return false;
+  if ((m_quirkFlags2 & hline_decides_timing) == 0) return false;
   const iidc2feature* hline = m_regmap->feature(feature_id::horizontal_line_number);
   return hline != nullptr && hline->has(inquiry_bit::writable);
 }

@@ -200,6 +200,7 @@ void viewiidc2base::update_roiswitching_attributes(const iidc2regionlimits& limi
       zyra_property& count = property_at(index);
       count.set_attribute(on ? k_countWritable : k_countFixed);
       count.clear_busyflag();
+      count.set_effective(on);
       if (index == prop_index::roi_switching_large_acqnum) {
         count.set_longrange(1, saturated_int(M), 1);
       } else {
@@ -220,6 +221,7 @@ void viewiidc2base::update_roiswitching_attributes(const iidc2regionlimits& limi
         zyra_property& time = property_at(index);
         time.set_attribute(on ? k_exposureWritable : k_exposureFixed);
         time.clear_busyflag();
+        time.set_effective(on);
         time.set_range(low, high, range->step);
         time.set_default(std::clamp(initial, low, high));
       }

@@ -210,7 +210,9 @@ class viewiidc2base : public viewgrab {
   virtual result apply_trigger(int32_t source, int32_t mode, int32_t active);
   bool is_progressive_or_dls();
   result apply_hdrmode();
-  void update_timing_properties(bool values, bool attributes);
+  virtual void update_timing_properties(bool values, bool attributes);
+  // The invalid exposure period and the global exposure delay from a readout and a delay in seconds.
+  void show_timing_properties(bool values, bool attributes, double readout, double delay);
   virtual result apply_prehsync(const zyra_property& changed, double value);
   // The pre-sync delay's range, the pulse count the host set and the least delay: the larger of the two.
   struct prehsync_counts {
@@ -336,6 +338,8 @@ class viewiidc2base : public viewgrab {
   uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
   int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
   std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
+  // The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
+  static constexpr uint32_t hline_decides_timing = 0x1;
   uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing
   uint32_t m_triggerQuirks = 0;    // bit 0: the trigger updater clears TRIGGER SOURCE's busy access
   uint32_t m_orientationWord = 0;  // 0x80 horizontal, 0x100 vertical flip of the output

@@ -10,6 +10,7 @@
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property.h"
+#include "viewcore/property_catalogue.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
 
@@ -17,7 +18,7 @@ namespace zyra {
 namespace {
 
 constexpr uint64_t k_gib = 1ull << 30;
-constexpr uint64_t k_fourGib = 0xFFFFFFFFull;  // what a machine of 4 GiB can address
+constexpr uint64_t k_fourGib = 4 * k_gib;
 
 class sized_coax_view : public viewiidc2coax {
  public:
@@ -121,8 +122,9 @@ TEST_F(coax_view_test, a_wide_link_needs_more_than_4_gib) {
   const row rows[] = {
       {0x3FFFF, 1 * k_gib, ZYRA_OK, false},
       {0x40000, 0xFFFFFFFFull, ZYRAERR_LESSSYSTEMMEMORY, false},
+      {0x40000, k_fourGib, ZYRAERR_LESSSYSTEMMEMORY, false},
       {0x4FFFF, std::nullopt, ZYRAERR_LESSSYSTEMMEMORY, false},
-      {0x40000, 0x100000000ull, ZYRA_OK, true},
+      {0x40000, k_fourGib + 1, ZYRA_OK, true},
       {0x50000, 1 * k_gib, ZYRA_OK, false},
   };
   for (const row& each : rows) {
@@ -154,6 +156,61 @@ TEST_F(coax_view_test, a_camera_without_a_type_needs_the_option) {
   EXPECT_EQ(m_view->get_cameratype(), 0);
   EXPECT_FALSE(m_view->m_quirkFlags.has(gen2_quirk::extra_presync_line));
   EXPECT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+}
+
+// A Z50169 camera whose software switch 15 is on stands in for the model it replaces, keeping what
+// follows its own model's name.
+TEST_F(coax_view_test, a_switched_z50169_takes_the_model_it_replaces) {
+  struct row {
+    const char* model;
+    uint32_t switches;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"Z50169-20C", 0x5, "Z50169-20C"},
+      {"Z50169-20C", 0x8005, "Z50145-20C"},
+      {"Z50169-20UP", 0x8000, "Z50145-20C"},
+      {"Z50169-20UP-B2", 0x8000, "Z50145-20C-B2"},
+  };
+  sim::iidc2_model switched = *sim::find_iidc2_row("Z50159-60-50P");
+  switched.softwareDipsw = true;
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.model);
+    m_view.reset();
+    m_grabber = std::make_unique<test::iidc2_grabber>(switched);
+    m_grabber->modelText = each.model;
+    camera().set_value("SOFTWARE DIPSW ALL", each.switches);
+    ASSERT_TRUE(identify().succeeded());
+    EXPECT_EQ(m_view->get_cameratype(), gen2_camera_type::z50169);
+    EXPECT_STREQ(m_view->model_text(), each.expected);
+    EXPECT_EQ(m_view->feature_quirks().has(coax_feature_quirk::substituted_model), (each.switches & 0x8000) != 0);
+    EXPECT_EQ(m_view->subarray_unit_h(), 1);
+  }
+}
+
+// The replacing model runs at its highest readout speed or the one below it; at open a camera at
+// any other speed is set to the highest.
+TEST_F(coax_view_test, a_switched_z50169_opens_at_one_of_two_readout_speeds) {
+  struct row {
+    uint32_t speed;
+    uint32_t expected;
+  };
+  const row rows[] = {{1, 3}, {2, 2}, {3, 3}};
+  sim::iidc2_model switched = *sim::find_iidc2_row("Z50159-60-50P");
+  switched.softwareDipsw = true;
+  switched.readoutSpeeds = {1, 2, 3};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.speed);
+    m_view.reset();
+    m_grabber = std::make_unique<test::iidc2_grabber>(switched);
+    m_grabber->modelText = "Z50169-20C";
+    camera().set_value("SOFTWARE DIPSW ALL", 0x8000);
+    camera().set_value("READOUT SPEED", each.speed);
+    ASSERT_TRUE(identify().succeeded());
+    ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+    EXPECT_EQ(camera().value_of("READOUT SPEED"), each.expected);
+    m_view->close(true).ignore();
+  }
 }
 
 // The family's early firmware lacks features unless the host lifts that, and its version's first
@@ -228,6 +285,25 @@ TEST_F(coax_view_test, an_early_camera_times_its_readout_in_lines) {
   ASSERT_TRUE(identify().succeeded());
   EXPECT_FALSE(m_view->get_sensor_readout_time(readout));
   EXPECT_FALSE(m_view->get_exposuredelay(delay));
+}
+
+// The early camera's own exposure delay, two lines, is what its invalid exposure period shows; the
+// global exposure of a rolling camera waits the readout too when running free with a long exposure.
+TEST_F(coax_view_test, an_early_camera_shows_its_own_exposure_delay) {
+  make("Z50159-20C", "1.05");
+  ASSERT_TRUE(identify().succeeded());
+  const double line = m_view->get_frameinterval_scale();
+  const double readout = (2048 / 4 + 2) * line;
+  zyra_property& rolling = m_view->property_at(prop_index::timing_exposure);
+  rolling.set_attribute(iidc2_attr::readable);
+  const int32_t exposures[] = {propvalue::timing_exposure::rolling};
+  rolling.set_valuelist(exposures);
+  m_view->update_timing_properties(true, true);
+  const zyra_property& invalid = m_view->property_at(prop_index::timing_invalid_exposure_period);
+  const zyra_property& global = m_view->property_at(prop_index::timing_global_exposure_delay);
+  EXPECT_DOUBLE_EQ(invalid.get_max(), 2 * line);
+  EXPECT_DOUBLE_EQ(invalid.get_value(), 2 * line);
+  EXPECT_DOUBLE_EQ(global.get_max(), 2 * line + readout);
 }
 
 // A property the test gives a value, as its group would.

@@ -144,7 +144,9 @@ TEST_F(roi_switching_test, an_area_past_the_subarray_is_refused) {
 TEST_F(roi_switching_test, outside_the_mode_every_field_shows_but_none_is_set) {
   open_in(k_progressive);
   for (const uint32_t index : {prop_index::roi_switching_large_hpos, prop_index::roi_switching_small_vsize,
-                               prop_index::roi_switching_large_vsize_multiple}) {
+                               prop_index::roi_switching_large_vsize_multiple, prop_index::roi_switching_large_acqnum,
+                               prop_index::roi_switching_small_acqnum, prop_index::roi_switching_large_exposuretime,
+                               prop_index::roi_switching_small_exposuretime}) {
     EXPECT_TRUE(property(index).is_readable()) << index;
     EXPECT_FALSE(property(index).is_writable()) << index;
     EXPECT_FALSE(property(index).is_effective()) << index;
