@@ -20,7 +20,6 @@ using analog::request;
 // Register values as the simulated camera lays them out: CONFIGRATION STATUS in group 39 at
 // 0x100000 + 0x10000 x 39, the feature at 0x60, a bit field's value 16 bytes in; the copy of the
 // link set-up at 0x4018.
-constexpr const char* k_configuring = "0x370070=1";
 constexpr const char* k_linkDiffers = "0x4018=0x10001";
 constexpr const char* k_bothFaults = "0x370070=1;0x4018=0x10001";
 // The grabber's firmware-outdated item.

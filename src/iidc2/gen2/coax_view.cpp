@@ -70,10 +70,6 @@ constexpr int32_t k_footerModeOn = 2;
 // The channel feature bit of a grabber that bundles frames itself.
 constexpr uint32_t k_grabberBundlesCap = 0x1000000;
 
-// Internal buffer counts a coaxial view keeps at least.
-constexpr int32_t k_normalBuffersLeast = 100;
-constexpr int32_t k_recordingBuffersLeast = 200;
-
 constexpr const char* k_coaxLimitedVersions[] = {"1.00"};
 
 // The first whole number of a version text: digits accumulate, any other character ends it.

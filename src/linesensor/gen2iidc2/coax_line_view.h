@@ -83,7 +83,6 @@ class viewxline2coax : public viewxline2iidc2 {
   int32_t m_stampEnabled = 0;
   int32_t m_gainChannels = 0;
   int32_t m_stopDelayMs = 0;
-  int32_t m_pollIntervalMs = 1000;
   int32_t m_linesPerFrameOverride = 0;
   int32_t m_linesPerFrame = 0;
   line_bundle_range m_lineBuffer{};
