@@ -116,6 +116,8 @@ struct iidc2_model {
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
+  uint32_t exposureOffset = 0;          // EXPOSURE TIME OFFSET in microseconds; none when 0
+  bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;

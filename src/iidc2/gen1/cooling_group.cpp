@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/clock.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
-#include "platform/time.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -17,7 +15,6 @@ namespace {
 
 namespace cooler = propvalue::sensor_cooler;
 
-constexpr int64_t k_rereadMs = 1000;
 constexpr flags<prop_attr> k_changing = flags<prop_attr>::from_word(0x90000);  // readable, changes by itself
 constexpr flags<prop_attr> k_clampedRange = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr2> k_deviceChoice = flags<prop_attr2>::from_word(0x1);
@@ -25,14 +22,6 @@ constexpr flags<prop_attr2> k_deviceChoice = flags<prop_attr2>::from_word(0x1);
 // COOLING SWITCH types 1 to 3 (registers 0 to 2) and the values of SENSOR COOLER.
 constexpr int32_t k_switchValues[] = {cooler::off, cooler::on, cooler::max};
 
-// COOLER STATUS as the register map gives it, and the value shown.
-struct status_row {
-  int32_t status;
-  int32_t value;
-};
-constexpr status_row k_statuses[] = {{1, 1}, {2, 2}, {3, 3}, {16, -1}, {17, -2}};
-constexpr int32_t k_statusNone = 0;
-constexpr int32_t k_statusAlways = 4;
 struct status_cap {
   uint32_t bit;
   int32_t value;
@@ -40,20 +29,6 @@ struct status_cap {
 constexpr status_cap k_statusCaps[] = {{0x20000, -2}, {0x10000, -1}, {0x1, 1}, {0x2, 2}, {0x4, 3}};
 
 constexpr int32_t k_cooledByAir = 1;  // COOLER TYPE 0
-
-int64_t counter_ms() {
-  const int64_t frequency = platform::performance_frequency();
-  if (frequency <= 0) return 0;
-  return static_cast<int64_t>(static_cast<double>(platform::performance_counter()) / static_cast<double>(frequency) *
-                              1000.0);
-}
-
-int32_t status_value(int32_t status) {
-  for (const status_row& row : k_statuses) {
-    if (row.status == status) return row.value;
-  }
-  return k_statusNone;
-}
 
 }  // namespace
 
@@ -77,37 +52,8 @@ result viewiidc2::get_temperature_range(double& minimum, double& maximum, double
 }
 
 result viewiidc2::refresh_cooling_value(zyra_property& property) {
-  if (&property == &property_at(prop_index::sensor_temperature)) {
-    const int64_t now = counter_ms();
-    if (!m_temperatureRead || now - m_temperatureReadMs >= k_rereadMs) {
-      std::optional<double> read = m_regmap->get_temperature();
-      if (!read) return ZYRAERR_CAMERAREADFAIL;
-      m_temperatureRead = true;
-      m_temperatureReadMs = now;
-      property.set_value(*read, 0, true);
-    } else {
-      property.set_value(property.get_value(), 0, true);
-    }
-    return ZYRA_OK;
-  }
-  if (&property == &property_at(prop_index::sensor_cooler_status)) {
-    if (value_of(prop_index::sensor_cooler) == cooler::max) {
-      property.set_value(k_statusAlways, 0, true);
-      return ZYRA_OK;
-    }
-    const int64_t now = clock_ms(false);
-    if (!m_coolerStatusRead || now - m_coolerStatusReadMs >= k_rereadMs) {
-      std::optional<int32_t> status = m_regmap->get_cooler_status();
-      if (!status) return ZYRAERR_CAMERAREADFAIL;
-      m_coolerStatusRead = true;
-      m_coolerStatusReadMs = now;
-      property.set_value(status_value(*status), 0, true);
-    } else {
-      property.set_value(property.get_int(), 0, true);
-    }
-    return ZYRA_OK;
-  }
-  return ZYRAERR_NOTIMPLEMENT;
+  return reread_cooling_value(cooling_rereads_of(*this, *m_regmap, m_coolingReads, two_error_cooler_statuses()),
+                              property);
 }
 
 result viewiidc2::set_cooling_property(zyra_property& property, uint32_t /*element*/, double value) {
@@ -188,8 +134,9 @@ void viewiidc2::publish_cooling() {
       if ((statusMask & row.bit) != 0) choices.push_back(row.value);
     }
     const auto offered = sensorCooler.get_valuelist();
-    if (std::find(offered.begin(), offered.end(), cooler::max) != offered.end()) choices.push_back(k_statusAlways);
-    if (choices.empty()) choices.push_back(k_statusNone);
+    if (std::find(offered.begin(), offered.end(), cooler::max) != offered.end())
+      choices.push_back(propvalue::sensor_cooler_status::always);
+    if (choices.empty()) choices.push_back(propvalue::sensor_cooler_status::none);
     zyra_property& status = property_at(prop_index::sensor_cooler_status);
     publish_list(status, choices, {.attributes = k_changing});
     status.change_attribute2(k_deviceChoice, {});

@@ -21,9 +21,12 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/cooling_rereads.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_footers.h"
+#include "iidc2/common/gain_group.h"
+#include "iidc2/common/master_pulse.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -336,6 +339,7 @@ class viewiidc2 : public viewgrab {
   result update_masterpulse_group(const group_changes& changes);
   result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
   result query_masterpulse_mode(zyra_property& property);
+  masterpulse_group masterpulse_properties();
   result apply_masterpulse_interval(double requested);
   double get_masterpulse_interval_min();
 
@@ -471,6 +475,7 @@ class viewiidc2 : public viewgrab {
   bool converts_gain();
   double gain_factor(double registerValue);
   double gain_register(double factor);
+  gain_group gain_properties();
   void publish_gain(bool values, bool attributes);
   void publish_dynamic_range();
 
@@ -596,13 +601,10 @@ class viewiidc2 : public viewgrab {
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
   int32_t m_coolerType = 0;             // 1 air, 2 water, 0 until read
-  int64_t m_temperatureReadMs = 0;      // when the temperature and the cooler status were last read
-  int64_t m_coolerStatusReadMs = 0;
-  bool m_temperatureRead = false;
-  bool m_coolerStatusRead = false;
-  double m_triggerDelay = 0;        // seconds, the TRIGGER DELAY last written
-  int32_t m_externalSyncLines = 0;  // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
-  double m_pixelHeight = 0;         // the detector's pixel height as read while opening
+  cooling_read_stamps m_coolingReads;   // when the temperature and the cooler status were last read
+  double m_triggerDelay = 0;            // seconds, the TRIGGER DELAY last written
+  int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
+  double m_pixelHeight = 0;             // the detector's pixel height as read while opening
   bool m_hasPixelHeight = false;
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;

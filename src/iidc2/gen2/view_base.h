@@ -14,12 +14,16 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "base/model_match.h"
+#include "iidc2/common/cooling_rereads.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/gain_group.h"
+#include "iidc2/common/master_pulse.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -109,6 +113,22 @@ struct gen2_range {
   double maximum = 0;
   double step = 0;
   double value = 0;
+};
+
+// What the USB and the coaxial forms of the groups they share do differently.
+struct gen2_group_rules {
+  int32_t masterPulseLastChannel;  // MASTER PULSE TRIGGER SOURCE for the channel's register value 2
+  std::span<const cooler_status_row> coolerStatuses;
+  bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
+  bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+};
+
+// The sensor mode and trigger facts the internal timing group decides by.
+struct timing_modes {
+  bool area = false;         // AREA, SPLIT VIEW or PHOTON NUMBER RESOLVING
+  bool progressive = false;  // PROGRESSIVE or DUAL LIGHT SHEET
+  bool line = false;         // LINE
+  bool freerun = false;
 };
 
 class viewiidc2base : public viewgrab {
@@ -245,6 +265,19 @@ class viewiidc2base : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result prepare_device_stamps() override;
 
+  // ---- Property groups shared by both links ----
+  virtual const gen2_group_rules& group_rules() const;
+  result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
+  result update_masterpulse_group(const group_changes& changes);
+  result set_gain_property(zyra_property& property, uint32_t element, double value);
+  result update_gain_group(const group_changes& changes);
+  result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result update_internaltiming_group(const group_changes& changes);
+  // Values the camera changes by itself, read again when the host asks.
+  result read_trigger_value(zyra_property& property);
+  result read_cooling_value(zyra_property& property);
+  result read_masterpulse_value(zyra_property& property);
+
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }
   flags<gen2_quirk> quirks() const { return m_quirkFlags; }
@@ -267,6 +300,18 @@ class viewiidc2base : public viewgrab {
   std::optional<gen2_range> numeric_range(feature_id id);
   std::optional<double> exposure_offset();
   void count_host_stamps(host_event moment);
+  masterpulse_group masterpulse_properties();
+  bool masterpulse_own_start() const;
+  gain_group gain_properties();
+  void publish_contrast_gain();
+  std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
+  void publish_full_well();
+  double pixel_pitch_metres();
+  result set_line_timing(zyra_property& property, double value);
+  void publish_internal_timing(const timing_modes& modes);
+  void publish_frame_timing(const timing_modes& modes);
+  void publish_line_interval_limits();
+  void read_internal_timing(const timing_modes& modes);
 
   // Identity texts, zero-terminated.
   struct identity_texts {
@@ -308,6 +353,7 @@ class viewiidc2base : public viewgrab {
   int32_t m_regionDataHeight = 0;
   int32_t m_footerKind = 0;  // 2 the default footer layout, 3 and 4 the camera's other two
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
+  cooling_read_stamps m_coolingReads;  // when the temperature and the cooler status were last read
 };
 
 }  // namespace zyra

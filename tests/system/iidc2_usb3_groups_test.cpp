@@ -1,0 +1,148 @@
+// The property groups of a second-generation USB 3 camera through the module: the timing figures
+// it shows, and the master pulse, whose settings reach their registers and whose refused writes
+// leave the property as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "analog_camera.h"
+#include "iidc2_register_log.h"
+#include "platform/time.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+#include "zyra/propattr.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+
+// A camera with the line clock, the master pulse and EXPOSURE TIME OFFSET of 3 us.
+constexpr const char* k_camera = "Z50183-20UP";
+
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr double k_internal = 1;
+constexpr uint32_t k_timingReadoutTime = 0x00403010;
+constexpr uint32_t k_timingMinTriggerInterval = 0x00403050;
+constexpr uint32_t k_timingExposure = 0x00403060;
+constexpr uint32_t k_internalFrameRate = 0x00403810;
+constexpr uint32_t k_internalFrameInterval = 0x00403820;
+constexpr uint32_t k_internalLineInterval = 0x00403850;
+constexpr uint32_t k_masterPulseMode = 0x001E0020;
+constexpr uint32_t k_masterPulseSource = 0x001E0030;
+constexpr uint32_t k_masterPulseInterval = 0x001E0040;
+constexpr uint32_t k_masterPulseBurst = 0x001E0050;
+
+constexpr uint64_t k_masterPulseModeValue = group_base(47) + 0x120 + 28;
+constexpr uint64_t k_masterPulseChannelValue = group_base(47) + 0x140 + 28;
+constexpr uint64_t k_masterPulseNumberValue = group_base(47) + 0x180 + 28;
+
+constexpr uint32_t k_effective = 0x8000;
+
+std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+  if (request(host, camera, ZYRAFN_PROP_GETATTR, static_cast<int32_t>(id), &attr, sizeof attr) < 0) return std::nullopt;
+  return attr;
+}
+
+// The camera's frame interval of 10 ms, its shortest of 1 ms as the readout, and a line of the
+// frame interval's unit, 1 us. Its exposures roll. A free-running camera takes its next frame once
+// the readout has passed; a triggered one once the frame has, and two lines more.
+TEST(iidc2_usb3_groups, the_timing_figures_follow_the_cameras_frame_interval) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_camera, failure);
+    if (camera == nullptr) return failure;
+    constexpr double k_rolling = 3;
+    failure += expect_value(host, camera, "TIMING READOUT TIME", k_timingReadoutTime, 0.001);
+    const bool freeRunning = host.get_property(camera, k_triggerSource) == k_internal;
+    failure += expect_value(host, camera, "TIMING MIN TRIGGER INTERVAL", k_timingMinTriggerInterval,
+                            freeRunning ? 0.001 : 0.01 + 2e-6);
+    failure += expect_value(host, camera, "TIMING EXPOSURE", k_timingExposure, k_rolling);
+    failure += expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
+    failure += expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
+    failure += expect_value(host, camera, "INTERNAL LINE INTERVAL", k_internalLineInterval, 1e-6);
+    // Outside the line-timed modes the frame timing is the camera's alone.
+    for (const uint32_t id : {k_internalFrameInterval, k_internalFrameRate, k_internalLineInterval}) {
+      const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+      if (!attr || (attr->attribute & ZYRA_PROPATTR_WRITABLE) != 0) failure += hex(id) + " is writable; ";
+    }
+    failure += expect_answer("setting the frame interval", host.set_property(camera, k_internalFrameInterval, 0.02),
+                             ZYRAERR_NOTWRITABLE);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The pulse generator's settings reach their registers: BURST 3 is register 2, SOFTWARE channel 1. None of them acts
+// while the camera triggers itself.
+TEST(iidc2_usb3_groups, the_master_pulse_settings_reach_their_registers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_camera, failure);
+    if (camera == nullptr) return failure;
+    constexpr double k_continuous = 1;
+    constexpr double k_burst = 3;
+    constexpr double k_external = 1;
+    constexpr double k_software = 2;
+    failure += expect_value(host, camera, "MASTER PULSE MODE as opened", k_masterPulseMode, k_continuous);
+    failure += expect_value(host, camera, "MASTER PULSE TRIGGER SOURCE as opened", k_masterPulseSource, k_external);
+    failure += expect_value(host, camera, "MASTER PULSE INTERVAL as opened", k_masterPulseInterval, 0.001);
+    for (const uint32_t id : {k_masterPulseMode, k_masterPulseSource, k_masterPulseInterval, k_masterPulseBurst}) {
+      const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+      if (!attr) {
+        failure += hex(id) + " has no attributes; ";
+      } else if ((attr->attribute & k_effective) != 0) {
+        failure += hex(id) + " acts on an internal trigger; ";
+      }
+    }
+    failure += set_or_fail(host, camera, "BURST", k_masterPulseMode, k_burst);
+    failure += expect_written(log, "MASTER PULSE MODE", k_masterPulseModeValue, 2);
+    failure += set_or_fail(host, camera, "SOFTWARE", k_masterPulseSource, k_software);
+    failure += expect_written(log, "MASTER PULSE SYNCHRONOUS CHANNEL", k_masterPulseChannelValue, 1);
+    failure += set_or_fail(host, camera, "ten pulses", k_masterPulseBurst, 10);
+    failure += expect_written(log, "MASTER PULSE NUMBER", k_masterPulseNumberValue, 10);
+    failure += expect_value(host, camera, "MASTER PULSE BURST TIMES", k_masterPulseBurst, 10);
+    failure += expect_value(host, camera, "MASTER PULSE MODE", k_masterPulseMode, k_burst);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A write the camera refuses answers the group's code and the property keeps its value; the next
+// write goes through.
+struct refusal_case {
+  const char* fault;
+  uint32_t id;
+  double value;
+  double kept;
+  uint64_t reg;
+  uint32_t written;  // the register's value once the next write goes through
+};
+const refusal_case k_refusals[] = {
+    {"MASTER PULSE MODE:valuewrite:1", k_masterPulseMode, 3, 1, k_masterPulseModeValue, 2},
+    {"MASTER PULSE SYNCHRONOUS CHANNEL:valuewrite:1", k_masterPulseSource, 2, 1, k_masterPulseChannelValue, 1},
+    {"MASTER PULSE NUMBER:valuewrite:1", k_masterPulseBurst, 7, 1, k_masterPulseNumberValue, 7},
+};
+
+TEST(iidc2_usb3_groups, a_refused_master_pulse_write_keeps_property_and_camera) {
+  for (const refusal_case& each : k_refusals) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.fault);
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, k_camera, failure);
+      if (camera == nullptr) return failure;
+      failure +=
+          expect_answer("the refused write", host.set_property(camera, each.id, each.value), ZYRAERR_NOTIMPLEMENT);
+      failure += expect_value(host, camera, "the value after the refusal", each.id, each.kept);
+      failure += expect_answer("the next write", host.set_property(camera, each.id, each.value), ZYRA_OK);
+      failure += expect_written(log, "the register", each.reg, each.written);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.fault) + ": " + failure;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zyra
