@@ -1,6 +1,6 @@
 // The property groups of a second-generation USB 3 camera through the module: the timing figures
-// it shows, and the master pulse, whose settings reach their registers and whose refused writes
-// leave the property as it was.
+// it shows, the master pulse, whose settings reach their registers, and the refused writes of the
+// master pulse and the gain, which leave the property as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,11 +31,15 @@ constexpr uint32_t k_timingExposure = 0x00403060;
 constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
 constexpr uint32_t k_internalLineInterval = 0x00403850;
+constexpr uint32_t k_contrastGain = 0x00300120;
 constexpr uint32_t k_masterPulseMode = 0x001E0020;
 constexpr uint32_t k_masterPulseSource = 0x001E0030;
 constexpr uint32_t k_masterPulseInterval = 0x001E0040;
 constexpr uint32_t k_masterPulseBurst = 0x001E0050;
 
+// A large-format camera with GAIN in register steps, 0 to 240.
+constexpr const char* k_gainCamera = "Z50117-42U40";
+constexpr uint64_t k_gainValue = group_base(4) + 0x60 + 28;
 constexpr uint64_t k_masterPulseModeValue = group_base(47) + 0x120 + 28;
 constexpr uint64_t k_masterPulseChannelValue = group_base(47) + 0x140 + 28;
 constexpr uint64_t k_masterPulseNumberValue = group_base(47) + 0x180 + 28;
@@ -111,9 +115,11 @@ TEST(iidc2_usb3_groups, the_master_pulse_settings_reach_their_registers) {
 }
 
 // A write the camera refuses answers the group's code and the property keeps its value; the next
-// write goes through.
+// write goes through. The master pulse answers "not implemented", the gain "invalid parameter".
 struct refusal_case {
+  const char* camera;
   const char* fault;
+  int32_t code;
   uint32_t id;
   double value;
   double kept;
@@ -121,20 +127,23 @@ struct refusal_case {
   uint32_t written;  // the register's value once the next write goes through
 };
 const refusal_case k_refusals[] = {
-    {"MASTER PULSE MODE:valuewrite:1", k_masterPulseMode, 3, 1, k_masterPulseModeValue, 2},
-    {"MASTER PULSE SYNCHRONOUS CHANNEL:valuewrite:1", k_masterPulseSource, 2, 1, k_masterPulseChannelValue, 1},
-    {"MASTER PULSE NUMBER:valuewrite:1", k_masterPulseBurst, 7, 1, k_masterPulseNumberValue, 7},
+    {k_camera, "MASTER PULSE MODE:valuewrite:1", ZYRAERR_NOTIMPLEMENT, k_masterPulseMode, 3, 1, k_masterPulseModeValue,
+     2},
+    {k_camera, "MASTER PULSE SYNCHRONOUS CHANNEL:valuewrite:1", ZYRAERR_NOTIMPLEMENT, k_masterPulseSource, 2, 1,
+     k_masterPulseChannelValue, 1},
+    {k_camera, "MASTER PULSE NUMBER:valuewrite:1", ZYRAERR_NOTIMPLEMENT, k_masterPulseBurst, 7, 1,
+     k_masterPulseNumberValue, 7},
+    {k_gainCamera, "GAIN:valuewrite:1", ZYRAERR_INVALIDPARAM, k_contrastGain, 120, 0, k_gainValue, 120},
 };
 
-TEST(iidc2_usb3_groups, a_refused_master_pulse_write_keeps_property_and_camera) {
+TEST(iidc2_usb3_groups, a_refused_write_answers_the_groups_code_and_keeps_the_value) {
   for (const refusal_case& each : k_refusals) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.fault);
       std::string failure;
-      void* camera = simulated::open_only_camera(host, k_camera, failure);
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
       if (camera == nullptr) return failure;
-      failure +=
-          expect_answer("the refused write", host.set_property(camera, each.id, each.value), ZYRAERR_NOTIMPLEMENT);
+      failure += expect_answer("the refused write", host.set_property(camera, each.id, each.value), each.code);
       failure += expect_value(host, camera, "the value after the refusal", each.id, each.kept);
       failure += expect_answer("the next write", host.set_property(camera, each.id, each.value), ZYRA_OK);
       failure += expect_written(log, "the register", each.reg, each.written);
