@@ -460,6 +460,7 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 4,
      .unitV = 4,
      .masterPulse = true,
+     .frameBundles = true,
      .lineTiming = true,
      .ownSoftwareSource = true,
      .exposureOffset = 3,

@@ -1,6 +1,7 @@
 // The property groups of a second-generation USB 3 camera through the module: the timing figures
-// it shows, the master pulse, whose settings reach their registers, and the refused writes of the
-// master pulse and the gain, which leave the property as it was.
+// it shows, the master pulse, whose settings reach their registers, the frame bundle's number, and
+// the refused writes of the master pulse, the bundle and the gain, which leave the property as it
+// was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,11 +33,15 @@ constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
 constexpr uint32_t k_internalLineInterval = 0x00403850;
 constexpr uint32_t k_contrastGain = 0x00300120;
+constexpr uint32_t k_bundleMode = 0x00421010;
+constexpr uint32_t k_bundleNumber = 0x00421020;
 constexpr uint32_t k_masterPulseMode = 0x001E0020;
 constexpr uint32_t k_masterPulseSource = 0x001E0030;
 constexpr uint32_t k_masterPulseInterval = 0x001E0040;
 constexpr uint32_t k_masterPulseBurst = 0x001E0050;
 
+constexpr uint64_t k_bundleModeValue = group_base(68) + 0x20 + 28;
+constexpr uint64_t k_bundleNumberValue = group_base(68) + 0x40 + 28;
 // A large-format camera with GAIN in register steps, 0 to 240.
 constexpr const char* k_gainCamera = "Z50117-42U40";
 constexpr uint64_t k_gainValue = group_base(4) + 0x60 + 28;
@@ -114,6 +119,29 @@ TEST(iidc2_usb3_groups, the_master_pulse_settings_reach_their_registers) {
   });
 }
 
+// A bundle's number waits while bundling is off and reaches the camera, within its range, once it
+// is switched on.
+TEST(iidc2_usb3_groups, the_bundle_number_waits_for_the_bundle_to_be_switched_on) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_camera, failure);
+    if (camera == nullptr) return failure;
+    constexpr double k_off = 1;
+    constexpr double k_on = 2;
+    failure += expect_value(host, camera, "FRAMEBUNDLE MODE as opened", k_bundleMode, k_off);
+    failure += set_or_fail(host, camera, "four frames", k_bundleNumber, 4);
+    if (last_written(log, k_bundleNumberValue).has_value()) failure += "the number reached the camera while off; ";
+    failure += expect_value(host, camera, "FRAMEBUNDLE NUMBER while off", k_bundleNumber, 4);
+    failure += set_or_fail(host, camera, "bundling on", k_bundleMode, k_on);
+    failure += expect_written(log, "FRAME BUNDLE MODE", k_bundleModeValue, 1);
+    failure += expect_written(log, "FRAME BUNDLE NUMBER", k_bundleNumberValue, 4);
+    failure += set_or_fail(host, camera, "six frames", k_bundleNumber, 6);
+    failure += expect_written(log, "FRAME BUNDLE NUMBER while on", k_bundleNumberValue, 6);
+    failure += expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 6);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A write the camera refuses answers the group's code and the property keeps its value; the next
 // write goes through. The master pulse answers "not implemented", the gain "invalid parameter".
 struct refusal_case {
@@ -133,6 +161,7 @@ const refusal_case k_refusals[] = {
      k_masterPulseChannelValue, 1},
     {k_camera, "MASTER PULSE NUMBER:valuewrite:1", ZYRAERR_NOTIMPLEMENT, k_masterPulseBurst, 7, 1,
      k_masterPulseNumberValue, 7},
+    {k_camera, "FRAME BUNDLE MODE:valuewrite:1", ZYRAERR_CAMERAWRITEFAIL, k_bundleMode, 2, 1, k_bundleModeValue, 1},
     {k_gainCamera, "GAIN:valuewrite:1", ZYRAERR_INVALIDPARAM, k_contrastGain, 120, 0, k_gainValue, 120},
 };
 

@@ -24,6 +24,7 @@
 #include "iidc2/common/cooling_rereads.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/master_pulse.h"
@@ -519,7 +520,7 @@ class viewiidc2 : public viewgrab {
   bool offers_global_reset();
 
   // Frame bundle steps.
-  std::pair<int64_t, int64_t> framebundle_steps();
+  framebundle_steps bundle_steps();
 
   // Image format steps.
   void derive_datatype(const imageformat& format);

@@ -37,6 +37,7 @@ const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
     {.groups = prop_group::master_pulse, .set = &viewiidc2usb::set_masterpulse_property},
     {.groups = prop_group::timing, .set = &viewiidc2usb::set_internaltiming_property},
     {.groups = prop_group::contrast_gain, .set = &viewiidc2usb::set_gain_property},
+    {.groups = prop_group::frame_bundle, .set = &viewiidc2usb::set_framebundle_property},
 };
 
 // The refresh order of the USB view; each later group takes its place in it.
@@ -47,6 +48,7 @@ const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
     {.groups = prop_group::output_data, .update = &viewiidc2usb::update_orientation_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},
     {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2usb::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_record_group},
 };

@@ -22,6 +22,7 @@
 #include "iidc2/common/cooling_rereads.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/master_pulse.h"
 #include "iidc2/common/trigger_types.h"
@@ -271,6 +272,8 @@ class viewiidc2base : public viewgrab {
   result update_masterpulse_group(const group_changes& changes);
   result set_gain_property(zyra_property& property, uint32_t element, double value);
   result update_gain_group(const group_changes& changes);
+  result set_framebundle_property(zyra_property& property, uint32_t element, double value);
+  result update_framebundle_group(const group_changes& changes);
   result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
   result update_internaltiming_group(const group_changes& changes);
   // Values the camera changes by itself, read again when the host asks.
@@ -306,6 +309,7 @@ class viewiidc2base : public viewgrab {
   void publish_contrast_gain();
   std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
   void publish_full_well();
+  framebundle_steps bundle_steps();
   double pixel_pitch_metres();
   result set_line_timing(zyra_property& property, double value);
   void publish_internal_timing(const timing_modes& modes);
