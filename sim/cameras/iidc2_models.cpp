@@ -461,6 +461,7 @@ const iidc2_model k_usb3Models[] = {
      .unitV = 4,
      .masterPulse = true,
      .frameBundles = true,
+     .conversionFactors = true,
      .lineTiming = true,
      .ownSoftwareSource = true,
      .exposureOffset = 3,

@@ -1,5 +1,5 @@
 // The property groups of a second-generation USB 3 camera through the module: the timing figures
-// it shows, the master pulse, whose settings reach their registers, the frame bundle's number, and
+// and system figures it shows, the master pulse, whose settings reach their registers, the frame bundle's number, and
 // the refused writes of the master pulse, the bundle and the gain, which leave the property as it
 // was.
 #include <gtest/gtest.h>
@@ -33,6 +33,11 @@ constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
 constexpr uint32_t k_internalLineInterval = 0x00403850;
 constexpr uint32_t k_contrastGain = 0x00300120;
+constexpr uint32_t k_pixelsAcross = 0x00420830;
+constexpr uint32_t k_pixelsDown = 0x00420840;
+constexpr uint32_t k_pixelHeight = 0x00420820;
+constexpr uint32_t k_conversionCoeff = 0x00FFE010;
+constexpr uint32_t k_conversionOffset = 0x00FFE020;
 constexpr uint32_t k_bundleMode = 0x00421010;
 constexpr uint32_t k_bundleNumber = 0x00421020;
 constexpr uint32_t k_masterPulseMode = 0x001E0020;
@@ -115,6 +120,27 @@ TEST(iidc2_usb3_groups, the_master_pulse_settings_reach_their_registers) {
     failure += expect_written(log, "MASTER PULSE NUMBER", k_masterPulseNumberValue, 10);
     failure += expect_value(host, camera, "MASTER PULSE BURST TIMES", k_masterPulseBurst, 10);
     failure += expect_value(host, camera, "MASTER PULSE MODE", k_masterPulseMode, k_burst);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The detector of 2048 x 2048 pixels of 6.5e-6 each as the camera states them, and the conversion
+// factor of 0.46 electrons a count over an offset of 100; with a second factor the offset of 16-bit
+// samples may lie either side of 0.
+TEST(iidc2_usb3_groups, the_system_figures_describe_the_detector_and_its_conversion) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_camera, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "IMAGE DETECTOR PIXEL NUM HORZ", k_pixelsAcross, 2048);
+    failure += expect_value(host, camera, "IMAGE DETECTOR PIXEL NUM VERT", k_pixelsDown, 2048);
+    failure += expect_value(host, camera, "IMAGE DETECTOR PIXEL HEIGHT", k_pixelHeight, 6.5e-6);
+    failure += expect_value(host, camera, "CONVERSION FACTOR COEFF", k_conversionCoeff, 0.46);
+    failure += expect_value(host, camera, "CONVERSION FACTOR OFFSET", k_conversionOffset, 100);
+    const std::optional<zyra_propattr> offset = attributes(host, camera, k_conversionOffset);
+    if (!offset || offset->min != -65535 || offset->max != 65535) failure += "the offset ranges otherwise; ";
+    failure +=
+        expect_answer("setting a system figure", host.set_property(camera, k_conversionCoeff, 1), ZYRAERR_NOTWRITABLE);
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -427,10 +427,6 @@ class viewiidc2 : public viewgrab {
   result finish_subarray_change();
 
   // System steps.
-  void publish_detector();
-  void publish_conversion_ranges();
-  void publish_view_count();
-  void read_conversion_factor();
 
   // Master pulse steps.
   void publish_masterpulse_choices();

@@ -49,6 +49,7 @@ const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},
+    {.groups = prop_group::system, .update = &viewiidc2usb::update_system_group},
     {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2usb::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_record_group},
 };

@@ -274,6 +274,7 @@ class viewiidc2base : public viewgrab {
   result update_gain_group(const group_changes& changes);
   result set_framebundle_property(zyra_property& property, uint32_t element, double value);
   result update_framebundle_group(const group_changes& changes);
+  result update_system_group(const group_changes& changes);
   result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
   result update_internaltiming_group(const group_changes& changes);
   // Values the camera changes by itself, read again when the host asks.
