@@ -54,6 +54,14 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Exposure of each view, exposure control and IO lines ----
+  result get_view_exposuretime(int32_t view, double& seconds);
+  result get_view_exposuretime_range(int32_t view, gen2_range& range);
+  bool is_exposurecontrol_off();
+  result set_exposure_control(int32_t type);
+  result get_ioline_exposuretiming_caps(uint32_t line, uint32_t& caps);
+  result read_ioline_count(int32_t& count);
+
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_device_pixelformat(imageformat& format) override;

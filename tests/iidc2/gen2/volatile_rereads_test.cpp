@@ -1,5 +1,5 @@
-// The values a second-generation view reads again when the host asks, and a queried exposure
-// rounded onto the camera's grid, against a simulated USB 3 camera.
+// The values a second-generation view reads again when the host asks, a queried exposure rounded
+// onto the camera's grid and each view's exposure, against a simulated USB 3 camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +93,23 @@ TEST_F(usb3_rereads_test, master_pulse_mode_reads_again_until_it_runs_continuous
   EXPECT_EQ(m_view->read_masterpulse_value(source).code(), ZYRAERR_NOTSUPPORT);
   mode.set_attribute({});
   EXPECT_EQ(m_view->read_masterpulse_value(mode).code(), ZYRAERR_NOTREADABLE);
+}
+
+// Each view's exposure is its element of ARRAY OF EXPOSURE TIME with the offset on top; a view past
+// NUMBER OF VIEW is refused.
+TEST_F(usb3_rereads_test, each_views_exposure_counts_the_offset_and_stays_within_the_views) {
+  zyra_property& views = property(prop_index::number_of_view);
+  views.set_longrange(1, 1, 0);
+  double seconds = 0;
+  EXPECT_EQ(m_view->get_view_exposuretime(2, seconds).code(), ZYRAERR_INVALIDPARAM);
+  views.set_longrange(1, 2, 1);
+  ASSERT_EQ(m_view->get_view_exposuretime(2, seconds).code(), ZYRA_OK);
+  EXPECT_NEAR(seconds, 0.010003, 1e-12);
+  gen2_range range;
+  ASSERT_EQ(m_view->get_view_exposuretime_range(1, range).code(), ZYRA_OK);
+  EXPECT_NEAR(range.minimum, 13e-6, 1e-12);
+  EXPECT_NEAR(range.maximum, 10.000003, 1e-9);
+  EXPECT_NEAR(range.step, 1e-6, 1e-12);
 }
 
 }  // namespace
