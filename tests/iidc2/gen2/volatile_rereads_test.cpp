@@ -112,5 +112,28 @@ TEST_F(usb3_rereads_test, each_views_exposure_counts_the_offset_and_stays_within
   EXPECT_NEAR(range.step, 1e-6, 1e-12);
 }
 
+// In PROGRESSIVE the camera times its lines in clocks of its LINE PERIOD, 100000 a second, from
+// 2592 to 65535 of them: an interval becomes the clocks that last at least as long, within those.
+TEST_F(usb3_rereads_test, a_line_interval_becomes_whole_line_clocks_within_the_cameras_limits) {
+  zyra_property& mode = property(prop_index::sensor_mode);
+  mode.set_attribute(flags<prop_attr>::from_word(0x30000));
+  mode.set_value(propvalue::sensor_mode::progressive, 0, true);
+  zyra_property& interval = property(prop_index::internal_line_interval);
+  interval.set_attribute(flags<prop_attr>::from_word(0x30000));
+  interval.set_range(0, 1, 0);
+  struct row {
+    double asked;
+    double shown;
+  };
+  const row rows[] = {{0.3, 0.3}, {0.0300001, 0.03001}, {0.0001, 0.02592}, {0.9, 0.65535}};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.asked);
+    ASSERT_EQ(m_view->set_internaltiming_property(interval, 0, each.asked).code(), ZYRA_OK);
+    EXPECT_NEAR(interval.get_value(), each.shown, 1e-12);
+  }
+  EXPECT_EQ(m_view->set_internaltiming_property(property(prop_index::internal_line_rate), 0, 1000).code(),
+            ZYRAERR_NOTWRITABLE);
+}
+
 }  // namespace
 }  // namespace zyra
