@@ -53,6 +53,8 @@ constexpr size_t k_format3Frame = 16;
 constexpr size_t k_bigEndianTime = 8;
 constexpr size_t k_bigEndianFrame = 12;
 constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
+constexpr uint32_t k_footerLine = 127;        // FOOTER FORMAT of the line cameras: the frame number alone
+constexpr size_t k_lineFooterFrame = 4;
 
 // DUAL LIGHT SHEET and SPLIT VIEW.
 constexpr uint32_t k_twoAreaFormats[] = {17, 18};
@@ -611,9 +613,12 @@ uint32_t iidc2_camera::pixel(int32_t x, int32_t y, uint32_t frame) const {
 void iidc2_camera::fill_footer(std::span<uint8_t> footer, uint32_t frame) const {
   std::fill(footer.begin(), footer.end(), uint8_t{0});
   const uint32_t time = frame * microseconds_per_frame();
-  if (value_of("FOOTER FORMAT") == k_footerLittleEndian) {
+  const uint32_t format = value_of("FOOTER FORMAT");
+  if (format == k_footerLittleEndian) {
     put_little_endian(footer, k_format3Time, time, 4);
     put_little_endian(footer, k_format3Frame, frame & 0xFFFF, 2);
+  } else if (format == k_footerLine) {
+    put_little_endian(footer, k_lineFooterFrame, frame & 0xFFFF, 2);
   } else {
     put_big_endian(footer, k_bigEndianTime, time, 4);
     put_big_endian(footer, k_bigEndianFrame, frame & 0xFFFF, 2);

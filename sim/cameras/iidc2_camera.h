@@ -91,8 +91,8 @@ struct iidc2_model {
   std::vector<uint32_t> binnings = {1, 2, 4};      // factors of both binnings
   std::vector<uint32_t> commands = {1, 8};         // ACQUISITION COMMAND values
   uint32_t footerBytes = 32;                       // FOOTER SIZE; 0 for a camera without footers
-  uint32_t footerFormat = 0;                       // FOOTER FORMAT: 8 lays the stamp out little-endian
-  int32_t unitH = 4;                               // image size steps
+  uint32_t footerFormat = 0;  // FOOTER FORMAT: 8 lays the stamp out little-endian, 127 a line number alone
+  int32_t unitH = 4;          // image size steps
   int32_t unitV = 4;
   std::string_view requiredVersion;     // MINIMUM ZYRA VERSION; none when empty
   bool limitedVersion = false;          // DEVICE LIMTED VERSION

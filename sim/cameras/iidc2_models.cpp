@@ -340,7 +340,11 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
-    blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
+    // The line cameras also write a footer of the line number alone.
+    constexpr uint32_t k_lineFooter = 127;
+    const std::vector<uint32_t> formats =
+        model.footerFormat == k_lineFooter ? std::vector<uint32_t>{0, 8, k_lineFooter} : std::vector<uint32_t>{0, 8};
+    blocks.push_back(choice("FOOTER FORMAT", formats, model.footerFormat));
   }
   if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
@@ -485,9 +489,9 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}},
-    {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64},
-    {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64},
-    {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64},
+    {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
+    {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
+    {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},
     {.model = "Z50299-10U", .firmware = "1.00", .width = 1024, .height = 1024},  // of no camera type
     {.model = "Vantrel ZYRA Compatible",
      .firmware = "0.00",

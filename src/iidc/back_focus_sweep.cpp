@@ -226,10 +226,15 @@ result iidc_backfocus_sweep::set_focus_stage_speed(int32_t speed) {
   return ZYRA_OK;
 }
 
-// The position is compared as the bridge gives it: a stage between two steps has not arrived.
+// The position is compared as the bridge gives it: a stage between two steps has not arrived. It is
+// the position of the frame the copy holds, as the frame arrived: a copy that fell behind holds
+// frames taken on the way while the stage already stands at the target, and those count neither
+// towards the settling nor as the next sweep's first frames.
 bool iidc_backfocus_sweep::is_focus_settled() {
   double value = 0;
-  if (m_view.m_grabber->get_property_value(k_currentProperty, &value).failed()) {
+  if (const std::optional<double> arrived = reading_at_arrival()) {
+    value = *arrived;
+  } else if (m_view.m_grabber->get_property_value(k_currentProperty, &value).failed()) {
     m_step.store(focus_step::read_failed);
     return false;
   }
@@ -255,15 +260,14 @@ void iidc_backfocus_sweep::on_frame_arrived() {
   const int64_t frame = m_arrived.fetch_add(1);
   double value = 0;
   if (m_view.m_grabber->get_property_value(k_currentProperty, &value).failed()) return;  // the copy reads it
-  const std::optional<int32_t> position = to_position(value);
-  if (!position) return;
+  if (!to_position(value)) return;
   arrival& slot = m_arrivals[static_cast<size_t>(frame) % k_arrivalsKept];
   slot.frame.store(-1);
-  slot.position.store(*position);
+  slot.reading.store(value);
   slot.frame.store(frame);
 }
 
-std::optional<int32_t> iidc_backfocus_sweep::position_at_arrival() const {
+std::optional<double> iidc_backfocus_sweep::reading_at_arrival() const {
   // The copy numbers the frame it holds before calibration sees it; a bundle in one buffer does
   // not.
   if (m_view.m_captureSnapshot.bundle_in_one_buffer) return std::nullopt;
@@ -271,9 +275,9 @@ std::optional<int32_t> iidc_backfocus_sweep::position_at_arrival() const {
   if (frame < 0) return std::nullopt;
   const arrival& slot = m_arrivals[static_cast<size_t>(frame) % k_arrivalsKept];
   if (slot.frame.load() != frame) return std::nullopt;
-  const int32_t position = slot.position.load();
+  const double reading = slot.reading.load();
   if (slot.frame.load() != frame) return std::nullopt;
-  return position;
+  return reading;
 }
 
 void iidc_backfocus_sweep::forget_arrivals() {
@@ -383,7 +387,8 @@ result iidc_backfocus_sweep::take_sweep_frame(focus_series& series, std::span<co
   if (!series.full()) {
     // The frame shows the stage where it stood as the frame arrived: a copy that fell behind finds
     // the stage further on.
-    if (const std::optional<int32_t> taken = position_at_arrival()) {
+    const std::optional<double> arrived = reading_at_arrival();
+    if (const std::optional<int32_t> taken = arrived ? to_position(*arrived) : std::nullopt) {
       series.append(*taken, stamp_now());
     } else if (!take_sample_into(series)) {
       return calib_more_frames;

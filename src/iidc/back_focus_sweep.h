@@ -149,9 +149,9 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   result move_at_speed(int32_t speed, int32_t position);
   result sweep(focus_series& series, std::span<const uint8_t> frame, bool down);
   void set_status(int32_t status);
-  // Where the stage stood as the frame that the copy holds now arrived; none when its arrival was
-  // not seen or is no longer kept.
-  std::optional<int32_t> position_at_arrival() const;
+  // Where the stage stood, as the bridge gave it, when the frame that the copy holds now arrived;
+  // none when its arrival was not seen or is no longer kept.
+  std::optional<double> reading_at_arrival() const;
   void forget_arrivals();
   void advance() { m_step.store(static_cast<focus_step>(static_cast<int32_t>(m_step.load()) + 1)); }
 
@@ -180,7 +180,7 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   // capture. An entry reads as its frame's only while its number is the same before and after.
   struct arrival {
     std::atomic<int64_t> frame{-1};
-    std::atomic<int32_t> position{0};
+    std::atomic<double> reading{0};  // a value that is a stage position
   };
   static constexpr size_t k_arrivalsKept = 256;
   std::array<arrival, k_arrivalsKept> m_arrivals{};

@@ -234,7 +234,13 @@ std::atomic<bool> g_interrupted{false};
 // destroy what the interrupt's thread is still closing.
 std::mutex g_interruptRunning;
 
-void wait_for_interrupt_end() { std::lock_guard hold(g_interruptRunning); }
+// On Windows the library's exit functions run only at its detach from the ending process, once the
+// system has ended every other thread: an interrupt's thread ended there never lets go of the lock,
+// and there is nothing left to wait for.
+void wait_for_interrupt_end() {
+  if (platform::process_is_ending()) return;
+  std::lock_guard hold(g_interruptRunning);
+}
 
 // The user interrupted the process: every camera is closed, which stops its recording, then every
 // record file, before the process ends. The module answers no request from here on; requests

@@ -195,5 +195,52 @@ TEST_F(backfocus, a_capture_in_another_mode_gives_the_frame_events_back) {
   m_view->stop_capture().ignore();
 }
 
+// The copy falls behind the camera: the frames waiting for it were taken while the stage still
+// travelled to the bottom of its range, where it stands by the time they are handled. The move
+// counts as done on the eleventh frame that arrived with the stage there, not on the eleventh one
+// handled, so the up-sweep after it begins with no frame of the way down.
+TEST_F(backfocus, a_target_is_reached_on_the_eleventh_frame_that_arrived_there) {
+  const sim::iidc_model model = model_row("Z50116-10B/2");
+  ASSERT_TRUE(model.focus);
+  open(model);
+  sim::iidc_camera& camera = m_grabber->camera;
+  camera.look_at_focus_chart(true);
+  const sim::iidc_camera::frame_geometry shape = camera.sent_frame();
+  const int32_t rowBytes = shape.width * shape.sampleBytes;
+  std::vector<uint8_t> frame(static_cast<size_t>(rowBytes) * shape.height);
+  ASSERT_TRUE(camera.paint_focus_scene(0, frame.data(), rowBytes, shape, shape.sampleBytes));
+  iidc_backfocus_sweep& sweep = m_view->backfocus_sweep();
+  sweep.begin_capture();
+  ASSERT_EQ(sweep.step(), focus_step::skip_first);
+  int64_t arrived = 0;
+  const auto arrive = [&] {
+    camera.advance_focus(arrived++);
+    m_view->on_frametransferred(nullptr, 0, 0).ignore();  // the sweep's: the host hears nothing
+  };
+  const auto handle = [&](int64_t number) {
+    m_view->m_nextGrabberFrame = number + 1;
+    return sweep.process_frame(frame).code();
+  };
+  // Three frames skipped, the exposure check, then the move to the bottom at speed 3.
+  for (int64_t number = 0; number < 5; ++number) {
+    arrive();
+    EXPECT_EQ(handle(number), calib_more_frames) << number;
+  }
+  ASSERT_EQ(sweep.step(), focus_step::reach_start);
+  // From 60 down to 0 at six steps a frame: frames 5 to 14 arrive on the way, 14 and the ten after
+  // it with the stage at the bottom.
+  ASSERT_EQ(model.focus->start, 60);
+  ASSERT_EQ(model.focus->min, 0);
+  constexpr int64_t k_eleventhAtBottom = 24;
+  while (arrived < 40) arrive();
+  for (int64_t number = 5; number < k_eleventhAtBottom; ++number) {
+    EXPECT_EQ(handle(number), calib_more_frames) << number;
+    ASSERT_EQ(sweep.step(), focus_step::reach_start) << "reached after frame " << number;
+  }
+  EXPECT_EQ(handle(k_eleventhAtBottom), calib_more_frames);
+  EXPECT_EQ(sweep.step(), focus_step::first_up);
+  m_view->close(true).ignore();
+}
+
 }  // namespace
 }  // namespace zyra::test

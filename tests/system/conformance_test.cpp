@@ -91,8 +91,6 @@ struct left_out {
   const char* reason;
 };
 
-constexpr const char* k_noImageFormat = "its view reads no image format yet: no image size, nothing to capture";
-
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -144,24 +142,8 @@ constexpr left_out k_leftOut[] = {
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.
     {"Z50159-20U", left_out_part::image, "opens only limited, where no feature is read"},
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
-    // The second generation's USB 3 cameras open, close and keep their properties' rules; their
-    // view reads no image format yet.
-    {"Z50169-20UP", left_out_part::image, k_noImageFormat},
-    {"Z50183-20UP", left_out_part::image, k_noImageFormat},
-    {"Z50184-23UP", left_out_part::image, k_noImageFormat},
-    {"Z50197-20UP", left_out_part::image, k_noImageFormat},
-    {"Z50210-1", left_out_part::image, k_noImageFormat},
-    {"Z50117-42U40", left_out_part::image, k_noImageFormat},
-    {"Z50200-40U", left_out_part::image, k_noImageFormat},
-    {"Z50209-1", left_out_part::image, k_noImageFormat},
-    {"Z50179-1", left_out_part::image, k_noImageFormat},
-    {"Z50179-2", left_out_part::image, k_noImageFormat},
-    {"Z50180-1", left_out_part::image, k_noImageFormat},
-    {"Z50181-1", left_out_part::image, k_noImageFormat},
-    {"Z50194", left_out_part::image, k_noImageFormat},
-    {"Z50205", left_out_part::image, k_noImageFormat},
-    {"Z50299-10U", left_out_part::image, k_noImageFormat},
-    {"Vantrel-Compatible", left_out_part::image, k_noImageFormat},
+    // Its camera type turns the output over, which the simulated sensor does not.
+    {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.

@@ -105,6 +105,7 @@ constexpr const char* k_drivers[] = {
     "Z50145-20CU",
     "Z50147-51U",
     "Z50117-52U-50",
+    "Z50169-20UP",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

@@ -741,6 +741,13 @@ const capture_case k_captures[] = {
     {"big_endian_footers", "Z50145-20CU", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
     {"format_3_footers", "Z50117-52U-50", k_mono16, 1, 0, 0, 0, 0, 1024, 1024, 16, true},
     {"no_footers", "Z50148-1", k_mono16, 1, 0, 0, 0, 0, 1344, 1024, 16, false},
+    // The second generation's USB 3 view, and footers of format 3 and of line cameras.
+    {"usb3_whole_16_bits", "Z50169-20UP", k_mono16, 1, 0, 0, 0, 0, 2304, 2304, 16, true},
+    {"usb3_whole_8_bits", "Z50169-20UP", k_mono8, 1, 0, 0, 0, 0, 2304, 2304, 8, true},
+    {"usb3_binned", "Z50169-20UP", k_mono16, 2, 0, 0, 0, 0, 1152, 1152, 16, true},
+    {"usb3_subarray", "Z50169-20UP", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
+    {"usb3_format_3_footers", "Z50181-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
+    {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
 };
 
 // The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in

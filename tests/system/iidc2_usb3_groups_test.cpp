@@ -40,6 +40,7 @@ constexpr uint32_t k_conversionCoeff = 0x00FFE010;
 constexpr uint32_t k_conversionOffset = 0x00FFE020;
 constexpr uint32_t k_bundleMode = 0x00421010;
 constexpr uint32_t k_bundleNumber = 0x00421020;
+constexpr uint32_t k_bundleRowBytes = 0x00421030;
 constexpr uint32_t k_masterPulseMode = 0x001E0020;
 constexpr uint32_t k_masterPulseSource = 0x001E0030;
 constexpr uint32_t k_masterPulseInterval = 0x001E0040;
@@ -164,6 +165,8 @@ TEST(iidc2_usb3_groups, the_bundle_number_waits_for_the_bundle_to_be_switched_on
     failure += set_or_fail(host, camera, "six frames", k_bundleNumber, 6);
     failure += expect_written(log, "FRAME BUNDLE NUMBER while on", k_bundleNumberValue, 6);
     failure += expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 6);
+    // A host walks the bundle by rows of 2048 16-bit pixels.
+    failure += expect_value(host, camera, "FRAMEBUNDLE ROWBYTES", k_bundleRowBytes, 4096);
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -273,7 +273,7 @@ const command_case k_commands[] = {
      "analog",
      "grab 0 --frames 2 --out frame.pgm --record frames.zyimg",
      0,
-     {"2 frames of 640 x 480 pixels at 10 bits (MONO16), ",
+     {"2 frames of 640 x 480 pixels at 10 bits (MONO16)",
       "frame.pgm: PGM of 640 x 480 pixels, maximum 1023, 614416 bytes", "frames.zyimg: record file, ",
       "frames: 2 captured, 2 recorded, 0 missed"},
      {}},
@@ -660,16 +660,20 @@ std::vector<shown_command> demo_commands() {
   return commands;
 }
 
-// A frame rate is measured, and differs from run to run: its figure is left out.
+// A frame rate is measured, and differs from run to run; on a loaded machine the frames may all
+// come in at once, and the tool then prints none. The rate is left out whole.
 std::string without_rate(std::string line) {
   constexpr std::string_view k_rate = " frames/s";
+  constexpr std::string_view k_separator = ", ";
   const std::size_t unit = line.find(k_rate);
   if (unit == std::string::npos) return line;
   std::size_t figure = unit;
   while (figure > 0 && (std::isdigit(static_cast<unsigned char>(line[figure - 1])) || line[figure - 1] == '.')) {
     --figure;
   }
-  return line.erase(figure, unit - figure);
+  if (figure >= k_separator.size() && line.compare(figure - k_separator.size(), k_separator.size(), k_separator) == 0)
+    figure -= k_separator.size();
+  return line.erase(figure, unit + k_rate.size() - figure);
 }
 
 TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {

@@ -174,7 +174,7 @@ result viewiidcusb::set_latestframe_direct(int32_t index, const uint8_t* frame_d
 }
 
 result viewiidcusb::get_framedata_size(int32_t& bytes) {
-  bytes = is_framebundle_on() ? 0 : iidc2framedata_bytes;
+  bytes = framedata_record_bytes(is_framebundle_on());
   return ZYRA_OK;
 }
 

@@ -40,4 +40,18 @@ void record_acquisition_stop(iidc2regmap& regmap, bool masterPulseTrigger) {
   }
 }
 
+result record_view_start(viewbase& view, iidc2regmap& regmap, uint32_t modeWord, bool startsBySoftware,
+                         int32_t softwareMode) {
+  ZYRA_TRY(record_acquisition_start(regmap, acquisition_command_of(modeWord), view.is_triggersource_masterpulse()));
+  if (startsBySoftware && view.is_triggersource_internal()) {
+    view.fire_trigger(softwareMode, 0).ignore();  // a camera that misses it shows no frames, which the host sees
+  }
+  return ZYRA_OK;
+}
+
+result record_view_stop(viewbase& view, iidc2regmap& regmap, result stopped) {
+  record_acquisition_stop(regmap, view.is_triggersource_masterpulse());
+  return stopped;
+}
+
 }  // namespace zyra

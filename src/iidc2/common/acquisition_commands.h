@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "iidc2/regmap/register_map.h"
+#include "viewcore/view_base.h"
 
 namespace zyra {
 
@@ -20,5 +21,13 @@ result record_acquisition_start(iidc2regmap& regmap, int32_t command, bool maste
 
 // Stops the master pulse it started and notes the stopped state where the camera offers it.
 void record_acquisition_stop(iidc2regmap& regmap, bool masterPulseTrigger);
+
+// The start recorded for the view's capture; a camera that starts by software while its trigger
+// is internal gets its first trigger of `softwareMode`.
+result record_view_start(viewbase& view, iidc2regmap& regmap, uint32_t modeWord, bool startsBySoftware,
+                         int32_t softwareMode);
+
+// The stop recorded after the view's own stop, whose answer it keeps.
+result record_view_stop(viewbase& view, iidc2regmap& regmap, result stopped);
 
 }  // namespace zyra

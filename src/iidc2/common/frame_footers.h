@@ -36,6 +36,9 @@ struct iidc2framedata {
 };
 static_assert(sizeof(iidc2framedata) == iidc2framedata_bytes);
 
+// The bytes of the one record a host asks the size of: a bundle's records do not fit it.
+constexpr int32_t framedata_record_bytes(bool bundleOn) { return bundleOn ? 0 : iidc2framedata_bytes; }
+
 // Parses one footer; bytes past the footer's end read as 0.
 iidc2framedata parse_footer_record(std::span<const uint8_t> footer, footer_layout layout);
 iidc2footerstamp parse_footer(std::span<const uint8_t> footer, footer_layout layout);

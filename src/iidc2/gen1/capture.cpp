@@ -98,19 +98,10 @@ result viewiidc2::release_footer_ring() {
 
 result viewiidc2::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
-  ZYRA_TRY(record_acquisition_start(*m_regmap, acquisition_command_of(m_captureOptions.value()),
-                                    is_triggersource_masterpulse()));
-  if (m_quirkBits.has(iidc2_quirk::software_start) && is_triggersource_internal()) {
-    fire_trigger(0, 0).ignore();  // a camera that misses it shows no frames, which the host sees
-  }
-  return ZYRA_OK;
+  return record_view_start(*this, *m_regmap, m_captureOptions.value(), m_quirkBits.has(iidc2_quirk::software_start), 0);
 }
 
-result viewiidc2::stop_capture() {
-  const result stopped = viewgrab::stop_capture();
-  record_acquisition_stop(*m_regmap, is_triggersource_masterpulse());
-  return stopped;
-}
+result viewiidc2::stop_capture() { return record_view_stop(*this, *m_regmap, viewgrab::stop_capture()); }
 
 result viewiidc2::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
@@ -191,7 +182,7 @@ result viewiidc2::set_latestframe_direct(int32_t index, const uint8_t* frame_dat
 }
 
 result viewiidc2::get_framedata_size(int32_t& bytes) {
-  bytes = is_framebundle_on() ? 0 : iidc2framedata_bytes;
+  bytes = framedata_record_bytes(is_framebundle_on());
   return ZYRA_OK;
 }
 

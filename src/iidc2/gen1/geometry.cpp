@@ -7,6 +7,8 @@
 #include "base/whole_number.h"
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
+#include "iidc2/common/image_geometry.h"
+#include "iidc2/common/subarray_geometry.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -20,92 +22,13 @@ constexpr size_t k_hPosUnit = 1;
 constexpr size_t k_hSizeMin = 2;
 constexpr size_t k_hSizeUnit = 3;
 constexpr size_t k_hSizeMax = 4;
-constexpr size_t k_vPosUnit = 6;
 constexpr size_t k_vSizeMin = 7;
 constexpr size_t k_vSizeUnit = 8;
-constexpr size_t k_vSizeMax = 9;
 
-// The colour family bits of the device format code; frame bundles add their layout nibble.
+// The colour family bits of the device format code.
 constexpr uint32_t k_codeColourBits = 0x3000;
-constexpr uint32_t k_bundleNibbleShift = 28;
-constexpr uint32_t k_bundleNibbleA = 5;
-constexpr uint32_t k_bundleNibbleB = 7;
 constexpr int32_t k_pixelFormatFallback = 4;
 constexpr uint32_t k_dataTypePacked = 4;
-
-int32_t int_of(uint32_t word) { return saturated_int(int64_t{word}); }
-
-bool is_multiple(int32_t value, int32_t step) { return step != 0 && value % step == 0; }
-
-int32_t round_up(int32_t value, int32_t step) {
-  if (step <= 0) return value;
-  const int64_t up = (int64_t{value} + step - 1) / step * step;
-  return saturated_int(up);
-}
-
-// One direction of the camera's limits; `one` tells a camera that offers a single size.
-void fill_axis(int_limits& position, int_limits& size, uint32_t posUnit, uint32_t sizeMin, uint32_t sizeUnit,
-               uint32_t sizeMax) {
-  position.min = 0;
-  size.max = int_of(sizeMax);
-  if (sizeMax == sizeMin) {
-    size.min = int_of(sizeMax);
-    position.max = position.step = size.step = 0;
-    return;
-  }
-  position.step = int_of(posUnit);
-  size.min = int_of(sizeMin);
-  size.step = int_of(sizeUnit);
-  position.max = saturated_int(int64_t{sizeMax} - sizeMin);
-}
-
-void scale_axis(int_limits& position, int_limits& size, int32_t factor) {
-  for (int_limits* l : {&position, &size}) {
-    l->min = saturated_int(int64_t{l->min} * factor);
-    l->max = saturated_int(int64_t{l->max} * factor);
-    l->step = saturated_int(int64_t{l->step} * factor);
-  }
-}
-
-// The model's unit replaces the camera's steps where those are missing or coarser than it.
-void apply_unit(int_limits& position, int_limits& size, int32_t unit, bool digital, bool unitsApply,
-                bool zeroStepCounts) {
-  const bool zeroSteps = zeroStepCounts && (position.step == 0 || size.step == 0);
-  const bool coarse = position.step > unit || size.step > unit || size.min > size.step;
-  if (!digital && !(unitsApply && (zeroSteps || coarse))) return;
-  position.min = 0;
-  size.min = unit;
-  size.step = unit;
-  position.step = digital ? 1 : unit;
-  position.max = size.max - unit;
-}
-
-// One direction of the current subarray, aligned to the binned limits; false for the full size.
-bool align_axis(const int_limits& position, const int_limits& size, int32_t& pos, int32_t& length) {
-  const int32_t ps = position.step;
-  const int32_t ss = size.step;
-  if (ps == 0 && ss == 0) return false;
-  if (ps != 0) {
-    const int32_t down = pos / ps * ps;
-    length += pos - down;
-    pos = down;
-  } else {
-    length += pos;
-    pos = 0;
-  }
-  if (ss == 0) return false;
-  if (length < size.min) {
-    length = size.min;
-  } else {
-    length = round_up(length, ss);
-    if (length > size.max) return false;
-  }
-  if (int64_t{pos} + length > size.max) {
-    pos = size.max - length;
-    if (ps != 0 ? pos % ps != 0 : pos != 0) return false;
-  }
-  return true;
-}
 
 // The grabber writes each frame as its region says: a readout of no pixels, which a camera whose
 // sizes could not be read leaves, is no region to capture.
@@ -136,8 +59,8 @@ result viewiidc2::get_binned_subarraylimits(subarraylimits& limits, int32_t hori
   std::optional<iidc2regionlimits> words = is_multiview() ? m_regmap->get_image_area_limits() : get_image_size_info();
   if (!words) return ZYRAERR_UNREACH;
   const iidc2regionlimits& w = *words;
-  fill_axis(limits.h_position, limits.h_size, w[k_hPosUnit], w[k_hSizeMin], w[k_hSizeUnit], w[k_hSizeMax]);
-  fill_axis(limits.v_position, limits.v_size, w[k_vPosUnit], w[k_vSizeMin], w[k_vSizeUnit], w[k_vSizeMax]);
+  fill_limit_axis(limits.h_position, limits.h_size, horizontal_limit_words(w), {});
+  fill_limit_axis(limits.v_position, limits.v_size, vertical_limit_words(w), {});
   return ZYRA_OK;
 }
 
@@ -145,19 +68,19 @@ result viewiidc2::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
   ZYRA_TRY(get_binned_subarraylimits(limits, horizontal, vertical));
   const int32_t binnedVerticalMax = limits.v_size.max;
-  scale_axis(limits.h_position, limits.h_size, horizontal);
-  scale_axis(limits.v_position, limits.v_size, vertical);
+  scale_limit_axis(limits.h_position, limits.h_size, horizontal);
+  scale_limit_axis(limits.v_position, limits.v_size, vertical);
   if (m_quirkBits.has(iidc2_quirk::region_extraction)) return ZYRA_OK;
   const bool unitsApply = uses_subarray_units();
   const bool digitalH = is_readable(prop_index::digitalbinning_horz);
   int32_t d = digitalH ? value_of(prop_index::digitalbinning_horz)
                        : static_cast<int32_t>(property_at(prop_index::binning).get_max());
   const int32_t unitH = std::max(m_subarrayUnitH, d);
-  apply_unit(limits.h_position, limits.h_size, unitH, digitalH, unitsApply, true);
+  apply_subarray_unit(limits.h_position, limits.h_size, unitH, digitalH, unitsApply, true);
   const bool digitalV = is_readable(prop_index::digitalbinning_vert);
   if (digitalV) d = value_of(prop_index::digitalbinning_vert);
   const int32_t unitV = std::max(m_subarrayUnitV, d);
-  apply_unit(limits.v_position, limits.v_size, unitV, digitalV, unitsApply, binnedVerticalMax > 1);
+  apply_subarray_unit(limits.v_position, limits.v_size, unitV, digitalV, unitsApply, binnedVerticalMax > 1);
   // Last, so that the unit rewrite, which takes any minimum above the step for the camera's own,
   // cannot undo it: extraction needs these lines whatever the unit.
   if (is_extraction_on() && m_extractionMinVsize > 0) {
@@ -198,14 +121,7 @@ bool viewiidc2::get_current_subarray(std::array<int32_t, 4>& subarray) {
   if (!uses_subarray_units()) return true;
   subarraylimits limits;
   if (get_binned_subarraylimits(limits, hb, vb).failed()) return true;
-  if (!align_axis(limits.h_position, limits.h_size, subarray[0], subarray[1])) {
-    subarray[0] = limits.h_position.min;
-    subarray[1] = limits.h_size.max;
-  }
-  if (!align_axis(limits.v_position, limits.v_size, subarray[2], subarray[3])) {
-    subarray[2] = limits.v_position.min;
-    subarray[3] = limits.v_size.max;
-  }
+  align_subarray(limits, subarray[0], subarray[1], subarray[2], subarray[3]);
   return true;
 }
 
@@ -240,49 +156,9 @@ bool viewiidc2::get_view_subarrays(std::array<int32_t, 4>& view1, int32_t& view2
   if (!uses_subarray_units()) return true;
   subarraylimits limits;
   if (get_binned_subarraylimits(limits, hb, vb).failed()) return true;
-  auto align_pair = [](const int_limits& position, const int_limits& size, int32_t& pos1, int32_t& length,
-                       int32_t& pos2) {
-    int32_t first = pos1;
-    int32_t firstLength = length;
-    if (!align_axis(position, size, first, firstLength)) {
-      first = position.min;
-      firstLength = size.max;
-    }
-    int32_t second = pos2;
-    int32_t secondLength = length;
-    if (!align_axis(position, size, second, secondLength)) {
-      second = position.min;
-      secondLength = size.max;
-    }
-    length = std::max(firstLength, secondLength);
-    pos1 = std::min(first, size.max - length);
-    pos2 = std::min(second, size.max - length);
-  };
-  align_pair(limits.h_position, limits.h_size, view1[0], view1[1], view2Hpos);
-  align_pair(limits.v_position, limits.v_size, view1[2], view1[3], view2Vpos);
+  align_view_pair(limits.h_position, limits.h_size, view1[0], view1[1], view2Hpos);
+  align_view_pair(limits.v_position, limits.v_size, view1[2], view1[3], view2Vpos);
   return true;
-}
-
-// One direction of the readout region: the camera's steps must cover the wanted area.
-void viewiidc2::fit_readout_axis(const int_limits& position, const int_limits& size, int32_t wantedPos,
-                                 int32_t wantedSize, int32_t& readPos, int32_t& readSize, int32_t& acqPos,
-                                 int32_t& acqSize) {
-  if (position.step != 0 && size.step != 0) {
-    readPos = readPos / position.step * position.step;
-    const int64_t wantedEnd = int64_t{wantedPos} + wantedSize;
-    if (!is_multiple(readSize, size.step) || int64_t{readPos} + readSize < wantedEnd) {
-      readSize = round_up(saturated_int(wantedEnd - readPos), size.step);
-      if (readSize > size.max) {
-        readPos = 0;
-        readSize = size.max;
-      }
-    }
-  } else {
-    readPos = 0;
-    readSize = size.max;
-  }
-  acqSize = wantedSize;
-  acqPos = wantedPos - readPos;
 }
 
 bool viewiidc2::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
@@ -341,23 +217,12 @@ bool viewiidc2::calc_view_regions(const subarraylimits& limits, frameregion& ful
 
 // Footer words and, for frame bundles, the layout of one frame of the bundle in the transfer.
 void viewiidc2::finish_regions(const imageformat& format, frameregion& full, frameregion& region, bool twoViews) {
-  if (is_footer_format3()) region.footer_size = m_footerSize;
-  const uint32_t nibble = format.code >> k_bundleNibbleShift;
-  const int32_t bundle = bundle_number();
-  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
-    const int64_t rowBytes = imageformat_transfer_rowbytes(format, full.width);
-    full.row_bytes = saturated_int(rowBytes);
-    full.lines = region.height;
-    full.first_row_offset = m_footerSize;
-    full.gap_bytes = saturated_int(m_footerSize + rowBytes * (int64_t{full.height} + region.y - region.height));
-    region.row_bytes = saturated_int(imageformat_transfer_rowbytes(format, region.width));
-    region.lines = region.height;
-    if (twoViews) full.lines *= 2;
-  }
-  if (twoViews) full.height *= 2;
-  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
-    if (bundle > 1) full.height = saturated_int(int64_t{full.height} * bundle);
-  }
+  finish_transfer_regions({.format = format,
+                           .footerSize = m_footerSize,
+                           .footerFormat3 = is_footer_format3(),
+                           .bundleFrames = bundle_number(),
+                           .twoViews = twoViews},
+                          full, region);
 }
 
 result viewiidc2::get_device_pixelformat(imageformat& format) {
@@ -370,55 +235,7 @@ result viewiidc2::get_device_pixelformat(imageformat& format) {
 
 result viewiidc2::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                     int32_t header_bytes) {
-  ZYRA_TRY(viewgrab::store_imageformat(format, full, region, header_bytes));
-  imageformat_cache& cache = m_imageFormatCache;
-  const bool transferLayout = supports_userbuffers() || is_primarybuffer_mode();
-  if (transferLayout) {
-    cache.buffer_row_bytes = cache.transfer_row_bytes;
-    cache.buffer_frame_bytes = cache.transfer_frame_bytes;
-    cache.buffer_top_offset = static_cast<uint32_t>(
-        saturated_int(imageformat_rowbytes(format, region.x) + int64_t{cache.transfer_row_bytes} * region.y));
-  } else {
-    if (is_footer_format3()) {
-      cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.image_frame_bytes} + header_bytes));
-    }
-    cache.buffer_row_bytes = cache.image_row_bytes;
-    cache.buffer_frame_bytes = cache.image_frame_bytes;
-    cache.buffer_top_offset = 0;
-  }
-  const uint32_t nibble = format.code >> k_bundleNibbleShift;
-  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
-    const int64_t frames = std::max(bundle_number(), 1);
-    cache.image_row_bytes = cache.image_frame_bytes;
-    cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.image_frame_bytes} * frames));
-    if (!transferLayout) {
-      cache.buffer_row_bytes = cache.buffer_frame_bytes;
-      cache.buffer_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.buffer_frame_bytes} * frames));
-    }
-  }
-  if (is_multiview()) {
-    if (!is_readable(prop_index::number_of_view)) {
-      cache.frames_per_entry = 0;
-      return ZYRA_OK;
-    }
-    constexpr uint32_t k_views = 2;
-    cache.frames_per_entry = k_views;
-    int32_t width = 0;
-    int32_t height = 0;
-    get_orientedsize(format, region, width, height).ignore();  // the base always answers the sizes
-    const int64_t rowBytes = imageformat_rowbytes(format, width);
-    const auto count = static_cast<size_t>(std::clamp<int32_t>(value_of(prop_index::number_of_view), 0, k_views));
-    for (size_t v = 0; v < count; ++v) {
-      cache.views[v] = {.width = static_cast<uint32_t>(width),
-                        .height = static_cast<uint32_t>(height),
-                        .row_bytes = static_cast<uint32_t>(saturated_int(rowBytes)),
-                        .frame_bytes = static_cast<uint32_t>(saturated_int(rowBytes * height)),
-                        .x = static_cast<uint32_t>(region.x),
-                        .y = static_cast<uint32_t>(region.y),
-                        .driver_words = {static_cast<uint32_t>(region.width), static_cast<uint32_t>(region.height)}};
-    }
-  }
-  return ZYRA_OK;
+  return store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number());
 }
 
 bool viewiidc2::is_footer_format3() {

@@ -9,6 +9,7 @@
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/image_geometry.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -46,8 +47,6 @@ constexpr uint32_t k_packedFamily = 0x3000;
 constexpr uint32_t k_packedFlag = 0x1;
 
 // PIXEL CODING values that give a monochrome image, and PIXEL SIZE's bits n for n bits.
-constexpr uint32_t k_codingPlain = 0;
-constexpr uint32_t k_codingPacked = 2;
 constexpr uint32_t k_pixelSizeBits = 0x15100;
 constexpr uint32_t k_pixelSize16Only = 0x10000;
 
@@ -78,15 +77,6 @@ constexpr int64_t k_views = 2;
 
 bool has_family(uint32_t code, std::span<const uint32_t> families) {
   return std::find(families.begin(), families.end(), code & k_familyMask) != families.end();
-}
-
-void publish(zyra_property& property, int64_t min, int64_t max, int64_t step) {
-  property.set_attribute(keeping_view_mark(property, iidc2_attr::figure));
-  property.set_longrange(saturated_int(min), saturated_int(max), saturated_int(step));
-}
-
-void set_value(zyra_property* property, int64_t value) {
-  if (property != nullptr) property->set_value(static_cast<double>(value), 0, true);
 }
 
 }  // namespace
@@ -157,29 +147,11 @@ void viewiidc2::publish_choices(uint32_t index, const std::vector<int32_t>& valu
 }
 
 void viewiidc2::publish_bit_depths() {
-  if (iidc2feature* coding = m_regmap->feature(feature_id::pixel_coding); coding != nullptr && coding->present()) {
-    m_regmap->load_enum_feature(*coding, false);
-  }
-  std::vector<int32_t> colours;
-  if (m_regmap->allows(feature_id::pixel_coding, k_codingPlain) ||
-      m_regmap->allows(feature_id::pixel_coding, k_codingPacked)) {
-    colours.push_back(propvalue::colortype::b_w);
-  }
-  publish_choices(prop_index::colortype, colours);
+  publish_choices(prop_index::colortype, offered_colour_types(*m_regmap));
   uint32_t sizes = 0;
   get_pixelsize_caps(sizes).ignore();  // always answers 1
-  std::vector<int32_t> depths;
-  const uint32_t type = m_datatype;
-  if (type == k_datatypeMono8 || type == k_datatypeBgr24 || type == k_datatypeRgb24) {
-    depths = {8};
-  } else if (value_of(prop_index::image_pixel_type) == propvalue::image_pixel_type::mono12) {
-    depths = {12};
-  } else {
-    for (int32_t n = 9; n <= 16; ++n) {
-      if ((sizes & (1u << n)) != 0) depths.push_back(n);
-    }
-  }
-  publish_choices(prop_index::bit_per_channel, depths);
+  publish_choices(prop_index::bit_per_channel,
+                  offered_bit_depths(m_datatype, value_of(prop_index::image_pixel_type), sizes));
 }
 
 void viewiidc2::read_bit_depth() {
@@ -187,8 +159,7 @@ void viewiidc2::read_bit_depth() {
   if (type <= 0) type = m_regmap->get_pixel_format().value_or(0);
   if (type <= 0) return;
   property_at(prop_index::colortype).set_value(propvalue::colortype::b_w, 0, true);
-  const int32_t bits = type == k_pixelMono8 ? 8 : (type == k_pixelMono12 || type == k_pixelMono12Packed) ? 12 : 16;
-  property_at(prop_index::bit_per_channel).set_value(bits, 0, true);
+  property_at(prop_index::bit_per_channel).set_value(bits_of_pixel_format(type), 0, true);
 }
 
 // The stamp producers are known once, from the footer the camera writes.
@@ -240,9 +211,13 @@ result viewiidc2::update_imageformat_group(const group_changes& changes) {
   if (attributes) publish_bit_depths();
   if (values) read_bit_depth();
   geometry.bytes = describe_format(format, 3);
-  if (attributes) publish_geometry_ranges(geometry);
-  if (values) store_geometry_values(geometry);
-  share_view_copies();
+  image_geometry_input input = geometry_input(geometry);
+  if (attributes) {
+    input.sizeLimits = size_limits(geometry.limits);
+    publish_geometry_ranges(*this, input, {});
+  }
+  if (values) store_geometry_values(*this, input, {});
+  share_geometry_copies(*this, input);
   publish_stamps(values, attributes);
   return ZYRA_OK;
 }
@@ -260,181 +235,43 @@ std::pair<int32_t, int32_t> viewiidc2::footer_bytes() {
 
 zyra_property* viewiidc2::frame_copy(size_t first, size_t copy) { return m_properties.view_copy(first + copy); }
 
-void viewiidc2::publish_geometry_ranges(const image_geometry& geometry) {
-  const format_bytes& bytes = geometry.bytes;
-  const int64_t p = bytes.rowStep;
-  int32_t hb = 1;
-  int32_t vb = 1;
-  get_currentbinning(hb, vb);
-  subarraylimits limits = geometry.limits;
-  if (uses_subarray_units() || !is_multiview()) {
-    int32_t h = hb;
-    int32_t v = vb;
-    if (get_subarray_limits(limits, h, v).failed()) limits = geometry.limits;
-    h = std::max(h, 1);
-    v = std::max(v, 1);
-    limits.h_size.min /= h;
-    limits.h_size.max /= h;
-    limits.v_size.min /= v;
-    limits.v_size.max /= v;
-  }
-  const int64_t hmin = limits.h_size.min;
-  const int64_t hmax = limits.h_size.max;
-  const int64_t vmin = limits.v_size.min;
-  const int64_t vmax = limits.v_size.max;
-  const int64_t height = geometry.region.height;
-  const bool bundle = is_framebundle_on();
+// The sizes range over the sensor's limits in binned pixels, which the subarray units shape.
+subarraylimits viewiidc2::size_limits(const subarraylimits& binned) {
+  subarraylimits limits = binned;
+  if (!uses_subarray_units() && is_multiview()) return limits;
+  int32_t h = 1;
+  int32_t v = 1;
+  get_currentbinning(h, v);
+  if (get_subarray_limits(limits, h, v).failed()) limits = binned;
+  h = std::max(h, 1);
+  v = std::max(v, 1);
+  limits.h_size.min /= h;
+  limits.h_size.max /= h;
+  limits.v_size.min /= v;
+  limits.v_size.max /= v;
+  return limits;
+}
+
+image_geometry_input viewiidc2::geometry_input(const image_geometry& geometry) {
   const auto [footer, footerOffset] = footer_bytes();
-  const int64_t f = keeps_frames_indevice() ? 0 : footer;
-  publish(property_at(prop_index::image_width), hmin, hmax, 1);
-  publish(property_at(prop_index::frame_width), hmin, hmax, 1);
-  publish(property_at(prop_index::image_height), vmin, vmax, 1);
-  publish(property_at(prop_index::frame_height), vmin, vmax, 1);
-  const int64_t rowMax = bytes.row_bytes(hmax);
-  publish(property_at(prop_index::frame_rowbytes), p, rowMax, p);
-  const int64_t rowScale = bundle ? height : 1;
-  publish(property_at(prop_index::image_rowbytes), p * rowScale, rowMax * rowScale, p * rowScale);
-  const int64_t fmax = rowMax * vmax + f;
-  publish(property_at(prop_index::frame_framebytes), p, fmax, p);
-  if (footerOffset > 0) publish(property_at(prop_index::image_footer_top_offset_bytes), 0, fmax - footer, 0);
-  const int64_t bundleMax = std::max<int64_t>(truncated_int(property_at(prop_index::framebundle_number).get_max()), 1);
-  const int64_t current = bytes.row_bytes(value_of(prop_index::subarray_hsize)) * value_of(prop_index::subarray_vsize);
-  const int64_t imageMax = bundle ? (f + current) * bundleMax : fmax;
-  publish_frame_bytes(prop_index::image_framebytes, k_imageFrameCopies, p, imageMax, p);
-  publish(property_at(prop_index::buffer_rowbytes), p * rowScale, rowMax * rowScale, 1);
-  const int64_t bufferMax = bundle ? (current + footer) * bundleMax : rowMax * vmax + footer;
-  publish_frame_bytes(prop_index::buffer_framebytes, k_bufferFrameCopies, p, bufferMax, 1);
-  publish_top_offset_ranges();
-  if (m_opening) {
-    zyra_property& bufferType = property_at(prop_index::buffer_pixel_type);
-    std::vector<int32_t> types;
-    if ((m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
-    if ((m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
-    if (has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12);
-    bufferType.set_attribute(iidc2_attr::figure);
-    bufferType.set_valuelist(types);
-    bufferType.set_default(property_at(prop_index::image_pixel_type).get_default());
-  }
-}
-
-// The image starts each buffer; the second view begins behind the first, so its offsets range over
-// the frame bytes of the layout in force, which a change of sensor mode after the open changes.
-void viewiidc2::publish_top_offset_ranges() {
-  for (const auto& [index, first, frames] :
-       {std::tuple{prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies},
-        std::tuple{prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies}}) {
-    publish(property_at(index), 0, 0, 0);
-    for (size_t copy : {size_t{0}, k_parentCopy, k_view1Copy}) {
-      if (zyra_property* c = frame_copy(first, copy)) publish(*c, 0, 0, 0);
+  const int32_t n = is_framebundle_on() ? bundle_number() : 1;
+  image_geometry_input input{.geometry = geometry,
+                             .footer = footer,
+                             .footerOffset = footerOffset,
+                             .storedFooter = saturated_int(int64_t{m_footerSize} * n),
+                             .bundleFrames = n,
+                             .multiview = is_multiview()};
+  input.copyOf = [this](uint32_t index, size_t copy) -> zyra_property* {
+    const std::pair<uint32_t, size_t> tables[] = {{prop_index::image_framebytes, k_imageFrameCopies},
+                                                  {prop_index::image_top_offset_bytes, k_imageTopCopies},
+                                                  {prop_index::buffer_framebytes, k_bufferFrameCopies},
+                                                  {prop_index::buffer_top_offset_bytes, k_bufferTopCopies}};
+    for (const auto& [property, first] : tables) {
+      if (property == index) return frame_copy(first, copy);
     }
-    if (zyra_property* second = frame_copy(first, k_view2Copy)) {
-      const zyra_property* parent = frame_copy(frames, k_parentCopy);
-      publish(*second, 0, parent != nullptr ? static_cast<int64_t>(parent->get_max()) : 0, 0);
-    }
-  }
-}
-
-// The frame-byte ranges of the whole frame and, with per-view copies, of each view.
-void viewiidc2::publish_frame_bytes(uint32_t index, size_t first, int64_t min, int64_t max, int64_t step) {
-  zyra_property* single = frame_copy(first, 0);
-  if (single == nullptr) {
-    publish(property_at(index), min, max, step);
-    return;
-  }
-  if (!is_multiview()) {
-    publish(*single, min, max, step);
-    return;
-  }
-  for (size_t copy : {k_view1Copy, k_view2Copy}) {
-    if (zyra_property* c = frame_copy(first, copy)) publish(*c, min, max, step);
-  }
-  if (zyra_property* parent = frame_copy(first, k_parentCopy)) publish(*parent, min, k_views * max, step);
-}
-
-void viewiidc2::store_frame_bytes(uint32_t index, size_t first, int64_t value) {
-  zyra_property* single = frame_copy(first, 0);
-  if (single == nullptr) {
-    set_value(&property_at(index), value);
-    return;
-  }
-  if (!is_multiview()) {
-    set_value(single, value);
-    return;
-  }
-  set_value(frame_copy(first, k_parentCopy), k_views * value);
-  set_value(frame_copy(first, k_view1Copy), value);
-  set_value(frame_copy(first, k_view2Copy), value);
-}
-
-void viewiidc2::store_top_offsets(uint32_t index, size_t first, size_t frames, int64_t value, int32_t bundle) {
-  set_value(&property_at(index), value);
-  set_value(frame_copy(first, is_multiview() ? k_parentCopy : 0), value);
-  set_value(frame_copy(first, k_view1Copy), value);
-  if (zyra_property* second = frame_copy(first, k_view2Copy)) {
-    const zyra_property* viewFrames = frame_copy(frames, k_view1Copy);
-    const int64_t bytes = viewFrames != nullptr ? static_cast<int64_t>(viewFrames->get_value()) : 0;
-    set_value(second, value + bytes / std::max(bundle, 1));
-  }
-}
-
-void viewiidc2::store_geometry_values(const image_geometry& geometry) {
-  const format_bytes& bytes = geometry.bytes;
-  const imageformat& format = bytes.format;
-  const int64_t w = geometry.region.width;
-  const int64_t h = geometry.region.height;
-  const int64_t rb = bytes.row_bytes(w);
-  const bool bundle = is_framebundle_on();
-  const int32_t n = bundle ? bundle_number() : 1;
-  const int32_t footer = footer_bytes().first;
-  const int64_t f = keeps_frames_indevice() ? 0 : footer;
-  set_value(&property_at(prop_index::image_width), w);
-  set_value(&property_at(prop_index::image_height), h);
-  set_value(&property_at(prop_index::frame_width), w);
-  set_value(&property_at(prop_index::frame_height), h);
-  set_value(&property_at(prop_index::frame_rowbytes), rb);
-  const int64_t fb = rb * h + f;
-  set_value(&property_at(prop_index::frame_framebytes), fb);
-  zyra_property& footerTop = property_at(prop_index::image_footer_top_offset_bytes);
-  if (footerTop.is_readable()) set_value(&footerTop, fb - footer);
-  set_value(&property_at(prop_index::image_rowbytes), bundle ? fb : rb);
-  store_frame_bytes(prop_index::image_framebytes, k_imageFrameCopies, bundle ? fb * n : fb);
-  // View 2 begins behind view 1 in every layout, also in one the host switched to after the open.
-  store_top_offsets(prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies, 0, n);
-  int64_t brb = 0;
-  int64_t bb = 0;
-  int64_t bto = 0;
-  if (supports_userbuffers() || is_primarybuffer_mode()) {
-    brb = imageformat_transfer_rowbytes(format, geometry.full.width);
-    bb = brb * geometry.full.height;
-    bto = imageformat_transfer_rowbytes(format, geometry.region.x) + brb * geometry.region.y;
-  } else {
-    imageformat plain = format;
-    if ((format.code & k_packedFamily) == k_packedFamily && m_datatype != k_datatypePacked12) {
-      plain.code &= ~k_packedFamily;
-      plain.flags &= ~k_packedFlag;
-    }
-    brb = imageformat_rowbytes(plain, w);
-    bb = brb * h;
-  }
-  set_value(&property_at(prop_index::buffer_rowbytes), brb);
-  store_frame_bytes(prop_index::buffer_framebytes, k_bufferFrameCopies, (bb + footer) * n);
-  store_top_offsets(prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies, bto, n);
-  store_imageformat(format, geometry.full, geometry.region, saturated_int(int64_t{m_footerSize} * n)).ignore();
-  if (m_opening) set_value(&property_at(prop_index::image_top_offset_bytes), 0);
-  // The buffer holds the pixels the host asked for, each time it asks.
-  set_value(&property_at(prop_index::buffer_pixel_type), value_of(prop_index::image_pixel_type));
-}
-
-// The whole-frame properties show what their copies hold: both views, or the single view.
-void viewiidc2::share_view_copies() {
-  const std::pair<uint32_t, size_t> shared[] = {{prop_index::image_framebytes, k_imageFrameCopies},
-                                                {prop_index::image_top_offset_bytes, k_imageTopCopies},
-                                                {prop_index::buffer_framebytes, k_bufferFrameCopies},
-                                                {prop_index::buffer_top_offset_bytes, k_bufferTopCopies}};
-  for (const auto& [index, first] : shared) {
-    const zyra_property* source = frame_copy(first, is_multiview() ? k_parentCopy : 0);
-    if (source != nullptr) property_at(index).copy_attributes(*source, true);
-  }
+    return nullptr;
+  };
+  return input;
 }
 
 // ---- Setters ----

@@ -6,6 +6,8 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/image_geometry.h"
+#include "iidc2/common/subarray_ranges.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -16,7 +18,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_pairBase = 100;  // BINNING 204 is 2 by 4
-constexpr int32_t k_squareFactors[] = {1, 2, 4, 8};
 
 // The format record of each sensor mode.
 constexpr size_t k_recordArea = 0;
@@ -80,69 +81,11 @@ result viewiidc2::write_subarray_rect() {
 // ---- Updater ----
 
 void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
-  zyra_property& hpos = property_at(prop_index::subarray_hpos);
-  zyra_property& hsize = property_at(prop_index::subarray_hsize);
-  zyra_property& vpos = property_at(prop_index::subarray_vpos);
-  zyra_property& vsize = property_at(prop_index::subarray_vsize);
-  hpos.set_attribute(limits.h_position.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  hsize.set_attribute(limits.h_size.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  const bool fixedRows = m_quirkBits.has(iidc2_quirk::fixed_capabilities) || limits.v_position.step == 0;
-  vpos.set_attribute(fixedRows ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
-  vsize.set_attribute(limits.v_size.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  for (zyra_property* p : {&hpos, &hsize, &vpos, &vsize}) p->clear_accessflags();
-
-  zyra_property& mode = property_at(prop_index::subarray_mode);
-  std::vector<int32_t> modes = {propvalue::off_on::off};
-  if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
-    modes.push_back(propvalue::off_on::on);
-  }
-  // The attribute word first: the value list adds its range to it.
-  mode.set_attribute(modes.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  mode.set_valuelist(modes);
-  mode.clear_accessflags();
-  if (m_opening) mode.set_value(propvalue::off_on::off, 0, true);
-  const bool on = mode.get_int() == propvalue::off_on::on;
-  for (zyra_property* p : {&hpos, &hsize, &vpos, &vsize}) p->set_effective(on);
-
-  hsize.set_longrange(limits.h_size.step != 0 ? limits.h_size.min : limits.h_size.max, limits.h_size.max,
-                      limits.h_size.step);
-  vsize.set_longrange(limits.v_size.step != 0 ? limits.v_size.min : limits.v_size.max, limits.v_size.max,
-                      limits.v_size.step);
-  hpos.set_default(0);
-  vpos.set_default(0);
-  hsize.set_default(limits.h_size.max);
-  vsize.set_default(limits.v_size.max);
-
-  const std::pair<uint32_t, const int_limits*> positions[] = {{prop_index::subarray_hpos, &limits.h_position},
-                                                              {prop_index::subarray_vpos, &limits.v_position}};
-  if (!has_subarray_copies()) {
-    for (const auto& [index, range] : positions) property_at(index).set_longrange(range->min, range->max, range->step);
-    return;
-  }
-  // Every copy of both positions is a choice of the device, the single-view copy too: the
-  // positions themselves take their attributes from the copy their frame uses.
-  if (m_opening) {
-    for (const auto& [index, range] : positions) {
-      for (size_t copy = 0; copy < iidc2_copy_slot::copies_each; ++copy) {
-        if (zyra_property* each = subarray_copy(index, copy)) each->add_attribute(iidc2_attr::device_choice);
-      }
-    }
-  }
-  const bool twoViews = is_multiview();
-  for (const auto& [index, range] : positions) {
-    zyra_property* target = subarray_copy(index, twoViews ? k_parent : k_single);
-    if (target == nullptr) continue;
-    target->set_effective(on);
-    target->set_longrange(range->min, range->max, range->step);
-    // Each view's copy is in effect with the pair: the image areas take their positions from them.
-    for (size_t copy : {k_view1Copy, k_view2Copy}) {
-      zyra_property* view = twoViews ? subarray_copy(index, copy) : nullptr;
-      if (view == nullptr) continue;
-      view->set_effective(on);
-      if (target->get_elementcount() > 1) view->set_longrange(range->min, range->max, range->step);
-    }
-    set_default_allviews(target, 0);
-  }
+  const subarray_range_rule rule{.fixedRows = m_quirkBits.has(iidc2_quirk::fixed_capabilities)};
+  const bool copies = has_subarray_copies();
+  publish_subarray_ranges(*this, limits, rule, [this, copies](uint32_t index, size_t copy) {
+    return copies ? subarray_copy(index, copy) : nullptr;
+  });
 }
 
 void viewiidc2::read_subarray_values() {
@@ -246,9 +189,7 @@ result viewiidc2::update_subarray_group(const group_changes& changes) {
   }
   if (values && m_opening) read_subarray_values();
   if (values && is_readable(prop_index::binning)) {
-    const int32_t* square = std::find(std::begin(k_squareFactors), std::end(k_squareFactors), pair[0]);
-    const bool squared = pair[0] == pair[1] && square != std::end(k_squareFactors);
-    property_at(prop_index::binning).set_value(squared ? pair[0] : 1, 0, true);
+    property_at(prop_index::binning).set_value(shown_binning_value(pair[0], pair[1]), 0, true);
   }
   if (has_subarray_copies()) {
     const size_t source = is_multiview() ? k_parent : k_single;
@@ -286,13 +227,9 @@ result viewiidc2::set_subarray_viewposition(zyra_property& property, uint32_t vi
   int32_t view2Hpos = 0;
   int32_t view2Vpos = 0;
   if (!get_view_subarrays(view1, view2Hpos, view2Vpos)) return ZYRAERR_INVALIDSUBARRAY;
-  const auto word = [](int32_t v) { return static_cast<uint32_t>(std::max(v, 0)); };
-  const iidc2region area0{.w0 = word(view1[0]), .w1 = word(view1[1]), .w2 = word(view1[2]), .w3 = word(view1[3])};
-  const iidc2region area1{.w0 = word(view2Hpos), .w1 = word(view1[1]), .w2 = word(view2Vpos), .w3 = word(view1[3])};
-  iidc2feature* areas = m_regmap->feature(feature_id::array_of_image_size);
-  if (areas == nullptr) return ZYRAERR_INVALIDSUBARRAY;
-  const bool same = m_regmap->get_region(*areas, 0) == area0 && m_regmap->get_region(*areas, 1) == area1;
-  if (!same && !m_regmap->set_image_areas(area0, area1)) return ZYRAERR_INVALIDSUBARRAY;
+  if (!write_image_areas(*m_regmap, {view1[0], view2Hpos}, {view1[2], view2Vpos}, view1[1], view1[3])) {
+    return ZYRAERR_INVALIDSUBARRAY;
+  }
   undoFirst.dismiss();
   undoSecond.dismiss();
   for (uint32_t shown : {prop_index::subarray_hpos, prop_index::subarray_vpos}) {
@@ -332,12 +269,7 @@ result viewiidc2::finish_subarray_change() {
 }
 
 result viewiidc2::set_subarray_property(zyra_property& property, uint32_t element, double value) {
-  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  int32_t status = 0;
-  ZYRA_TRY(get_capturestatus(status, true));
-  if (status == 1) return ZYRAERR_BUSY;
-  if (status == 2) return ZYRAERR_NOTSTABLE;
+  ZYRA_TRY(refuse_subarray_set(*this, property, value));
   const uint32_t view = element & k_viewField;
   double current = property.get_elementvalue(static_cast<int32_t>(element & k_elementField));
   if (property.get_view_count() > 0 && view != 0) {

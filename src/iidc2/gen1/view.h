@@ -27,6 +27,7 @@
 #include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/gain_group.h"
+#include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
@@ -527,19 +528,12 @@ class viewiidc2 : public viewgrab {
   void publish_stamps(bool values, bool attributes);
   std::pair<int32_t, int32_t> footer_bytes();
   zyra_property* frame_copy(size_t first, size_t copy);
-  void publish_geometry_ranges(const image_geometry& geometry);
-  void publish_top_offset_ranges();
-  void publish_frame_bytes(uint32_t index, size_t first, int64_t min, int64_t max, int64_t step);
-  void store_frame_bytes(uint32_t index, size_t first, int64_t value);
-  void store_top_offsets(uint32_t index, size_t first, size_t frames, int64_t value, int32_t bundle);
-  void store_geometry_values(const image_geometry& geometry);
-  void share_view_copies();
+  subarraylimits size_limits(const subarraylimits& binned);
+  image_geometry_input geometry_input(const image_geometry& geometry);
 
   // Geometry steps.
   bool get_current_subarray(std::array<int32_t, 4>& subarray);
   bool get_view_subarrays(std::array<int32_t, 4>& view1, int32_t& view2Hpos, int32_t& view2Vpos);
-  void fit_readout_axis(const int_limits& position, const int_limits& size, int32_t wantedPos, int32_t wantedSize,
-                        int32_t& readPos, int32_t& readSize, int32_t& acqPos, int32_t& acqSize);
   void finish_regions(const imageformat& format, frameregion& full, frameregion& region, bool twoViews);
 
   // Device data steps.

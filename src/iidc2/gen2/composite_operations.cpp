@@ -294,6 +294,11 @@ result viewiidc2base::apply_subarray_rect() {
     }
   }
   if (const result applied = apply_subarray(); applied.code() < 0) return applied;
+  return write_device_rect();
+}
+
+// IMAGE SIZE as the device subarray, written only when the camera holds another rectangle.
+result viewiidc2base::write_device_rect() {
   std::array<int32_t, 4> subarray{};
   if (!get_device_subarray(subarray)) return ZYRAERR_INVALIDSUBARRAY;
   const iidc2rect wanted{.hpos = static_cast<uint32_t>(subarray[0]),

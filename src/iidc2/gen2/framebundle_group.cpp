@@ -7,7 +7,7 @@
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/frame_bundle.h"
-#include "iidc2/gen2/view_base.h"
+#include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -44,7 +44,7 @@ result viewiidc2base::update_framebundle_group(const group_changes& changes) {
 }
 
 // One frame of the bundle is the subarray, or the whole sensor, binned; two views stack. Frames
-// kept in the camera carry the footer of the last refresh, others the camera's stamp footer.
+// kept in the camera carry the footer of the last refresh.
 framebundle_steps viewiidc2base::bundle_steps() {
   imageformat format;
   if (get_device_pixelformat(format).failed()) return {};
@@ -57,8 +57,16 @@ framebundle_steps viewiidc2base::bundle_steps() {
   const int64_t width = truncated_int(partial ? hsize.get_value() : hsize.get_max()) / std::max(hb, 1);
   int64_t height = truncated_int(partial ? vsize.get_value() : vsize.get_max()) / std::max(vb, 1);
   if (is_multiview() && property_at(prop_index::subarray_hpos).get_view_count() > 0) height *= 2;
-  const int64_t footer = keeps_frames_indevice() || m_footerFlags != 0 ? m_footerSizeWord : 0;
-  return framebundle_steps_of(format, width, height, std::max<int64_t>(footer, 0));
+  return framebundle_steps_of(format, width, height, std::max<int64_t>(bundle_footer_bytes(), 0));
+}
+
+int64_t viewiidc2base::bundle_footer_bytes() { return keeps_frames_indevice() ? m_footerSizeWord : 0; }
+
+int64_t viewiidc2usb::bundle_footer_bytes() {
+  if (keeps_frames_indevice()) return m_footerSizeWord;
+  int32_t size = 0;
+  int32_t offset = 0;
+  return get_footer_layout(size, offset) ? size : 0;
 }
 
 }  // namespace zyra

@@ -34,6 +34,8 @@ const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
     {.groups = prop_group::output_data, .set = &viewiidc2usb::set_orientation_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2usb::set_datareduction_group},
     {.groups = prop_group::aux_data, .set = &viewiidc2usb::set_auxdatabuffer_property},
+    {.groups = prop_group::image_format, .set = &viewiidc2usb::set_imageformat_group},
+    {.groups = prop_group::subarray, .set = &viewiidc2usb::set_binning_group},
     {.groups = prop_group::master_pulse, .set = &viewiidc2usb::set_masterpulse_property},
     {.groups = prop_group::timing, .set = &viewiidc2usb::set_internaltiming_property},
     {.groups = prop_group::contrast_gain, .set = &viewiidc2usb::set_gain_property},
@@ -46,11 +48,13 @@ const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
     {.groups = prop_group::light_mode, .update = &viewiidc2usb::update_mpp_group},
     {.groups = prop_group::contrast_gain, .update = &viewiidc2usb::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2usb::update_orientation_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2usb::update_binning_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},
     {.groups = prop_group::system, .update = &viewiidc2usb::update_system_group},
     {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2usb::update_internaltiming_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2usb::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_record_group},
 };
 

@@ -285,6 +285,10 @@ int32_t viewiidc2base::get_lutpointcount() {
 
 // ---- Data type and readout speed ----
 
+// The packed 12-bit format, as the capabilities last read it: the frame path asks too, and never
+// reaches the camera.
+bool viewiidc2base::has_extrapixeltype() { return (m_pixelFormatCaps & k_pixelCaps12Packed) != 0; }
+
 result viewiidc2base::set_datatype(uint32_t type) {
   int32_t status = 0;
   if (const result asked = get_capturestatus(status, true); asked.failed()) return asked;

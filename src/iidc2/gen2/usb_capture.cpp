@@ -123,17 +123,11 @@ result viewiidc2usb::start_capture_hook(int32_t frames) {
   if (m_modelFlags.has(usb_model_flag::reset_acquisition) && (offered & k_acquisitionStopCap) != 0) {
     m_regmap->m_acqState = acquisition_stopped;
   }
-  ZYRA_TRY(record_acquisition_start(*m_regmap, acquisition_command_of(m_acqModeWord), is_triggersource_masterpulse()));
-  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
-    fire_trigger(3, 0).ignore();  // a camera that misses it shows no frames, which the host sees
-  }
-  return ZYRA_OK;
+  constexpr int32_t k_softwareStartTrigger = 3;
+  return record_view_start(*this, *m_regmap, m_acqModeWord, m_quirkFlags.has(gen2_quirk::internal_as_software_start),
+                           k_softwareStartTrigger);
 }
 
-result viewiidc2usb::stop_capture() {
-  const result stopped = viewiidc2base::stop_capture();
-  record_acquisition_stop(*m_regmap, is_triggersource_masterpulse());
-  return stopped;
-}
+result viewiidc2usb::stop_capture() { return record_view_stop(*this, *m_regmap, viewiidc2base::stop_capture()); }
 
 }  // namespace zyra

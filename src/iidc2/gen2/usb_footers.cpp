@@ -68,9 +68,8 @@ result viewiidc2usb::collect_camerastamps() {
   return ZYRA_OK;
 }
 
-// A bundle's records do not fit the one record a host asks the size of.
 result viewiidc2usb::get_framedata_size(int32_t& bytes) {
-  bytes = is_framebundle_on() ? 0 : iidc2framedata_bytes;
+  bytes = framedata_record_bytes(is_framebundle_on());
   return ZYRA_OK;
 }
 

@@ -507,12 +507,4 @@ void viewiidc2usb::build_viewproperties() {
   if (!m_openFlags.has(usb_open_flag::configuring)) viewgrab::build_viewproperties();
 }
 
-// ---- Geometry ----
-
-// The camera's subarray limits and output format come with the capture set-up; a view that has
-// none offers no capture.
-result viewiidc2usb::get_subarray_limits(subarraylimits& /*limits*/, int32_t& /*horizontal*/, int32_t& /*vertical*/) {
-  return ZYRAERR_NOTSUPPORT;
-}
-
 }  // namespace zyra

@@ -4,6 +4,7 @@
 // tells a limited firmware the version it runs as.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -64,7 +65,32 @@ class viewiidc2usb : public viewiidc2base {
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
+  bool get_device_subarray(std::array<int32_t, 4>& subarray) override;
+  result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                           int32_t header_bytes) override;
   result get_device_pixelformat(imageformat& format) override;
+  // The two views' windows in binned pixels: view 1 at (hpos[0], vpos[0]), view 2 at (hpos[1],
+  // vpos[1]), both of one width and height; false when a view leaves the sensor.
+  bool get_multiview_rect(std::array<int32_t, 2>& hpos, std::array<int32_t, 2>& vpos, int32_t& width, int32_t& height);
+  bool is_footer_format3();
+  // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none.
+  bool get_footer_layout(int32_t& size, int32_t& offset);
+  // Beside the frames kept in the camera, a bundle's frames carry the camera's stamp footer.
+  int64_t bundle_footer_bytes() override;
+  result reapply_image_rect();
+
+  // ---- Binning and subarray group ----
+  result set_binning_group(zyra_property& property, uint32_t option, double value);
+  result update_binning_group(const group_changes& changes);
+  // A binning or subarray value written to the camera alone, for a sensor mode's saved settings.
+  result apply_binning_value(zyra_property& property, uint32_t option, double value);
+  result apply_view_subarray(zyra_property& property, uint32_t option, double value);
+
+  // ---- Image format group ----
+  result set_imageformat_group(zyra_property& property, uint32_t element, double value);
+  result update_imageformat_group(const group_changes& changes);
 
   // ---- Capture and frame footers ----
   stamp_kind get_frameinfo_kind() override;
@@ -115,6 +141,28 @@ class viewiidc2usb : public viewiidc2base {
   int32_t bundle_number();
   void take_footer(int32_t slot);
   void store_camera_stamp(const iidc2framedata& data, int32_t slot, bool wholeRecord);
+  bool is_line_readout();
+  int32_t line_bundle_height();
+  int32_t least_readout_width();
+  std::array<int32_t, 4> wanted_area(int32_t hb, int32_t vb);
+  // The current binning of each axis, 1 for a factor below 1.
+  std::array<int32_t, 2> binning_divisors();
+  bool calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region);
+  void finish_regions(frameregion& full, frameregion& region, bool twoViews);
+  zyra_property* subarray_view_copy(uint32_t index, int32_t copy);
+  bool is_subarray_property(const zyra_property& property);
+  bool is_selected_lines_property(const zyra_property& property);
+  bool has_subarray_copies();
+  result write_binning(double value);
+  result write_subarray(zyra_property& property, uint32_t option, double value);
+  std::array<int32_t, 2> binning_pair();
+  void read_subarray_values();
+  void publish_selected_lines();
+  void derive_datatype(const imageformat& format);
+  void publish_footer_format(bool values, bool attributes);
+  void publish_bit_depths();
+  void read_bit_depth();
+  void publish_stamps(bool values, bool attributes);
 
   static const group_updater_row<viewiidc2usb> k_updaters[];
   static const group_setter_row<viewiidc2usb> k_setters[];
@@ -134,6 +182,7 @@ class viewiidc2usb : public viewiidc2base {
   footer_layout m_footerLayout = footer_layout::big_endian;
   int32_t m_footerBundle = 1;          // footers a completed frame carries
   bool m_footerDataReduction = false;  // data reduction was on at setup: no footers read
+  int32_t m_footerBytesCache = 0;      // where a format-3 footer starts, from the last look outside capture
 };
 
 }  // namespace zyra

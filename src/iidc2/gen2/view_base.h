@@ -218,7 +218,7 @@ class viewiidc2base : public viewgrab {
   // ---- Composite operations ----
   size_t modesettings_index(int32_t sensorMode);
   result update_binning_values(bool apply);
-  bool get_device_subarray(std::array<int32_t, 4>& subarray);  // hpos, vpos, hsize, vsize in device pixels
+  virtual bool get_device_subarray(std::array<int32_t, 4>& subarray);  // hpos, vpos, hsize, vsize in device pixels
   bool get_image_maxsize(int32_t& width, int32_t& height);
   bool supports_trigger(int32_t source, int32_t mode);
   result get_triggertype(int32_t& type);
@@ -228,6 +228,9 @@ class viewiidc2base : public viewgrab {
   void update_timing_properties(bool values, bool attributes);
   result apply_prehsync(const zyra_property& changed, double value);
   result apply_subarray_rect();
+  result write_device_rect();
+  // FRAMEBUNDLE MODE goes OFF through its own set handler when it is ON.
+  void disable_framebundle();
   bool get_frameinterval_range(gen2_range& range);
   bool get_lineinterval_limits(gen2_range& range);
   void sweep_effective_attributes();
@@ -244,6 +247,7 @@ class viewiidc2base : public viewgrab {
   bool get_recordsessionflag() override;
   int32_t get_lutpointcount() override;
   result set_datatype(uint32_t type) override;
+  bool has_extrapixeltype() override;
   result set_readoutspeed(int32_t speed) override;
   result write_devicememory(std::span<uint8_t> block) override;
   result read_devicememory(std::span<uint8_t> block) override;
@@ -311,6 +315,8 @@ class viewiidc2base : public viewgrab {
   std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
   void publish_full_well();
   framebundle_steps bundle_steps();
+  // The footer bytes each frame of a bundle carries beside its pixels.
+  virtual int64_t bundle_footer_bytes();
   double pixel_pitch_metres();
   result set_line_timing(zyra_property& property, double value);
   void publish_internal_timing(const timing_modes& modes);

@@ -17,10 +17,16 @@ signal_function g_previous = nullptr;
 
 // The process ends with the code of a process that an interrupt ended, and nothing of it is
 // destroyed on the way out: the host's threads may still be inside the module, whose handler has
-// closed what must be closed; only the output still buffered is written.
+// closed what must be closed; only the output still buffered is written. Not by ExitProcess, which
+// `_Exit` calls: it would end the other threads wherever they are and then detach every library on
+// this thread, running their exit functions and static destructors, which wait for locks that the
+// handler or an ended thread holds. TerminateProcess detaches no library and ends every thread,
+// this one too; the wait only keeps this thread from going on meanwhile.
 void on_signal(int signal) {
   if (g_handler != nullptr) g_handler(signal);
   std::fflush(nullptr);
+  HANDLE self = GetCurrentProcess();
+  if (TerminateProcess(self, interrupted_exit_code(signal))) WaitForSingleObject(self, INFINITE);
   std::_Exit(static_cast<int>(interrupted_exit_code(signal)));
 }
 

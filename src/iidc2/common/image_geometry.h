@@ -1,0 +1,69 @@
+// The image geometry both IIDC2 generations show the host: image and frame sizes, row and frame
+// bytes, the host buffer's layout, the top offsets and, on two-view cameras, the copies of each
+// view, from the regions of the current subarray and the format the camera sends. What differs
+// between the generations is a row of options.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "iidc2/regmap/register_map.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/toolkit/image_format_group.h"
+
+namespace zyra {
+
+// Which of the four per-view copies of a frame-byte or top-offset property.
+namespace geometry_copy {
+inline constexpr size_t single = 0;
+inline constexpr size_t both = 1;
+inline constexpr size_t view1 = 2;
+inline constexpr size_t view2 = 3;
+}  // namespace geometry_copy
+
+struct image_geometry_rule {
+  // The bundle ranges follow the format's bundle layout (the current or the largest bundle) and
+  // the buffer rows the limits' row alignment; else a bundle counts the current subarray.
+  bool bundleByFormat = false;
+  // The top offsets' own ranges are laid down while the view opens only.
+  bool topOffsetsOnOpen = false;
+};
+
+struct image_geometry_input {
+  image_geometry geometry;
+  subarraylimits sizeLimits{};  // the width and height ranges, in binned pixels
+  int32_t footer = 0;           // bytes of a frame's footer
+  int32_t footerOffset = 0;     // where the footer starts; 0 when it does not lie behind the image
+  int32_t storedFooter = 0;     // what the view base records as the footer bytes
+  int32_t bundleFrames = 1;     // FRAMEBUNDLE NUMBER while frame bundles are on, else 1
+  bool multiview = false;
+  // The per-view copy `copy` of the property at `index`; none when the camera has one view.
+  std::function<zyra_property*(uint32_t index, size_t copy)> copyOf;
+};
+
+void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule);
+void store_geometry_values(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule);
+// The whole-frame properties show what their copies hold: both views, or the single view.
+void share_geometry_copies(viewgrab& view, const image_geometry_input& input);
+
+// The view base's image layout, then the buffer layout and per-view records both generations add.
+result store_iidc2_imageformat(viewgrab& view, const imageformat& format, const frameregion& full,
+                               const frameregion& region, int32_t headerBytes, bool footerFormat3,
+                               int32_t bundleFrames);
+
+// The two image areas of a two-view camera, written only when the camera holds others; false when
+// the camera has no areas or refuses them.
+bool write_image_areas(iidc2regmap& regmap, const std::array<int32_t, 2>& hpos, const std::array<int32_t, 2>& vpos,
+                       int32_t width, int32_t height);
+
+// COLORTYPE's choices: B/W where PIXEL CODING offers a monochrome coding, else none.
+std::vector<int32_t> offered_colour_types(iidc2regmap& regmap);
+
+// The bit depths BIT PER CHANNEL offers for the data type, the pixel type and PIXEL SIZE's bits.
+std::vector<int32_t> offered_bit_depths(uint32_t datatype, int32_t pixelType, uint32_t pixelSizes);
+// BIT PER CHANNEL of a pixel-format type: 8, 12 for the two 12-bit types, else 16; 0 none.
+int32_t bits_of_pixel_format(int32_t type);
+
+}  // namespace zyra
