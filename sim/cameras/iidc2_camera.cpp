@@ -107,6 +107,10 @@ iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> bl
   publish_directory(model);
   for (iidc2_block& block : blocks) place(std::move(block));
   if (!model.compatibleModel.empty()) publish_compatible_identity(model);
+  if (model.coaxial) {
+    m_words[link_config] = model.linkConfig;
+    m_words[link_config_copy] = model.linkConfig;
+  }
 }
 
 // Each text in four words of 16 bytes, little-endian as every register.
@@ -176,6 +180,7 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
     case iidc2_kind::enumerated: {
       std::array<uint32_t, 4> caps{};
       for (uint32_t v : b.allowed) caps[v / 32] |= 1u << (v % 32);
+      if (m_model.coaxial) std::reverse(caps.begin(), caps.end());
       for (uint64_t i = 0; i < 4; ++i) m_words[at + k_bodyOffset + 4 * i] = caps[i];
       m_words[at + k_enumValueOffset] = b.value;
       break;

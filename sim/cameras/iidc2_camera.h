@@ -118,6 +118,7 @@ struct iidc2_model {
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
   uint32_t exposureOffset = 0;          // EXPOSURE TIME OFFSET in microseconds; none when 0
   bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
+  bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;
@@ -125,13 +126,21 @@ struct iidc2_model {
   std::string_view compatibleSerial;
   uint32_t compatibleId = 0;
   std::string_view rowName;  // the simulator's name of the row, where the model text has blanks
+  // On a coaxial link: the channel says so, the camera stores the capability words of its
+  // enumerated features last word first, keeps its link set-up in two registers that agree, and
+  // writes its footer into the last line of each frame once FOOTER MODE is on.
+  bool coaxial = false;
+  uint32_t linkConfig = 0x10000;  // the link set-up both registers hold
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
-// USB 3 cameras.
+// USB 3 and coaxial cameras.
 std::span<const iidc2_model> iidc2_models();
 std::span<const iidc2_model> iidc2_usb3_models();
+std::span<const iidc2_model> iidc2_coaxial_models();
 const iidc2_model* find_iidc2_model(std::string_view model);
+// The model of a row by the simulator's name of it (its row name, else its model text).
+const iidc2_model* find_iidc2_row(std::string_view name);
 
 // One transfer as the camera saw it.
 struct iidc2_transfer {
@@ -165,6 +174,9 @@ class iidc2_camera {
   static constexpr uint64_t compatible_version = 0x10000F0;
   static constexpr uint64_t compatible_id = 0x103109C;
   static constexpr uint64_t compatible_serial = 0x1000110;
+  // A coaxial camera's link set-up, the same value in both.
+  static constexpr uint64_t link_config = 0x4014;
+  static constexpr uint64_t link_config_copy = 0x4018;
 
   explicit iidc2_camera(const iidc2_model& model, std::string_view firmware = {});
   // A camera with the given blocks besides the directory; for tests that shape one themselves.

@@ -40,6 +40,7 @@ constexpr block_place k_places[] = {
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
@@ -97,6 +98,7 @@ constexpr block_place k_places[] = {
     {"FOOTER SIZE", 67, 0x0040, iidc2_kind::size},
     {"FOOTER RESET ALL", 67, 0x0100, iidc2_kind::bitfield},
     {"FOOTER FORMAT", 67, 0x0180, iidc2_kind::enumerated},
+    {"FOOTER MODE", 67, 0x01A0, iidc2_kind::enumerated},
     {"WRITE USER AREA", 71, 0x0020, iidc2_kind::string},
     {"EXTRACTION MODE", 71, 0x0200, iidc2_kind::enumerated},
     {"EXTRACTION WRITE DATA", 71, 0x0220, iidc2_kind::enumerated},
@@ -210,6 +212,16 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+  if (model.roiSwitching) {
+    // The large area over the whole sensor, the small one a quarter of its height.
+    iidc2_block areas = at("ARRAY OF IMAGE SIZE");
+    areas.limits = {uh, uh, uh, w, 0, uv, uv, uv, h};
+    areas.regions = {{0, w, 0, h}, {0, w, 0, h / 4}};
+    blocks.push_back(areas);
+    iidc2_block counts = number("ARRAY OF ROISWITCING FRAME COUNT", 0, 0, 1, 1000, 0);
+    counts.elements = {1, 4};
+    blocks.push_back(counts);
+  }
 }
 
 void add_acquisition(block_list& blocks, const iidc2_model& model) {
@@ -222,8 +234,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
-  if (has_two_areas(model)) {
-    // Microseconds for each view.
+  if (has_two_areas(model) || model.roiSwitching) {
+    // Microseconds for each view, or for each area.
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
     views.elements = {10000, 10000};
     blocks.push_back(views);
@@ -345,6 +357,8 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     const std::vector<uint32_t> formats =
         model.footerFormat == k_lineFooter ? std::vector<uint32_t>{0, 8, k_lineFooter} : std::vector<uint32_t>{0, 8};
     blocks.push_back(choice("FOOTER FORMAT", formats, model.footerFormat));
+    // Off until the host asks for the footer line.
+    if (model.coaxial) blocks.push_back(choice("FOOTER MODE", {0, 1}, 0));
   }
   if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
@@ -504,16 +518,54 @@ const iidc2_model k_usb3Models[] = {
      .rowName = "Vantrel-Compatible"},
 };
 
+// The second generation's cameras on coaxial links: the early and later firmware of one family
+// with its high-speed sibling, a scientific head, and a first-generation model that also comes on
+// a coaxial link, listed under a name of its own.
+const iidc2_model k_coaxialModels[] = {
+    {.model = "Z50159-20C",
+     .firmware = "0.95",
+     .width = 2048,
+     .height = 2048,
+     .lut = true,
+     .conversionFactors = true,
+     .lineTiming = true,
+     .cooler = true,
+     .coaxial = true},
+    {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
+    {.model = "Z50185-1",
+     .firmware = "1.10",
+     .width = 2048,
+     .height = 2048,
+     .limitedVersion = true,
+     .configurationStatus = true,
+     .rowName = "Z50185-1/k5",
+     .coaxial = true},
+};
+
+constexpr std::span<const iidc2_model> k_allLists[] = {k_models, k_usb3Models, k_coaxialModels};
+
 }  // namespace
 
 std::span<const iidc2_model> iidc2_models() { return k_models; }
 
 std::span<const iidc2_model> iidc2_usb3_models() { return k_usb3Models; }
 
+std::span<const iidc2_model> iidc2_coaxial_models() { return k_coaxialModels; }
+
 const iidc2_model* find_iidc2_model(std::string_view model) {
-  for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+  for (std::span<const iidc2_model> list : k_allLists) {
     for (const iidc2_model& row : list) {
       if (row.model == model) return &row;
+    }
+  }
+  return nullptr;
+}
+
+const iidc2_model* find_iidc2_row(std::string_view name) {
+  for (std::span<const iidc2_model> list : k_allLists) {
+    for (const iidc2_model& row : list) {
+      if ((row.rowName.empty() ? row.model : row.rowName) == name) return &row;
     }
   }
   return nullptr;

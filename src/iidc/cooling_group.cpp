@@ -232,13 +232,9 @@ void iidc_cooling_group::update_fan(uint32_t inquiry, int32_t fanLock, bool valu
 result iidc_cooling_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   switch (property.get_id()) {
     case prop_id::sensor_temperature_target: {
-      if (property.get_attribute().has(prop_attr::round_up)) {
-        value = std::clamp(value, property.get_min(), property.get_max());
-      }
-      if (const result valid = check_valid(property, value); valid.failed()) return valid;
+      if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
       ZYRA_TRY(view.m_grabber->set_feature_value_by_index(k_targetFeature, value));
       break;
     }

@@ -426,8 +426,7 @@ void iidc_image_format_group::set_whole(uint32_t index, int64_t value) {
 result iidc_image_format_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   switch (property.get_id()) {
     case prop_id::bit_per_channel:
       ZYRA_TRY(view.m_grabber->set_bits_per_channel(static_cast<int32_t>(value)));
@@ -514,8 +513,7 @@ void iidc_frame_bundle_group::update(const group_changes& changes) {
 result iidc_frame_bundle_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   if (property.get_id() == prop_id::framebundle_mode) {
     ZYRA_TRY(view.m_grabber->set_framebundle_mode(value == k_bundleOff ? 1 : 2));
     property.set_value(value, 0, true);

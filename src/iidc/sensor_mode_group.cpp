@@ -304,8 +304,7 @@ void iidc_sensor_mode_group::update_ccdmode_values() {
 
 result iidc_sensor_mode_group::set(zyra_property& property, int32_t option, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDVALUE;
-  if (const result valid = check_valid(property, value, ZYRAERR_INVALIDVALUE); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value, ZYRAERR_INVALIDVALUE); valid.failed()) return valid;
   const uint32_t id = property.get_id();
   if (id == prop_id::readout_direction) return set_readout_direction(property, option, value);
   if (property.get_value() == value) return ZYRA_OK;

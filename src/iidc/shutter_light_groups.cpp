@@ -58,8 +58,7 @@ void iidc_light_mode_group::update(const group_changes& changes) {
 result iidc_light_mode_group::set(zyra_property& property, int32_t, double value) {
   if (property.get_id() != prop_id::light_mode) return ZYRAERR_INVALIDPROPERTY;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   ZYRA_TRY(m_view.m_grabber->set_feature_value_by_index(k_lightFeature, value != k_lowLight ? 1.0 : 0.0));
   property.set_value(value);
   m_view.m_changes.raise(prop_group::contrast_gain);
@@ -91,8 +90,7 @@ void iidc_mechanical_shutter_group::update(const group_changes& changes) {
 result iidc_mechanical_shutter_group::set(zyra_property& property, int32_t, double value) {
   if (property.get_id() != prop_id::mechanical_shutter) return ZYRAERR_INVALIDPARAM;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   int32_t code = 0;
   switch (static_cast<int32_t>(value)) {
     case k_shutterAuto:

@@ -466,8 +466,7 @@ bool iidc_trigger_group::has_software_trigger() {
 result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   if (parent_is_capturing()) {
     // The combined view sets its sub-cameras' triggers when its own capture ends.
     property.set_value(value);

@@ -381,8 +381,7 @@ result viewiidc::set_intensitylut(zyra_property* property, double value) {
     return ZYRAERR_UNREACH;
   }
   if (const result writable = check_writable(*property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDVALUE;
-  if (const result valid = check_valid(*property, value, ZYRAERR_INVALIDVALUE); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(*property, value, ZYRAERR_INVALIDVALUE); valid.failed()) return valid;
   const zyra_property& whiteClip = property_at(prop_index::intensity_lut_white_clip);
   const zyra_property& blackClip = property_at(prop_index::intensity_lut_black_clip);
   int32_t white = whiteClip.get_int();
@@ -507,8 +506,7 @@ result viewiidc::update_systemalive(zyra_property* property) {
 
 result viewiidc::set_outputdata_orientation(zyra_property* property, double value) {
   if (const result writable = check_writable(*property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(*property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(*property, value); valid.failed()) return valid;
   if (property->get_id() != prop_id::bit_per_channel) return viewgrab::set_outputdata_orientation(property, value);
   ZYRA_TRY(m_grabber->set_bits_per_channel(static_cast<int32_t>(value)));
   m_changes.raise(prop_group::output_data);

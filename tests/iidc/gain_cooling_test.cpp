@@ -85,6 +85,13 @@ TEST_F(groups, cooler_writes_and_volatile_temperature) {
   EXPECT_EQ(write(prop_index::sensor_temperature_target, -60), ZYRAERR_NOCONNECTION);
   EXPECT_DOUBLE_EQ(target.get_value(), -70);
   EXPECT_EQ(write(prop_index::sensor_temperature_target, std::nan("")), ZYRAERR_INVALIDPARAM);
+  // The target rounds any value onto its range: an infinity is taken as the end it points past.
+  for (const double beyond : {HUGE_VAL, -HUGE_VAL}) {
+    ASSERT_EQ(set(prop_id::sensor_temperature_target, beyond), ZYRA_OK) << beyond;
+    const double end = beyond > 0 ? target.get_max() : target.get_min();
+    EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, k_targetFeature).back().value, end);
+    EXPECT_DOUBLE_EQ(target.get_value(), end);
+  }
   EXPECT_DOUBLE_EQ(value(prop_id::sensor_temperature), -65);
   EXPECT_EQ(value(prop_id::sensor_cooler_status), 2);
 }

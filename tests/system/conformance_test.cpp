@@ -91,6 +91,8 @@ struct left_out {
   const char* reason;
 };
 
+constexpr const char* k_noLinkLimits = "its view reads no subarray limits of the link yet: nothing to capture";
+
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -144,6 +146,12 @@ constexpr left_out k_leftOut[] = {
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
+    // The coaxial cameras open, close and keep their properties' rules; their view reads no
+    // subarray limits of the link yet.
+    {"Z50159-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50159-60-50P", left_out_part::image, k_noLinkLimits},
+    {"Z50183-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50185-1/k5", left_out_part::image, k_noLinkLimits},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -365,19 +373,7 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-constexpr const char* k_exposureOnLines =
-    "its exposure at the published minimum reads back longer, put onto its counted lines";
 const open_fault k_openFaults[] = {
-    {"Z6115-21C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115-22C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115-53C", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98ER", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98EW", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98HR", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6101-98-12ER", 0x001F0110, k_anyValue, k_exposureOnLines},
-    {"Z6115S-026924", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
-    {"Z50204-01", 0x001F0110, k_anyValue,
-     "its two-view exposure at the published minimum 0.001 s reads back 0.001001926 s"},
     {"Z50143-01CD", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
     {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
     {"Z6116-51", 0x00400210, 10,

@@ -56,10 +56,12 @@ enum class calibration_data { none, written };
 struct model_row {
   const char* camera;
   const char* modelText;
-  const char* version;            // the firmware, or the "INF" text where the model reports that
-  size image;                     // 0 x 0: the camera has no image size
-  size sensor;                    // 0 x 0: the camera has no sensor size
-  std::optional<range> exposure;  // none: not compared
+  const char* version;  // the firmware, or the "INF" text where the model reports that
+  size image;           // 0 x 0: the camera has no image size
+  size sensor;          // 0 x 0: the camera has no sensor size
+  // none: not compared. Its shortest is the one a host can set and read back: where the camera keeps
+  // its exposure on counted lines or on a line grid, the floor as it lands there.
+  std::optional<range> exposure;
   int32_t open = ZYRA_OK;
   std::optional<size> largest{};
   const zyra_guid* hostId = nullptr;
@@ -220,7 +222,14 @@ const model_row k_rows[] = {
     {"Z50178-10E", "Z50178-10E", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
     {"16M_TEMCCD", "16M_TEMCCD", "1.00", {4096, 4096}, {4096, 4096}, range{0.02, 7200, 0.001}},
     // Two views of the sensor, one below the other, fit a frame.
-    {"Z50204-01", "Z50204-01", "1.00", {1600, 1100}, {1600, 1100}, range{0.001, 1, 0.001}, ZYRA_OK, size{1600, 2200}},
+    {"Z50204-01",
+     "Z50204-01",
+     "1.00",
+     {1600, 1100},
+     {1600, 1100},
+     range{0.00100192629, 1, 0.001},
+     ZYRA_OK,
+     size{1600, 2200}},
     // 256 lines of 100 to 65535 clocks of 30 MHz.
     {"Z50153-JIG01",
      "Z50101-624",
@@ -288,7 +297,7 @@ const model_row k_rows[] = {
     // It bins by 2 or 4, so it opens binned by 2.
     {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, range{33140 / 1e8, 10, 1e-5}},
     // At the fast readout speed its exposures fall on a grid of 16.6 microseconds.
-    {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
     {"Z6102-52-24DS", "Z6102-52-24DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     // One to 30 frames of 1532000 clocks of 48 MHz at the fast speed.
     {"Z6110-10",
@@ -438,11 +447,11 @@ const model_row k_rows[] = {
      size{2048, 2048}},
     {"Z6101-64-24W", "Z6101-64-24W", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     // As the Z6101-98-12ER: the fast scan rounds to 16.6 microseconds.
-    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
-    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
+    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
     // It opens binned by 2; its tables round to 20 microseconds before firmware 1.0B, then to 10.
-    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 2e-5}},
-    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 1e-5}},
+    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{0.0201485, 7200, 2e-5}},
+    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{0.0201485, 7200, 1e-5}},
     {"Z6101-98XAF", "Z6101-98XAF", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6101-98XAR", "Z6101-98XAR", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6101-98XAS", "Z6101-98XAS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
@@ -670,10 +679,10 @@ const model_row k_rows[] = {
     {"Z6113-16C", "Z6113-16C", "1.00", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
     // The Z6115 heads outside their line mode take the camera's "AET" range on the timing model's
     // 10-microsecond quantum.
-    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
-    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
-    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
-    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
+    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
+    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
+    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
     // Binned by 2 at the fast scan, its exposure ends on a line of 23650 clocks of 100 MHz, and it
     // holds exposures of up to 20 hours on the 20-microsecond grid.
     {"Z6102-41SF-09C355", "Z6102-41SF-09C355", "1.00", {2000, 1312}, {4000, 2624}, range{23650 / 1e8, 72000, 2e-5}},

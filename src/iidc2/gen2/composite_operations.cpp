@@ -236,10 +236,9 @@ result viewiidc2base::apply_prehsync(const zyra_property& changed, double value)
   if (&changed != &property_at(prop_index::internal_frame_interval)) {
     value = property_at(prop_index::internal_frame_interval).get_value();
   }
-  gen2_range delayRange;
-  if (get_prehsyncdelay_range(delayRange).failed()) return translate_error(ZYRAERR_INVALIDPARAM);
-  const auto count = static_cast<int64_t>(property_at(prop_index::output_trigger_pre_hsync_count).get_value());
-  const int64_t base = std::max(static_cast<int64_t>(delayRange.minimum), count);
+  const std::optional<prehsync_counts> counts = read_prehsync_counts();
+  if (!counts.has_value()) return translate_error(ZYRAERR_INVALIDPARAM);
+  const auto [delayRange, count, base] = *counts;
   double slack = 0;
   if (is_freerun()) {
     double exposure = property_at(prop_index::exposure_time).get_value();
@@ -259,6 +258,21 @@ result viewiidc2base::apply_prehsync(const zyra_property& changed, double value)
     slack = is_triggersource_software() ? 0 : property_at(prop_index::trigger_delay).get_value();
   }
   if (line <= 0) return ZYRAERR_INVALIDPARAM;  // a line of no duration sets no count
+  return write_prehsync(delayRange, count, base, slack, line);
+}
+
+std::optional<viewiidc2base::prehsync_counts> viewiidc2base::read_prehsync_counts() {
+  prehsync_counts counts;
+  if (get_prehsyncdelay_range(counts.range).failed()) return std::nullopt;
+  counts.pulses = static_cast<int64_t>(property_at(prop_index::output_trigger_pre_hsync_count).get_value());
+  counts.least = std::max(static_cast<int64_t>(counts.range.minimum), counts.pulses);
+  return counts;
+}
+
+// The delay in whole lines that cover the slack, from the least count on, and the pulse count; a
+// refused pulse count leaves the delay written again.
+result viewiidc2base::write_prehsync(const gen2_range& delayRange, int64_t count, int64_t base, double slack,
+                                     double line) {
   const double extra = std::ceil(slack / line - 0.01);
   const double delay = std::min(delayRange.maximum, static_cast<double>(base) + extra);
   if (!m_regmap->set_output_prehsync_delay(delay)) return translate_error(ZYRAERR_INVALIDPARAM);

@@ -139,6 +139,16 @@ std::optional<time_triple> timinginfo::get_timetriple(const vexa_camstate& camer
 
 namespace {
 
+// The kind the exposure in force is read back by. A model without an exposure form of its own for
+// external modes writes them in its internal one.
+int32_t read_back_kind(const base_terms& terms) {
+  const timing_context& context = terms.context();
+  const bool external =
+      is_external_exposure_mode(context.modeCode, true) &&
+      static_cast<int32_t>(terms.camera().m_exposureKindExternal) > static_cast<int32_t>(exposure_kind::fixed);
+  return external ? context.externalKind : context.internalKind;
+}
+
 // The "AET" value put onto counted lines, or rounded to the quantum when it does not convert.
 std::optional<double> aet_on_lines(const base_terms& terms, double value) {
   rounding_limits limits = terms.rounding();
@@ -327,18 +337,13 @@ kind_answer time_kind_time(const timinginfo& model, const base_terms& terms, int
 
 std::optional<double> timinginfo::get_exposuretime(const vexa_camstate& camera) const {
   base_terms terms(*this, camera);
-  const timing_context& context = terms.context();
-  // A model without an exposure form of its own for external modes writes them in its internal one.
-  const bool external =
-      is_external_exposure_mode(context.modeCode, true) &&
-      static_cast<int32_t>(camera.m_exposureKindExternal) > static_cast<int32_t>(exposure_kind::fixed);
-  int32_t kind = external ? context.externalKind : context.internalKind;
+  const int32_t kind = read_back_kind(terms);
   if (kind_needs_table(kind) && terms.frame().empty()) return std::nullopt;
   kind_answer answer = count_kind_time(*this, terms, kind);
   if (!answer.known) answer = time_kind_time(*this, terms, kind);
   if (!answer.known) {
     // Any other kind: the line time while the camera runs on its own timing.
-    if (!context.internalMode) return std::nullopt;
+    if (!terms.context().internalMode) return std::nullopt;
     return get_linetime(camera);
   }
   if (!answer.time) return std::nullopt;
@@ -370,6 +375,27 @@ timing_range aet_floor_range(const base_terms& terms, bool with_level_floor) {
     range.max = std::min(range.max, aet.max);
   }
   return range;
+}
+
+// The shortest time a kind that takes the "AET" time reads back: its floor as the camera keeps it
+// (on counted lines, or on the rounding grid), so that a host that sets the published minimum reads
+// it back. Where the kept time would itself be kept as another, the rounding is not the camera's
+// own read-back (some models keep the floor as sent), and the floor stays as it is.
+template <typename ReadBack>
+double settled_floor(double quantum, double floor, ReadBack read_back) {
+  const double kept = round_up_to(read_back(floor).value_or(floor), quantum);
+  if (!(kept > floor)) return floor;
+  const double again = round_up_to(read_back(kept).value_or(kept), quantum);
+  return again == kept ? kept : floor;
+}
+
+// The model's own rounding is what the camera is sent, and so what it reads back.
+double settled_on_lines(const timinginfo& model, const base_terms& terms, double quantum, double floor) {
+  return settled_floor(quantum, floor, [&](double time) -> std::optional<double> {
+    double rounded = time;
+    if (model.round_exposure(terms.camera(), time, rounded) != timing_status::done) return std::nullopt;
+    return rounded;
+  });
 }
 
 double sht_maximum(const base_terms& terms) {
@@ -487,6 +513,10 @@ bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t k
   double clock = terms.clock();
   switch (kind) {
     case 2:
+      range = aet_floor_range(terms, true);
+      if (read_back_kind(terms) == kind)
+        range.min = settled_on_lines(model, terms, model.get_exposurequantum(), range.min);
+      return true;
     case 3:
       range = aet_floor_range(terms, true);
       return true;
@@ -513,6 +543,8 @@ bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t k
         range = hln_range(count, clock, terms.height());
       } else {
         range = aet_floor_range(terms, false);
+        if (read_back_kind(terms) == kind)
+          range.min = settled_on_lines(model, terms, model.get_exposurequantum(), range.min);
       }
       return true;
     case 30:

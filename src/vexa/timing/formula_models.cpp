@@ -310,6 +310,9 @@ std::optional<double> timinginfo_Z50204_01::get_readouttime(const vexa_camstate&
 }
 bool timinginfo_Z50204_01::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   range = aet_range(camera.m_cmdAETCh);
+  // The exposure reads back on the line grid: the shortest a host can set is the command's minimum
+  // as it lands there.
+  range.min = std::min(round_to_grid(camera, range.min), std::max(range.min, range.max));
   return true;
 }
 std::optional<double> timinginfo_Z50204_01::get_linetime(const vexa_camstate& camera) const {

@@ -1,5 +1,6 @@
 #include "viewcore/toolkit/setter_guard.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zyra {
@@ -19,6 +20,16 @@ result check_writable(const zyra_property& property) {
 
 result check_valid(const zyra_property& property, double value, int32_t refusal) {
   return property.is_validvalue(value) ? result{ZYRA_OK} : result{refusal};
+}
+
+result check_valid_onto_range(const zyra_property& property, double& value, int32_t refusal) {
+  if (property.get_attribute().has(prop_attr::round_up) && property.has_range() &&
+      property.get_min() <= property.get_max()) {
+    value = std::clamp(value, property.get_min(), property.get_max());
+  } else if (std::isinf(value)) {
+    return refusal;
+  }
+  return check_valid(property, value, refusal);
 }
 
 result check_not_busy(viewbase& view) {

@@ -18,6 +18,10 @@ namespace zyra {
 result check_writable(const zyra_property& property);
 // `refusal` for a value the property does not allow.
 result check_valid(const zyra_property& property, double value, int32_t refusal = ZYRAERR_INVALIDPARAM);
+// The same for a setter that converts the value: a property that rounds any value onto its range
+// takes one past an end, infinities too, as that end (`value` is moved there); any other property
+// refuses an infinity, which no camera value stands for.
+result check_valid_onto_range(const zyra_property& property, double& value, int32_t refusal = ZYRAERR_INVALIDPARAM);
 // ZYRAERR_BUSY while the view captures. A status that cannot be read passes: the camera's own
 // answer to the write says more than a guess.
 result check_not_busy(viewbase& view);
