@@ -131,6 +131,10 @@ struct iidc2_model {
   // writes its footer into the last line of each frame once FOOTER MODE is on.
   bool coaxial = false;
   uint32_t linkConfig = 0x10000;  // the link set-up both registers hold
+  // A line sensor: its line timing, a frame count, and the model it was built from.
+  bool lineSensor = false;
+  std::string_view originalModel;
+  int32_t tdiStages = 0;  // the TDI format's stages: its image is one line, its exposure that many intervals
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
@@ -191,6 +195,9 @@ class iidc2_camera {
   // The pixel at sensor position (x, y) of frame `frame`, as wide as the pixel size allows.
   uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
   iidc2_frame_geometry geometry() const;
+  const iidc2_model& model() const { return m_model; }
+  // Whether the camera is in a format that sends lines rather than frames.
+  bool sends_lines() const;
   uint32_t microseconds_per_frame() const { return 10000; }
 
   // Blocks by name.
@@ -248,6 +255,7 @@ class iidc2_camera {
   void switch_format(uint32_t from, uint32_t to);
   void switch_selection(std::string_view selector, uint32_t from, uint32_t to);
   void rebin();
+  void shape_tdi_format();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
 

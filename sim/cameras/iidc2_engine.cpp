@@ -80,9 +80,12 @@ int32_t iidc2_engine::write_register(uint64_t address, uint32_t value) {
 
 // The image size counts binned pixels from its position, two views one below the other in the
 // formats with two image areas; a camera left without an image sends nothing.
-std::optional<camera_frames> iidc2_engine::frames(int32_t) const {
+std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
   std::lock_guard guard(m_lock);
-  const iidc2_frame_geometry shape = m_camera.geometry();
+  iidc2_frame_geometry shape = m_camera.geometry();
+  // A line sensor in its line or TDI format sends lines without end; the grabber cuts them into
+  // frames as high as its region.
+  if (m_camera.sends_lines() && regionLines > 0) shape.height = regionLines;
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
   return camera_frames{.width = shape.width,
                        .height = shape.height,
@@ -131,6 +134,13 @@ std::optional<int32_t> iidc2_engine::camera_value(int32_t item) const {
 std::optional<int32_t> iidc2_engine::set_camera_value(int32_t item, int32_t value) {
   if (!m_coaxial || item != GRABITEM_GRABBER_PIXEL_BITS) return std::nullopt;
   return value == k_linkPixelBits ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
+// The layout block is {lines minimum, maximum, step, line bytes}: every height asked fits.
+std::optional<int32_t> iidc2_engine::camera_block(int32_t code, const grab_block& request) {
+  if (code != GRABREQ_GETBLOCK || request.item != GRABITEM_DEVICEBUFFER_LAYOUT) return std::nullopt;
+  constexpr int32_t k_layoutBytes = 16;
+  return request.data != nullptr && request.length >= k_layoutBytes ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
 }
 
 void iidc2_engine::inject_faults(std::string_view text) {

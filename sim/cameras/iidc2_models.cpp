@@ -25,6 +25,7 @@ constexpr block_place k_places[] = {
     {"DEVICE FIRMWARE VERSION", 0, 0x00E0, iidc2_kind::string},
     {"DEVICE LIMTED VERSION", 0, 0x1080, iidc2_kind::string},
     {"MINIMUM ZYRA VERSION", 0, 0x10A0, iidc2_kind::string},
+    {"ORIGINAL MODEL NAME", 0, 0x2000, iidc2_kind::string},
     {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
     {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
@@ -35,9 +36,13 @@ constexpr block_place k_places[] = {
     {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
+    {"ACQUISITION FRAME COUNT", 3, 0x0040, iidc2_kind::numeric},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
     {"ACQUISITION FRAME INTERVAL", 3, 0x00C0, iidc2_kind::numeric},
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
+    {"ACQUISITION LINE RATE", 3, 0x1020, iidc2_kind::numeric},
+    {"ACQUISITION LINE INTERVAL", 3, 0x1040, iidc2_kind::numeric},
+    {"ACQUISITION LINE SPEED", 3, 0x1060, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
     {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
@@ -382,6 +387,23 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
   if (model.headerBytes != 0) blocks.push_back(size_word("HEADER SIZE", model.headerBytes));
 }
 
+// A line sensor's lines come every interval of 10 us to 1 ms (100 us to start), its rate the
+// lines a second, its speed the object's in um/s; a counted acquisition takes up to 2^31 - 1 lines.
+void add_line_sensor(block_list& blocks, const iidc2_model& model) {
+  if (!model.lineSensor) return;
+  if (!model.originalModel.empty())
+    blocks.push_back(text_block("ORIGINAL MODEL NAME", model.originalModel, 64, read_only));
+  blocks.push_back(number("ACQUISITION FRAME COUNT", 0, 0, 1, 0x7FFFFFFF, 1));
+  blocks.push_back(number("ACQUISITION LINE INTERVAL", 1, 1000000, 10, 1000, 100, read_write | current));
+  blocks.push_back(number("ACQUISITION LINE RATE", 1, 1, 1000, 100000, 10000, read_write | current));
+  blocks.push_back(number("ACQUISITION LINE SPEED", 1, 1, 1, 100000, 1000, read_write | current));
+  if (model.tdiStages > 0) {
+    // The exposure of a TDI sensor spans its stages.
+    for (iidc2_block& block : blocks)
+      if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
+  }
+}
+
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   block_list blocks;
   add_identity(blocks, model, firmware);
@@ -390,6 +412,7 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_output_triggers(blocks, model);
   add_system(blocks, model);
   add_data_features(blocks, model);
+  add_line_sensor(blocks, model);
   return blocks;
 }
 
@@ -516,6 +539,53 @@ const iidc2_model k_usb3Models[] = {
      .compatibleSerial = "S/N: 301234",
      .compatibleId = 0x00C0FFEE,
      .rowName = "Vantrel-Compatible"},
+    // Line sensors: the CoaXPress camera with its area, line and TDI formats, and a camera of each
+    // USB 3 family.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {0, 19, 20},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173",
+     .tdiStages = 64},
+    {.model = "Z50161-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .pixelSizes = {8, 16},
+     .commands = {1, 8, 10},
+     .footerFormat = 8,
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50161"},
+    {.model = "Z50161-901",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 128,
+     .pixelSizes = {8, 16},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50161"},
+    {.model = "Z50190-01",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 8,
+     .pixelSizes = {8, 12, 16},
+     .unitH = 8,
+     .unitV = 1,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50190"},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family
