@@ -614,6 +614,7 @@ iidc2_frame_geometry iidc2_camera::geometry() const {
                              .bits = static_cast<int32_t>(value_of("PIXEL SIZE")),
                              .packed = value_of("PIXEL CODING") == k_packedCoding,
                              .first = {static_cast<int32_t>(rect[0]), static_cast<int32_t>(rect[2])}};
+  if (m_model.bottomUp) shape.bottomUpLines = m_model.height / std::max<int32_t>(1, value_of("BINNING VERTICAL"));
   const uint32_t format = value_of("IMAGE FORMAT SELECTOR");
   if (has("ARRAY OF IMAGE SIZE") && is_two_area_format(format)) {
     const std::array<uint32_t, 4> one = region_of("ARRAY OF IMAGE SIZE", 0);

@@ -116,8 +116,9 @@ struct iidc2_model {
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
-  uint32_t exposureOffset = 0;          // EXPOSURE TIME OFFSET in microseconds; none when 0
+  uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
   bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
+  bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
   bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
@@ -164,6 +165,7 @@ struct iidc2_frame_geometry {
   int32_t views = 1;
   std::array<int32_t, 2> first{};  // each view's corner, binned pixels
   std::array<int32_t, 2> second{};
+  int32_t bottomUpLines = 0;  // the sensor's binned lines when the camera reads from the last up
 };
 
 class iidc2_camera {

@@ -96,7 +96,8 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
                        .y = shape.first[1],
                        .views = shape.views,
                        .secondX = shape.second[0],
-                       .secondY = shape.second[1]};
+                       .secondY = shape.second[1],
+                       .bottomUpLines = shape.bottomUpLines};
 }
 
 // Free running and the master pulse's own pulses bring frames by themselves; a start trigger

@@ -45,6 +45,7 @@ constexpr block_place k_places[] = {
     {"ACQUISITION LINE SPEED", 3, 0x1060, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
@@ -239,14 +240,16 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
+  if (model.exposureOffsetMicros != 0) {
+    // What the sensor exposes beyond the exposure it is told, in microseconds.
+    blocks.push_back(
+        number("EXPOSURE TIME OFFSET", 1, 1000000, 0, 100000, model.exposureOffsetMicros, read_only | current));
+  }
   if (has_two_areas(model) || model.roiSwitching) {
     // Microseconds for each view, or for each area.
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
     views.elements = {10000, 10000};
     blocks.push_back(views);
-  }
-  if (model.exposureOffset != 0) {
-    blocks.push_back(number("EXPOSURE TIME OFFSET", 1, 1000000, 0, 1000, model.exposureOffset, read_only | current));
   }
   if (model.readoutFigures) {
     // The readout of a full frame in microseconds, and the line clock's ticks a second.
@@ -494,7 +497,12 @@ const iidc2_model k_models[] = {
 // heads with two views, the large-format ones with gain, the line cameras with their own image
 // formats, and a camera that calls itself compatible and keeps its real identity in registers.
 const iidc2_model k_usb3Models[] = {
-    {.model = "Z50169-20UP", .firmware = "1.21", .width = 2304, .height = 2304, .softwareDipsw = true},
+    {.model = "Z50169-20UP",
+     .firmware = "1.21",
+     .width = 2304,
+     .height = 2304,
+     .softwareDipsw = true,
+     .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
      .formats = k_fourFormats,
@@ -504,8 +512,9 @@ const iidc2_model k_usb3Models[] = {
      .frameBundles = true,
      .conversionFactors = true,
      .lineTiming = true,
+     .cooler = true,
      .ownSoftwareSource = true,
-     .exposureOffset = 3,
+     .exposureOffsetMicros = 3,
      .readoutFigures = true},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
@@ -519,13 +528,19 @@ const iidc2_model k_usb3Models[] = {
      .height = 2048,
      .formats = k_fourFormats,
      .configurationStatus = true},
-    {.model = "Z50210-1", .firmware = "1.00", .width = 4096, .height = 2304, .presets = true},
+    {.model = "Z50210-1",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 2304,
+     .exposureControl = true,
+     .presets = true,
+     .exposureOffsetMicros = 100},
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
     {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
-    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}},
+    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
     {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
     {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},

@@ -51,8 +51,8 @@ constexpr uint32_t k_bundleStepBytes = 0x00421040;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
-constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_bufferRowbytes = 0x00420330;
 constexpr uint32_t k_bufferFramebytes = 0x00420340;
 constexpr uint32_t k_bufferPixelType = 0x00420360;
@@ -68,6 +68,7 @@ constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr double k_on = 2;
 constexpr double k_mono8 = 1;
 constexpr double k_mono16 = 2;
+constexpr double k_mono12 = 3;
 constexpr double k_sourceExternal = 2;
 constexpr double k_sourceSoftware = 3;
 constexpr double k_modeNormal = 1;
@@ -77,6 +78,7 @@ constexpr double k_activeLevel = 2;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 
+using namespace iidc2_log;
 constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
 constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
@@ -730,6 +732,7 @@ struct capture_case {
   int32_t width, height;             // the frame the host sees
   int32_t bits;                      // the bits the frame's samples keep
   bool deviceStamps;                 // the frames carry footers with the device's time
+  int32_t cameraVpos = -1;           // a flipped output's first line as the camera counts it; -1: vpos
 };
 
 const capture_case k_captures[] = {
@@ -741,12 +744,19 @@ const capture_case k_captures[] = {
     {"big_endian_footers", "Z50145-20CU", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
     {"format_3_footers", "Z50117-52U-50", k_mono16, 1, 0, 0, 0, 0, 1024, 1024, 16, true},
     {"no_footers", "Z50148-1", k_mono16, 1, 0, 0, 0, 0, 1344, 1024, 16, false},
-    // The second generation's USB 3 view, and footers of format 3 and of line cameras.
+    // The second generation's USB 3 view, and footers of format 3 and of line cameras; a camera
+    // reading its sensor from the last line up counts its rows from there, and the module turns
+    // its frames.
     {"usb3_whole_16_bits", "Z50169-20UP", k_mono16, 1, 0, 0, 0, 0, 2304, 2304, 16, true},
     {"usb3_whole_8_bits", "Z50169-20UP", k_mono8, 1, 0, 0, 0, 0, 2304, 2304, 8, true},
     {"usb3_binned", "Z50169-20UP", k_mono16, 2, 0, 0, 0, 0, 1152, 1152, 16, true},
     {"usb3_subarray", "Z50169-20UP", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
     {"usb3_format_3_footers", "Z50181-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
+    {"usb3_no_footers", "Z50194", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, false},
+    {"usb3_flipped", "Z50180-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
+    {"usb3_flipped_subarray", "Z50180-1", k_mono16, 1, 128, 256, 8, 16, 256, 16, 16, true, 64 - 16 - 8},
+    {"usb3_packed_12_bits", "Z50169-20UP", k_mono12, 1, 0, 0, 0, 0, 2304, 2304, 12, true},
+    {"usb3_packed_12_bits_subarray", "Z50169-20UP", k_mono12, 1, 128, 256, 64, 120, 256, 120, 12, true},
     {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
 };
 
@@ -763,8 +773,25 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   if (record.width != each.width || record.height != each.height)
     failure += "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
                std::to_string(record.height) + "; ";
+  // The frame's rows lie as far apart as the host is told.
+  const std::optional<double> rowBytes = host.get_property(camera, k_imageRowbytes);
+  if (!rowBytes.has_value() || *rowBytes != record.rowBytes)
+    failure += "frame " + std::to_string(index) + " has rows of " + std::to_string(record.rowBytes) +
+               " bytes, IMAGE ROWBYTES " + std::to_string(rowBytes.value_or(-1)) + "; ";
   const simulated::sensor_window window{.left = each.hpos, .top = each.vpos, .bin = each.binning, .bits = each.bits};
   failure += simulated::check_sensor_pixels(record, frame, window);
+  // A copy of the whole frame into rows of the same length holds the same pixels.
+  if (record.rowBytes > 0 && record.height > 0) {
+    std::vector<uint8_t> copy(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+    zyraframe copied = simulated::copy_record(index, {"the whole frame", 0, 0, record.width, record.height},
+                                              copy.data(), record.rowBytes);
+    const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied);
+    if (answer != ZYRA_OK) {
+      failure += "copying frame " + std::to_string(index) + " answered " + hex(answer) + "; ";
+    } else if (const std::string wrong = simulated::check_sensor_pixels(copied, frame, window); !wrong.empty()) {
+      failure += "the copy of " + wrong;
+    }
+  }
   stamp = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
   // The camera numbers its frames in its footers, in 16 bits; without footers the module numbers
   // them itself.
@@ -791,7 +818,7 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     if (camera == nullptr) return failure;
     failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
     // Twelve bits travel packed, two samples in three bytes, and reach the host in 16-bit samples.
-    if (each.bits == 12) {
+    if (each.bits == 12 && each.pixelType == k_mono16) {
       failure += set_or_fail(host, camera, "bits per channel", k_bitPerChannel, 12);
       if (last_written(log, k_pixelCodingValue) != k_packedCoding) failure += "PIXEL CODING is not packed; ";
       if (last_written(log, k_pixelSizeValue) != 12u) failure += "PIXEL SIZE is not 12; ";
@@ -816,8 +843,9 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
       written_is("BINNING VERTICAL", k_binningVerticalValue, static_cast<uint32_t>(each.binning));
     }
     if (each.hsize > 0) {
+      const int32_t vpos = each.cameraVpos >= 0 ? each.cameraVpos : each.vpos;
       const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
-                                static_cast<uint32_t>(each.vpos), static_cast<uint32_t>(each.vsize)};
+                                static_cast<uint32_t>(vpos), static_cast<uint32_t>(each.vsize)};
       for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
     }
     if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);

@@ -1,5 +1,5 @@
-// What an IIDC2 camera test reads of the simulated bridge's log: where the simulated camera keeps a
-// feature's registers, and which values the module wrote to them.
+// What the simulated bridge's log shows of an IIDC2 camera's registers: the lines of a request, the
+// value last written to a register, and the property checks the IIDC2 system tests share.
 #pragma once
 
 #include <algorithm>
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "analog_camera.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
 
-namespace zyra {
+namespace zyra::iidc2_log {
 
 // Registers of the simulated camera, as its directory lays them out: group g at 0x100000 +
 // 0x10000 g, a feature at its offset in the group, its value 28 bytes into an enumerated or
@@ -85,4 +86,4 @@ inline std::string set_or_fail(const sim::zyra_host& host, void* camera, const c
   return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
 }
 
-}  // namespace zyra
+}  // namespace zyra::iidc2_log

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/direct_gain.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
@@ -35,18 +36,6 @@ gain_group gain_group_of(viewbase& view, iidc2regmap& regmap) {
           .triggerMode = *properties.device(prop_index::trigger_mode)};
 }
 
-double factor_of_gain(std::span<const double> factors, double registerValue) {
-  const auto last = static_cast<int64_t>(factors.size()) - 1;
-  const int64_t index = std::clamp<int64_t>(std::llround(registerValue), 0, last);
-  return factors[static_cast<size_t>(index)];
-}
-
-double gain_of_factor(std::span<const double> factors, double factor) {
-  const auto found = std::lower_bound(factors.begin(), factors.end(), factor);
-  if (found == factors.end()) return static_cast<double>(factors.size() - 1);
-  return static_cast<double>(found - factors.begin());
-}
-
 result set_gain_group_property(const gain_group& group, const gain_rules& rules, zyra_property& property,
                                double value) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
@@ -54,9 +43,9 @@ result set_gain_group_property(const gain_group& group, const gain_rules& rules,
   double stored = value;
   if (&property == &group.contrast) {
     const bool convert = !rules.factors.empty() && group.directMode.is_readable() && group.directMode.get_int() == k_on;
-    const double raw = convert ? gain_of_factor(rules.factors, value) : value;
+    const double raw = convert ? direct_gain_register(rules.factors, value) : value;
     if (!group.regmap.set_gain(raw)) return ZYRAERR_INVALIDPARAM;
-    stored = convert ? factor_of_gain(rules.factors, raw) : raw;
+    stored = convert ? direct_gain_of(rules.factors, raw) : raw;
   } else if (&property == &group.directMode) {
     property.set_value(value);
     group.contrast.set_type(static_cast<int32_t>(value) == k_on ? prop_type::real : prop_type::integer);

@@ -38,10 +38,6 @@ struct gain_rules {
 // The value of one of the group's properties: written to the camera, then stored, and the group
 // and the system group (its conversion factors follow the gain) marked.
 result set_gain_group_property(const gain_group& group, const gain_rules& rules, zyra_property& property, double value);
-// The factor a register value stands for; a value outside the table reads its nearest end.
-double factor_of_gain(std::span<const double> factors, double registerValue);
-// The register value of the first factor not below `factor`, or the last.
-double gain_of_factor(std::span<const double> factors, double factor);
 
 // HIGH DYNAMIC RANGE MODE's choices and default as the camera offers them; nothing without them.
 void offer_dynamic_range(const gain_group& group);

@@ -7,6 +7,7 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/direct_gain.h"
 #include "iidc2/common/gain_group.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
@@ -29,9 +30,11 @@ bool viewiidc2::is_directgain_on() { return is_readable_as(prop_index::direct_ga
 
 bool viewiidc2::converts_gain() { return !m_contrastGainTable.empty() && is_directgain_on(); }
 
-double viewiidc2::gain_factor(double registerValue) { return factor_of_gain(m_contrastGainTable, registerValue); }
+// A register value outside the table shows as the nearest end.
+double viewiidc2::gain_factor(double registerValue) { return direct_gain_of(m_contrastGainTable, registerValue); }
 
-double viewiidc2::gain_register(double factor) { return gain_of_factor(m_contrastGainTable, factor); }
+// The first entry not below the factor, or the last.
+double viewiidc2::gain_register(double factor) { return direct_gain_register(m_contrastGainTable, factor); }
 
 gain_group viewiidc2::gain_properties() { return gain_group_of(*this, *m_regmap); }
 

@@ -21,7 +21,7 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
-#include "iidc2/common/cooling_rereads.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
@@ -29,6 +29,7 @@
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
+#include "iidc2/common/sequential_presets.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -263,7 +264,6 @@ class viewiidc2 : public viewgrab {
   result update_seqtrigger_group(const group_changes& changes);
   result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
   result set_preset_element(zyra_property& property, double& value);
-  void update_preset_elements(bool values, bool attributes, int32_t count);
 
   // ---- Cooling group ----
   result update_cooling_group(const group_changes& changes);
@@ -463,7 +463,7 @@ class viewiidc2 : public viewgrab {
   void read_imageproc();
 
   // Sequential trigger steps.
-  std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
+  sequential_presets sequential_group();
 
   // Cooling steps.
   void publish_cooling();
@@ -592,7 +592,7 @@ class viewiidc2 : public viewgrab {
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
   int32_t m_coolerType = 0;             // 1 air, 2 water, 0 until read
-  cooling_read_stamps m_coolingReads;   // when the temperature and the cooler status were last read
+  cooling_rereads m_coolingRereads;     // when the temperature and the cooler status were last read
   double m_triggerDelay = 0;            // seconds, the TRIGGER DELAY last written
   int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
   double m_pixelHeight = 0;             // the detector's pixel height as read while opening

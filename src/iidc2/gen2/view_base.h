@@ -19,7 +19,7 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "base/model_match.h"
-#include "iidc2/common/cooling_rereads.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
@@ -303,6 +303,10 @@ class viewiidc2base : public viewgrab {
   result read_cooling_value(zyra_property& property);
   result read_masterpulse_value(zyra_property& property);
 
+  // ---- Cooling group ----
+  result set_cooling_property(zyra_property& property, uint32_t element, double value);
+  result update_cooling_group(const group_changes& changes);
+
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }
   flags<gen2_quirk> quirks() const { return m_quirkFlags; }
@@ -390,7 +394,8 @@ class viewiidc2base : public viewgrab {
   int32_t m_regionDataHeight = 0;
   int32_t m_footerKind = 0;  // 2 the default footer layout, 3 and 4 the camera's other two
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
-  cooling_read_stamps m_coolingReads;  // when the temperature and the cooler status were last read
+  int32_t m_coolerType = 0;  // 1 air, 2 water, 0 until read
+  cooling_rereads m_coolingRereads;
 };
 
 }  // namespace zyra

@@ -15,8 +15,6 @@ namespace {
 // The camera's exposure grid takes a value as it is: no tolerance below a point.
 constexpr grid_tolerance k_exactGrid{.stepDivisor = std::numeric_limits<double>::infinity()};
 
-constexpr int32_t k_internalTriggerType = 1;
-
 // The USB camera shows every cooler error and its exposure grid starts at EXPOSURE TIME OFFSET.
 const gen2_group_rules k_usbRules{
     .masterPulseLastChannel = propvalue::master_pulse_trigger_source::external,
@@ -29,26 +27,9 @@ const gen2_group_rules k_usbRules{
 
 const gen2_group_rules& viewiidc2base::group_rules() const { return k_usbRules; }
 
-// A camera whose trigger has fallen back to its internal one no longer needs TRIGGER SOURCE read
-// again, and the other trigger settings no longer act.
-result viewiidc2base::read_trigger_value(zyra_property& property) {
-  if (&property != &property_at(prop_index::trigger_source)) return ZYRAERR_NOTIMPLEMENT;
-  int32_t type = 0;
-  if (const result read = get_triggertype(type); read.failed()) return read;
-  if (type != k_internalTriggerType) return ZYRA_OK;
-  property.set_value(propvalue::trigger_source::internal, 0, true);
-  property.set_aux_value(propvalue::trigger_source::internal, true);
-  property.remove_attribute(prop_attr::is_volatile);
-  for (const uint32_t other : {prop_index::trigger_mode, prop_index::trigger_active, prop_index::trigger_polarity,
-                               prop_index::trigger_times}) {
-    property_at(other).set_effective(false);
-  }
-  return ZYRA_OK;
-}
-
 result viewiidc2base::read_cooling_value(zyra_property& property) {
-  return reread_cooling_value(cooling_rereads_of(*this, *m_regmap, m_coolingReads, group_rules().coolerStatuses),
-                              property);
+  cooling_properties properties = cooling_properties_in(m_properties);
+  return reread_cooling_value(*m_regmap, properties, m_coolingRereads, property, group_rules().coolerStatuses);
 }
 
 result viewiidc2base::read_masterpulse_value(zyra_property& property) {
