@@ -117,6 +117,7 @@ struct iidc2_model {
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
   uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
+  bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
   bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
   bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   // A camera that calls itself compatible keeps its own model, version, id and serial number

@@ -84,6 +84,9 @@ constexpr block_place k_places[] = {
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
+    {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
+    {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
+    {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"OUTPUT PREHSYNC DELAY NUMBER", 70, 0x0020, iidc2_kind::numeric},
     {"OUTPUT PREHSYNC PULSE NUMBER", 70, 0x0040, iidc2_kind::numeric},
     {"IMAGE DETECTOR SIZE HORIZONTAL", 64, 0x0020, iidc2_kind::numeric},
@@ -247,6 +250,11 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
     views.elements = {10000, 10000};
     blocks.push_back(views);
+  }
+  if (model.readoutFigures) {
+    // The readout of a full frame in microseconds, and the line clock's ticks a second.
+    blocks.push_back(number("SENSOR READOUT TIME", 1, 1000000, 1, 1000000, 9000, read_only | current));
+    blocks.push_back(number("LINE PERIOD", 1, 100000, 1, 1, 1, read_only | current));
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
   if (model.presets) {
@@ -500,8 +508,14 @@ const iidc2_model k_usb3Models[] = {
      .formats = k_fourFormats,
      .unitH = 4,
      .unitV = 4,
+     .masterPulse = true,
+     .frameBundles = true,
+     .conversionFactors = true,
+     .lineTiming = true,
      .cooler = true,
-     .ownSoftwareSource = true},
+     .ownSoftwareSource = true,
+     .exposureOffsetMicros = 3,
+     .readoutFigures = true},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,

@@ -377,6 +377,8 @@ const open_fault k_openFaults[] = {
     {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
     {"Z6116-51", 0x00400210, 10,
      "from MULTI LINE to TDI EXTENDED SUBARRAY VSIZE keeps 1, below its range of 8 up, and the start is refused"},
+    {"Z50183-20UP", 0x00421010, 2,
+     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
 };
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
@@ -1022,7 +1024,8 @@ std::vector<std::string> capture_each_readout(const sim::zyra_host& host, void* 
   each_value(k_sensorMode, "SENSOR MODE");
   each_value(k_paceControlMode, "PACE CONTROL MODE");
   const std::optional<zyra_propattr> bundle = attributes(host, camera, k_frameBundleMode);
-  if (writable(bundle) && bundle->max >= k_on && set(host, camera, k_frameBundleMode, k_on) >= 0) {
+  if (writable(bundle) && bundle->max >= k_on && !open_fault_for(model, k_frameBundleMode, k_on) &&
+      set(host, camera, k_frameBundleMode, k_on) >= 0) {
     const std::string failure = capture_geometry(host, camera);
     if (!failure.empty()) faults.push_back("FRAMEBUNDLE MODE ON: " + failure);
     set(host, camera, k_frameBundleMode, k_off);

@@ -1,6 +1,7 @@
 #include "iidc2/common/cooling_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -26,14 +27,21 @@ constexpr flags<prop_attr2> k_deviceChoice = flags<prop_attr2>::from_word(0x1);
 // COOLING SWITCH types 1 to 3 (registers 0 to 2) and the values of SENSOR COOLER.
 constexpr int32_t k_switchValues[] = {cooler::off, cooler::on, cooler::max};
 
-// COOLER STATUS as the register map gives it, and the value shown.
-struct status_row {
-  int32_t status;
-  int32_t value;
-};
-constexpr status_row k_statuses[] = {{1, 1}, {2, 2}, {3, 3}, {16, -1}, {17, -2}};
-constexpr int32_t k_statusNone = 0;
-constexpr int32_t k_statusAlways = 4;
+constexpr int32_t k_statusNone = propvalue::sensor_cooler_status::none;
+constexpr int32_t k_statusAlways = propvalue::sensor_cooler_status::always;
+
+constexpr int32_t k_firstError = 16;
+constexpr int32_t k_errorCount = 16;
+
+constexpr cooler_status_row k_twoErrors[] = {{1, 1}, {2, 2}, {3, 3}, {16, -1}, {17, -2}};
+
+constexpr std::array<cooler_status_row, 3 + k_errorCount> all_errors() {
+  std::array<cooler_status_row, 3 + k_errorCount> rows{};
+  for (int32_t plain = 1; plain <= 3; ++plain) rows[plain - 1] = {plain, plain};
+  for (int32_t e = 0; e < k_errorCount; ++e) rows[3 + e] = {k_firstError + e, -1 - e};
+  return rows;
+}
+constexpr std::array<cooler_status_row, 3 + k_errorCount> k_allErrors = all_errors();
 struct status_cap {
   uint32_t bit;
   int32_t value;
@@ -47,8 +55,8 @@ int64_t counter_ms() {
                               1000.0);
 }
 
-int32_t status_value(int32_t status) {
-  for (const status_row& row : k_statuses) {
+int32_t status_value(std::span<const cooler_status_row> rows, int32_t status) {
+  for (const cooler_status_row& row : rows) {
     if (row.status == status) return row.value;
   }
   return k_statusNone;
@@ -131,6 +139,9 @@ void publish_fan(iidc2regmap& regmap, zyra_property& fan, bool offered) {
 
 }  // namespace
 
+std::span<const cooler_status_row> two_error_cooler_statuses() { return k_twoErrors; }
+std::span<const cooler_status_row> all_error_cooler_statuses() { return k_allErrors; }
+
 cooling_properties cooling_properties_in(const property_table& table) {
   return {.temperature = *table.device(prop_index::sensor_temperature),
           .target = *table.device(prop_index::sensor_temperature_target),
@@ -174,9 +185,10 @@ void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties
 }
 
 // At its maximum the cooler runs to the lowest target it has, whatever target was set.
-void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening) {
+void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening,
+                         std::span<const cooler_status_row> statuses) {
   if (opening && properties.temperature.is_readable()) {
-    reread_cooling_value(regmap, properties, rereads, properties.temperature).ignore();  // stays as it was
+    reread_cooling_value(regmap, properties, rereads, properties.temperature, statuses).ignore();  // stays as it was
   }
   zyra_property& sensorCooler = properties.cooler;
   if (sensorCooler.is_readable()) {
@@ -195,7 +207,7 @@ void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, co
     }
   }
   if (opening && properties.status.is_readable()) {
-    reread_cooling_value(regmap, properties, rereads, properties.status).ignore();  // stays as it was
+    reread_cooling_value(regmap, properties, rereads, properties.status, statuses).ignore();  // stays as it was
   }
   zyra_property& fan = properties.fan;
   if (fan.is_readable()) {
@@ -205,7 +217,7 @@ void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, co
 }
 
 result reread_cooling_value(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads,
-                            zyra_property& property) {
+                            zyra_property& property, std::span<const cooler_status_row> statuses) {
   if (&property == &properties.temperature) {
     const int64_t now = counter_ms();
     if (!rereads.temperatureRead || now - rereads.temperatureMs >= k_rereadMs) {
@@ -230,7 +242,7 @@ result reread_cooling_value(iidc2regmap& regmap, cooling_properties& properties,
       if (!status) return ZYRAERR_CAMERAREADFAIL;
       rereads.statusRead = true;
       rereads.statusMs = now;
-      property.set_value(status_value(*status), 0, true);
+      property.set_value(status_value(statuses, *status), 0, true);
     } else {
       property.set_value(property.get_int(), 0, true);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/result.h"
 #include "viewcore/property.h"
@@ -32,6 +33,18 @@ struct cooling_offer {
   bool offersFan = true;          // false: SENSOR COOLER FAN gets no choices
 };
 
+// A cooler status as the register map gives it (register value + 1 for the plain states, 16 and
+// up for the errors), and the SENSOR COOLER STATUS it shows as.
+struct cooler_status_row {
+  int32_t status;
+  int32_t value;
+};
+
+// OFF, READY and BUSY, and the first two errors; every other status shows as NONE.
+std::span<const cooler_status_row> two_error_cooler_statuses();
+// The same with all sixteen errors.
+std::span<const cooler_status_row> all_error_cooler_statuses();
+
 // When the temperature and the cooler status were read last; owned by the view.
 struct cooling_rereads {
   int64_t temperatureMs = 0;
@@ -49,11 +62,15 @@ result set_cooling_value(iidc2regmap& regmap, cooling_properties& properties, zy
 void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties, const cooling_offer& offer);
 
 // The values of the cooler, the target and the fan; while the view opens also the temperature,
-// the status and the target's requested value.
-void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening);
+// the status and the target's requested value. The status reads as `statuses` say.
+void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening,
+                         std::span<const cooler_status_row> statuses);
 
-// The temperature or the cooler status, read again when a second has passed since the last read.
+// The temperature or the cooler status, read again when a second has passed since the last read,
+// the status as `statuses` say; between reads the last value stands. ZYRAERR_NOTIMPLEMENT for any
+// other property, ZYRAERR_CAMERAREADFAIL, the property and its stamp as they were, when the
+// camera does not answer.
 result reread_cooling_value(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads,
-                            zyra_property& property);
+                            zyra_property& property, std::span<const cooler_status_row> statuses);
 
 }  // namespace zyra

@@ -36,7 +36,7 @@ result viewiidc2::get_temperature_range(double& minimum, double& maximum, double
 
 result viewiidc2::refresh_cooling_value(zyra_property& property) {
   cooling_properties properties = cooling_properties_in(m_properties);
-  return reread_cooling_value(*m_regmap, properties, m_coolingRereads, property);
+  return reread_cooling_value(*m_regmap, properties, m_coolingRereads, property, two_error_cooler_statuses());
 }
 
 result viewiidc2::set_cooling_property(zyra_property& property, uint32_t /*element*/, double value) {
@@ -61,7 +61,7 @@ void viewiidc2::publish_cooling() {
 
 void viewiidc2::read_cooling() {
   cooling_properties properties = cooling_properties_in(m_properties);
-  read_cooling_values(*m_regmap, properties, m_coolingRereads, m_opening);
+  read_cooling_values(*m_regmap, properties, m_coolingRereads, m_opening, two_error_cooler_statuses());
 }
 
 result viewiidc2::update_cooling_group(const group_changes& changes) {

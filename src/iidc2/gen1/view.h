@@ -24,8 +24,11 @@
 #include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/frame_footers.h"
+#include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
+#include "iidc2/common/master_pulse.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
@@ -338,6 +341,7 @@ class viewiidc2 : public viewgrab {
   result update_masterpulse_group(const group_changes& changes);
   result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
   result query_masterpulse_mode(zyra_property& property);
+  masterpulse_group masterpulse_properties();
   result apply_masterpulse_interval(double requested);
   double get_masterpulse_interval_min();
 
@@ -424,10 +428,6 @@ class viewiidc2 : public viewgrab {
   result finish_subarray_change();
 
   // System steps.
-  void publish_detector();
-  void publish_conversion_ranges();
-  void publish_view_count();
-  void read_conversion_factor();
 
   // Master pulse steps.
   void publish_masterpulse_choices();
@@ -473,6 +473,7 @@ class viewiidc2 : public viewgrab {
   bool converts_gain();
   double gain_factor(double registerValue);
   double gain_register(double factor);
+  gain_group gain_properties();
   void publish_gain(bool values, bool attributes);
   void publish_dynamic_range();
 
@@ -516,7 +517,7 @@ class viewiidc2 : public viewgrab {
   bool offers_global_reset();
 
   // Frame bundle steps.
-  std::pair<int64_t, int64_t> framebundle_steps();
+  framebundle_steps bundle_steps();
 
   // Image format steps.
   void derive_datatype(const imageformat& format);

@@ -1,6 +1,7 @@
 // The cooling group: the cooler, its target and the fan, which the host sets, and the temperature
 // and cooler status, which change by themselves. The rules are the first generation's; these
-// cameras answer for their capabilities themselves and offer the cooler and fan whatever cools them.
+// cameras answer for their capabilities themselves, offer the cooler and fan whatever cools them,
+// and show every cooler error the camera reports.
 #include "iidc2/common/cooling_rules.h"
 #include "iidc2/gen2/view_base.h"
 #include "viewcore/property.h"
@@ -27,7 +28,8 @@ result viewiidc2base::update_cooling_group(const group_changes& changes) {
     }
     publish_cooling_choices(*m_regmap, properties, {});
   }
-  if (!changes.values.none()) read_cooling_values(*m_regmap, properties, m_coolingRereads, m_opening);
+  if (!changes.values.none())
+    read_cooling_values(*m_regmap, properties, m_coolingRereads, m_opening, group_rules().coolerStatuses);
   return ZYRA_OK;
 }
 

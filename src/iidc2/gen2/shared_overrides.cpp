@@ -397,10 +397,10 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
       return update_systemalive(property);
     case prop_group::trigger:
       return read_trigger_value(*property);
-    case prop_group::temperature: {
-      cooling_properties properties = cooling_properties_in(m_properties);
-      return reread_cooling_value(*m_regmap, properties, m_coolingRereads, *property);
-    }
+    case prop_group::temperature:
+      return read_cooling_value(*property);
+    case prop_group::master_pulse:
+      return read_masterpulse_value(*property);
     default:
       return ZYRAERR_UNREACH;
   }
@@ -424,11 +424,7 @@ result viewiidc2base::query_propertyvalue(zyra_property* property, double& value
   return viewbase::query_propertyvalue(property, value, option);
 }
 
-// Without a grid of its own a view has no rounding to offer.
-result viewiidc2base::query_exposure_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
-  return ZYRAERR_NOTIMPLEMENT;
-}
-
+// Without a line grid of its own a view has no rounding to offer.
 result viewiidc2base::query_linerate_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
   return ZYRAERR_NOTIMPLEMENT;
 }

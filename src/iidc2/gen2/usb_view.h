@@ -57,6 +57,13 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Exposure of each view, exposure control and IO lines ----
+  result get_view_exposuretime(int32_t view, double& seconds);
+  result get_view_exposuretime_range(int32_t view, gen2_range& range);
+  bool is_exposurecontrol_off();
+  result set_exposure_control(int32_t type);
+  result get_ioline_exposuretiming_caps(uint32_t line, uint32_t& caps);
+  result read_ioline_count(int32_t& count);
   // ---- Readout speed group ----
   result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
   result update_readoutspeed_group(const group_changes& changes);
@@ -94,6 +101,8 @@ class viewiidc2usb : public viewiidc2base {
   bool is_footer_format3();
   // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none.
   bool get_footer_layout(int32_t& size, int32_t& offset);
+  // Beside the frames kept in the camera, a bundle's frames carry the camera's stamp footer.
+  int64_t bundle_footer_bytes() override;
   result reapply_image_rect();
 
   // ---- Binning and subarray group ----

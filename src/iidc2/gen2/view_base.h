@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
@@ -21,6 +22,9 @@
 #include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
+#include "iidc2/common/gain_group.h"
+#include "iidc2/common/master_pulse.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -115,6 +119,22 @@ struct gen2_range {
   double maximum = 0;
   double step = 0;
   double value = 0;
+};
+
+// What the USB and the coaxial forms of the groups they share do differently.
+struct gen2_group_rules {
+  int32_t masterPulseLastChannel;  // MASTER PULSE TRIGGER SOURCE for the channel's register value 2
+  std::span<const cooler_status_row> coolerStatuses;
+  bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
+  bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+};
+
+// The sensor mode and trigger facts the internal timing group decides by.
+struct timing_modes {
+  bool area = false;         // AREA, SPLIT VIEW or PHOTON NUMBER RESOLVING
+  bool progressive = false;  // PROGRESSIVE or DUAL LIGHT SHEET
+  bool line = false;         // LINE
+  bool freerun = false;
 };
 
 class viewiidc2base : public viewgrab {
@@ -269,8 +289,21 @@ class viewiidc2base : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result prepare_device_stamps() override;
 
-  // ---- Trigger group ----
+  // ---- Property groups shared by both links ----
+  virtual const gen2_group_rules& group_rules() const;
+  result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
+  result update_masterpulse_group(const group_changes& changes);
+  result set_gain_property(zyra_property& property, uint32_t element, double value);
+  result update_gain_group(const group_changes& changes);
+  result set_framebundle_property(zyra_property& property, uint32_t element, double value);
+  result update_framebundle_group(const group_changes& changes);
+  result update_system_group(const group_changes& changes);
+  result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result update_internaltiming_group(const group_changes& changes);
+  // Values the camera changes by itself, read again when the host asks.
   result read_trigger_value(zyra_property& property);
+  result read_cooling_value(zyra_property& property);
+  result read_masterpulse_value(zyra_property& property);
 
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
@@ -298,6 +331,21 @@ class viewiidc2base : public viewgrab {
   std::optional<gen2_range> numeric_range(feature_id id);
   std::optional<double> exposure_offset();
   void count_host_stamps(host_event moment);
+  masterpulse_group masterpulse_properties();
+  bool masterpulse_own_start() const;
+  gain_group gain_properties();
+  void publish_contrast_gain();
+  std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
+  void publish_full_well();
+  framebundle_steps bundle_steps();
+  // The footer bytes each frame of a bundle carries beside its pixels.
+  virtual int64_t bundle_footer_bytes();
+  double pixel_pitch_metres();
+  result set_line_timing(zyra_property& property, double value);
+  void publish_internal_timing(const timing_modes& modes);
+  void publish_frame_timing(const timing_modes& modes);
+  void publish_line_interval_limits();
+  void read_internal_timing(const timing_modes& modes);
   std::array<int32_t, 2> roiswitching_binning();
   result set_roiswitching_area(zyra_property& property, double value, bool horizontal);
   void keep_small_count_multiple();
