@@ -342,6 +342,11 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
     case GRABSTR_DRIVERVERSION:
       text = m_camera.model->driverVersion;
       break;
+    case GRABSTR_010B:
+      // A register camera's link names itself.
+      if (m_camera.model->protocol != camera_protocol::iidc2_registers) return ZYRAERR_NOTSUPPORT;
+      text = "Simulated register link";
+      break;
     default:
       return ZYRAERR_NOTSUPPORT;
   }

@@ -126,6 +126,7 @@ class sim_channel {
     int32_t views = 1;  // two: the second view's rows, below the first, from its own corner
     int32_t secondX = 0;
     int32_t secondY = 0;
+    int32_t bottomUpLines = 0;  // the sensor's binned lines for a camera reading from the last up
   };
   image_window current_image() const;
   // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.

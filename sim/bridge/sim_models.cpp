@@ -641,7 +641,7 @@ constexpr int32_t k_iidc2ReplayedFrames = 8;
 std::vector<sim_model> iidc2_rows() {
   static const std::vector<const iidc2_model*> models = [] {
     std::vector<const iidc2_model*> all;
-    for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+    for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models(), iidc2_coaxial_models()}) {
       for (const iidc2_model& model : list) all.push_back(&model);
     }
     return all;
@@ -659,7 +659,7 @@ std::vector<sim_model> iidc2_rows() {
   for (const iidc2_model* model : models) {
     rows.push_back({.name = model->rowName.empty() ? model->model : model->rowName,
                     .description = summaries[index++],
-                    .kind = GRABKIND_IIDC2,
+                    .kind = model->coaxial ? GRABKIND_COAXIAL : GRABKIND_IIDC2,
                     .vendor = model->vendor,
                     .modelText = model->model,
                     .firmware = model->firmware,

@@ -137,7 +137,8 @@ sim_channel::image_window sim_channel::engine_window(const camera_frames& frames
           .binV = frames.binV,
           .views = frames.views,
           .secondX = frames.secondX,
-          .secondY = frames.secondY};
+          .secondY = frames.secondY,
+          .bottomUpLines = frames.bottomUpLines};
 }
 
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
@@ -193,7 +194,8 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
       return sensor_point{.x = (x - image.x + image.secondX + column) * image.binH,
                           .y = (image.secondY + frameRow - viewHeight) * image.binV};
     }
-    return sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
+    const int32_t line = image.bottomUpLines > 0 ? image.bottomUpLines - 1 - (y + row) : y + row;
+    return sensor_point{.x = (x + column) * image.binH, .y = line * image.binV};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
   // The columns after the camera's line that the grabber adds are blank.

@@ -58,6 +58,10 @@ constexpr size_t k_lineFooterFrame = 4;
 
 // DUAL LIGHT SHEET and SPLIT VIEW.
 constexpr uint32_t k_twoAreaFormats[] = {17, 18};
+// IMAGE FORMAT SELECTOR of the line and the TDI format.
+constexpr uint32_t k_lineFormat = 19;
+constexpr uint32_t k_tdiFormat = 20;
+
 bool is_two_area_format(uint32_t format) {
   return std::find(std::begin(k_twoAreaFormats), std::end(k_twoAreaFormats), format) != std::end(k_twoAreaFormats);
 }
@@ -107,6 +111,10 @@ iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> bl
   publish_directory(model);
   for (iidc2_block& block : blocks) place(std::move(block));
   if (!model.compatibleModel.empty()) publish_compatible_identity(model);
+  if (model.coaxial) {
+    m_words[link_config] = model.linkConfig;
+    m_words[link_config_copy] = model.linkConfig;
+  }
 }
 
 // Each text in four words of 16 bytes, little-endian as every register.
@@ -176,6 +184,7 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
     case iidc2_kind::enumerated: {
       std::array<uint32_t, 4> caps{};
       for (uint32_t v : b.allowed) caps[v / 32] |= 1u << (v % 32);
+      if (m_model.coaxial) std::reverse(caps.begin(), caps.end());
       for (uint64_t i = 0; i < 4; ++i) m_words[at + k_bodyOffset + 4 * i] = caps[i];
       m_words[at + k_enumValueOffset] = b.value;
       break;
@@ -474,6 +483,19 @@ void iidc2_camera::rebin() {
   for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
 }
 
+// A TDI sensor reads out one line: the image is as high as that line and no higher.
+void iidc2_camera::shape_tdi_format() {
+  placed_block* image = find("IMAGE SIZE");
+  if (image == nullptr) return;
+  constexpr uint64_t k_smallest = k_rectLimitsOffset + 24;
+  constexpr uint64_t k_unit = k_rectLimitsOffset + 28;
+  constexpr uint64_t k_tallest = k_rectLimitsOffset + 32;
+  m_words[image->address + k_smallest] = 1;
+  m_words[image->address + k_unit] = 1;
+  m_words[image->address + k_tallest] = 1;
+  m_words[image->address + k_rectOffset + 12] = 1;
+}
+
 void iidc2_camera::mark_format_changed() {
   if (has("APPLY IMAGE FORMAT")) set_value("APPLY IMAGE FORMAT", k_applyPending);
 }
@@ -488,6 +510,7 @@ void iidc2_camera::switch_format(uint32_t from, uint32_t to) {
     for (uint32_t i = 0; i < placed.bytes; i += 4) words.push_back(m_words[placed.address + i]);
   }
   auto restored = m_formatState.find(to);
+  if (restored == m_formatState.end() && to == k_tdiFormat && m_model.tdiStages > 0) shape_tdi_format();
   if (restored != m_formatState.end()) {
     for (const placed_block& placed : m_blocks) {
       auto words = restored->second.find(std::string(placed.block.name));
@@ -591,6 +614,7 @@ iidc2_frame_geometry iidc2_camera::geometry() const {
                              .bits = static_cast<int32_t>(value_of("PIXEL SIZE")),
                              .packed = value_of("PIXEL CODING") == k_packedCoding,
                              .first = {static_cast<int32_t>(rect[0]), static_cast<int32_t>(rect[2])}};
+  if (m_model.bottomUp) shape.bottomUpLines = m_model.height / std::max<int32_t>(1, value_of("BINNING VERTICAL"));
   const uint32_t format = value_of("IMAGE FORMAT SELECTOR");
   if (has("ARRAY OF IMAGE SIZE") && is_two_area_format(format)) {
     const std::array<uint32_t, 4> one = region_of("ARRAY OF IMAGE SIZE", 0);
@@ -602,6 +626,11 @@ iidc2_frame_geometry iidc2_camera::geometry() const {
     shape.second = {static_cast<int32_t>(two[0]), static_cast<int32_t>(two[2])};
   }
   return shape;
+}
+
+bool iidc2_camera::sends_lines() const {
+  const uint32_t format = value_of("IMAGE FORMAT SELECTOR");
+  return m_model.lineSensor && (format == k_lineFormat || format == k_tdiFormat);
 }
 
 uint32_t iidc2_camera::pixel(int32_t x, int32_t y, uint32_t frame) const {

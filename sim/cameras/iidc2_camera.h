@@ -116,6 +116,10 @@ struct iidc2_model {
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
+  uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
+  bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
+  bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
+  bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;
@@ -123,13 +127,25 @@ struct iidc2_model {
   std::string_view compatibleSerial;
   uint32_t compatibleId = 0;
   std::string_view rowName;  // the simulator's name of the row, where the model text has blanks
+  // On a coaxial link: the channel says so, the camera stores the capability words of its
+  // enumerated features last word first, keeps its link set-up in two registers that agree, and
+  // writes its footer into the last line of each frame once FOOTER MODE is on.
+  bool coaxial = false;
+  uint32_t linkConfig = 0x10000;  // the link set-up both registers hold
+  // A line sensor: its line timing, a frame count, and the model it was built from.
+  bool lineSensor = false;
+  std::string_view originalModel;
+  int32_t tdiStages = 0;  // the TDI format's stages: its image is one line, its exposure that many intervals
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
-// USB 3 cameras.
+// USB 3 and coaxial cameras.
 std::span<const iidc2_model> iidc2_models();
 std::span<const iidc2_model> iidc2_usb3_models();
+std::span<const iidc2_model> iidc2_coaxial_models();
 const iidc2_model* find_iidc2_model(std::string_view model);
+// The model of a row by the simulator's name of it (its row name, else its model text).
+const iidc2_model* find_iidc2_row(std::string_view name);
 
 // One transfer as the camera saw it.
 struct iidc2_transfer {
@@ -149,6 +165,7 @@ struct iidc2_frame_geometry {
   int32_t views = 1;
   std::array<int32_t, 2> first{};  // each view's corner, binned pixels
   std::array<int32_t, 2> second{};
+  int32_t bottomUpLines = 0;  // the sensor's binned lines when the camera reads from the last up
 };
 
 class iidc2_camera {
@@ -163,6 +180,9 @@ class iidc2_camera {
   static constexpr uint64_t compatible_version = 0x10000F0;
   static constexpr uint64_t compatible_id = 0x103109C;
   static constexpr uint64_t compatible_serial = 0x1000110;
+  // A coaxial camera's link set-up, the same value in both.
+  static constexpr uint64_t link_config = 0x4014;
+  static constexpr uint64_t link_config_copy = 0x4018;
 
   explicit iidc2_camera(const iidc2_model& model, std::string_view firmware = {});
   // A camera with the given blocks besides the directory; for tests that shape one themselves.
@@ -177,6 +197,9 @@ class iidc2_camera {
   // The pixel at sensor position (x, y) of frame `frame`, as wide as the pixel size allows.
   uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
   iidc2_frame_geometry geometry() const;
+  const iidc2_model& model() const { return m_model; }
+  // Whether the camera is in a format that sends lines rather than frames.
+  bool sends_lines() const;
   uint32_t microseconds_per_frame() const { return 10000; }
 
   // Blocks by name.
@@ -234,6 +257,7 @@ class iidc2_camera {
   void switch_format(uint32_t from, uint32_t to);
   void switch_selection(std::string_view selector, uint32_t from, uint32_t to);
   void rebin();
+  void shape_tdi_format();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
 

@@ -16,6 +16,9 @@ constexpr uint32_t k_sourceMasterPulse = 127;
 
 constexpr int32_t k_wordBytes = 4;
 
+// The pixel width a coaxial link's grabber takes from the camera: it unpacks 12-bit pixels.
+constexpr int32_t k_linkPixelBits = 12;
+
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
 // "NAME:stuck", or "NAME:read:N", "NAME:write:N" and "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
 // "=access" or "=address".
@@ -56,7 +59,7 @@ std::optional<std::string> parse_faults(const std::string& text) {
 }  // namespace
 
 iidc2_engine::iidc2_engine(const engine_camera& camera, const iidc2_model& model)
-    : sim_camera_engine(camera), m_camera(model, camera.firmware) {}
+    : sim_camera_engine(camera), m_camera(model, camera.firmware), m_coaxial(model.coaxial) {}
 
 int32_t iidc2_engine::read_register(uint64_t address, uint32_t& value) {
   std::array<uint8_t, k_wordBytes> bytes{};
@@ -77,9 +80,12 @@ int32_t iidc2_engine::write_register(uint64_t address, uint32_t value) {
 
 // The image size counts binned pixels from its position, two views one below the other in the
 // formats with two image areas; a camera left without an image sends nothing.
-std::optional<camera_frames> iidc2_engine::frames(int32_t) const {
+std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
   std::lock_guard guard(m_lock);
-  const iidc2_frame_geometry shape = m_camera.geometry();
+  iidc2_frame_geometry shape = m_camera.geometry();
+  // A line sensor in its line or TDI format sends lines without end; the grabber cuts them into
+  // frames as high as its region.
+  if (m_camera.sends_lines() && regionLines > 0) shape.height = regionLines;
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
   return camera_frames{.width = shape.width,
                        .height = shape.height,
@@ -90,7 +96,8 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t) const {
                        .y = shape.first[1],
                        .views = shape.views,
                        .secondX = shape.second[0],
-                       .secondY = shape.second[1]};
+                       .secondY = shape.second[1],
+                       .bottomUpLines = shape.bottomUpLines};
 }
 
 // Free running and the master pulse's own pulses bring frames by themselves; a start trigger
@@ -115,13 +122,36 @@ void iidc2_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const {
   m_camera.fill_footer(slot, static_cast<uint32_t>(frame));
 }
 
+void iidc2_engine::describe_channel(grab_channel_info& info) const {
+  if (m_coaxial) info.feature_mask |= GRABCHANNEL_COAXIAL_IIDC2;
+}
+
+// A coaxial link's grabber runs firmware that needs no update.
+std::optional<int32_t> iidc2_engine::camera_value(int32_t item) const {
+  if (m_coaxial && item == GRABITEM_FIRMWARE_OUTDATED) return 0;
+  return std::nullopt;
+}
+
+std::optional<int32_t> iidc2_engine::set_camera_value(int32_t item, int32_t value) {
+  if (!m_coaxial || item != GRABITEM_GRABBER_PIXEL_BITS) return std::nullopt;
+  return value == k_linkPixelBits ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
+// The layout block is {lines minimum, maximum, step, line bytes}: every height asked fits.
+std::optional<int32_t> iidc2_engine::camera_block(int32_t code, const grab_block& request) {
+  if (code != GRABREQ_GETBLOCK || request.item != GRABITEM_DEVICEBUFFER_LAYOUT) return std::nullopt;
+  constexpr int32_t k_layoutBytes = 16;
+  return request.data != nullptr && request.length >= k_layoutBytes ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
 void iidc2_engine::inject_faults(std::string_view text) {
   std::lock_guard guard(m_lock);
   m_camera.inject_faults(text);
 }
 
 std::unique_ptr<sim_camera_engine> make_iidc2_engine(const engine_camera& camera, const engine_settings& settings) {
-  const iidc2_model* model = find_iidc2_model(camera.modelText);
+  const iidc2_model* model = find_iidc2_row(camera.name);
+  if (model == nullptr) model = find_iidc2_model(camera.modelText);
   if (model == nullptr) return nullptr;
   auto engine = std::make_unique<iidc2_engine>(camera, *model);
   if (const std::optional<std::string> faults = parse_faults(settings("ZYRA_SIM_IIDC2_FAULTS"))) {

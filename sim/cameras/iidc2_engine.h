@@ -22,6 +22,11 @@ class iidc2_engine final : public sim_camera_engine {
   camera_trigger trigger() const override;
   int32_t take_triggers() override;
   void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
+  void describe_channel(grab_channel_info& info) const override;
+  std::optional<int32_t> camera_value(int32_t item) const override;
+  std::optional<int32_t> set_camera_value(int32_t item, int32_t value) override;
+  // The grabber holds line bundles of any height it is asked for.
+  std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
 
   // Faults of the camera's transfers, as iidc2_camera::inject_faults takes them.
   void inject_faults(std::string_view text);
@@ -30,6 +35,7 @@ class iidc2_engine final : public sim_camera_engine {
   mutable std::mutex m_lock;  // guards the camera: the host's threads and the frame thread meet here
   iidc2_camera m_camera;
   int32_t m_triggersTaken = 0;  // the camera's software triggers already handed to the grabber
+  bool m_coaxial = false;       // its grabber is a coaxial link's
 };
 
 // The engine of an IIDC2 model text, with the faults of ZYRA_SIM_IIDC2_FAULTS; null for a text no

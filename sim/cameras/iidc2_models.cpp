@@ -25,6 +25,7 @@ constexpr block_place k_places[] = {
     {"DEVICE FIRMWARE VERSION", 0, 0x00E0, iidc2_kind::string},
     {"DEVICE LIMTED VERSION", 0, 0x1080, iidc2_kind::string},
     {"MINIMUM ZYRA VERSION", 0, 0x10A0, iidc2_kind::string},
+    {"ORIGINAL MODEL NAME", 0, 0x2000, iidc2_kind::string},
     {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
     {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
@@ -35,11 +36,17 @@ constexpr block_place k_places[] = {
     {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
+    {"ACQUISITION FRAME COUNT", 3, 0x0040, iidc2_kind::numeric},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
     {"ACQUISITION FRAME INTERVAL", 3, 0x00C0, iidc2_kind::numeric},
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
+    {"ACQUISITION LINE RATE", 3, 0x1020, iidc2_kind::numeric},
+    {"ACQUISITION LINE INTERVAL", 3, 0x1040, iidc2_kind::numeric},
+    {"ACQUISITION LINE SPEED", 3, 0x1060, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
+    {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
@@ -77,6 +84,9 @@ constexpr block_place k_places[] = {
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
+    {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
+    {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
+    {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"OUTPUT PREHSYNC DELAY NUMBER", 70, 0x0020, iidc2_kind::numeric},
     {"OUTPUT PREHSYNC PULSE NUMBER", 70, 0x0040, iidc2_kind::numeric},
     {"IMAGE DETECTOR SIZE HORIZONTAL", 64, 0x0020, iidc2_kind::numeric},
@@ -94,6 +104,7 @@ constexpr block_place k_places[] = {
     {"FOOTER SIZE", 67, 0x0040, iidc2_kind::size},
     {"FOOTER RESET ALL", 67, 0x0100, iidc2_kind::bitfield},
     {"FOOTER FORMAT", 67, 0x0180, iidc2_kind::enumerated},
+    {"FOOTER MODE", 67, 0x01A0, iidc2_kind::enumerated},
     {"WRITE USER AREA", 71, 0x0020, iidc2_kind::string},
     {"EXTRACTION MODE", 71, 0x0200, iidc2_kind::enumerated},
     {"EXTRACTION WRITE DATA", 71, 0x0220, iidc2_kind::enumerated},
@@ -207,6 +218,16 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+  if (model.roiSwitching) {
+    // The large area over the whole sensor, the small one a quarter of its height.
+    iidc2_block areas = at("ARRAY OF IMAGE SIZE");
+    areas.limits = {uh, uh, uh, w, 0, uv, uv, uv, h};
+    areas.regions = {{0, w, 0, h}, {0, w, 0, h / 4}};
+    blocks.push_back(areas);
+    iidc2_block counts = number("ARRAY OF ROISWITCING FRAME COUNT", 0, 0, 1, 1000, 0);
+    counts.elements = {1, 4};
+    blocks.push_back(counts);
+  }
 }
 
 void add_acquisition(block_list& blocks, const iidc2_model& model) {
@@ -219,11 +240,21 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
-  if (has_two_areas(model)) {
-    // Microseconds for each view.
+  if (model.exposureOffsetMicros != 0) {
+    // What the sensor exposes beyond the exposure it is told, in microseconds.
+    blocks.push_back(
+        number("EXPOSURE TIME OFFSET", 1, 1000000, 0, 100000, model.exposureOffsetMicros, read_only | current));
+  }
+  if (has_two_areas(model) || model.roiSwitching) {
+    // Microseconds for each view, or for each area.
     iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
     views.elements = {10000, 10000};
     blocks.push_back(views);
+  }
+  if (model.readoutFigures) {
+    // The readout of a full frame in microseconds, and the line clock's ticks a second.
+    blocks.push_back(number("SENSOR READOUT TIME", 1, 1000000, 1, 1000000, 9000, read_only | current));
+    blocks.push_back(number("LINE PERIOD", 1, 100000, 1, 1, 1, read_only | current));
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
   if (model.presets) {
@@ -334,6 +365,8 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     const std::vector<uint32_t> formats =
         model.footerFormat == k_lineFooter ? std::vector<uint32_t>{0, 8, k_lineFooter} : std::vector<uint32_t>{0, 8};
     blocks.push_back(choice("FOOTER FORMAT", formats, model.footerFormat));
+    // Off until the host asks for the footer line.
+    if (model.coaxial) blocks.push_back(choice("FOOTER MODE", {0, 1}, 0));
   }
   if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
@@ -357,6 +390,23 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
   if (model.headerBytes != 0) blocks.push_back(size_word("HEADER SIZE", model.headerBytes));
 }
 
+// A line sensor's lines come every interval of 10 us to 1 ms (100 us to start), its rate the
+// lines a second, its speed the object's in um/s; a counted acquisition takes up to 2^31 - 1 lines.
+void add_line_sensor(block_list& blocks, const iidc2_model& model) {
+  if (!model.lineSensor) return;
+  if (!model.originalModel.empty())
+    blocks.push_back(text_block("ORIGINAL MODEL NAME", model.originalModel, 64, read_only));
+  blocks.push_back(number("ACQUISITION FRAME COUNT", 0, 0, 1, 0x7FFFFFFF, 1));
+  blocks.push_back(number("ACQUISITION LINE INTERVAL", 1, 1000000, 10, 1000, 100, read_write | current));
+  blocks.push_back(number("ACQUISITION LINE RATE", 1, 1, 1000, 100000, 10000, read_write | current));
+  blocks.push_back(number("ACQUISITION LINE SPEED", 1, 1, 1, 100000, 1000, read_write | current));
+  if (model.tdiStages > 0) {
+    // The exposure of a TDI sensor spans its stages.
+    for (iidc2_block& block : blocks)
+      if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
+  }
+}
+
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   block_list blocks;
   add_identity(blocks, model, firmware);
@@ -365,6 +415,7 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_output_triggers(blocks, model);
   add_system(blocks, model);
   add_data_features(blocks, model);
+  add_line_sensor(blocks, model);
   return blocks;
 }
 
@@ -446,13 +497,25 @@ const iidc2_model k_models[] = {
 // heads with two views, the large-format ones with gain, the line cameras with their own image
 // formats, and a camera that calls itself compatible and keeps its real identity in registers.
 const iidc2_model k_usb3Models[] = {
-    {.model = "Z50169-20UP", .firmware = "1.21", .width = 2304, .height = 2304, .softwareDipsw = true},
+    {.model = "Z50169-20UP",
+     .firmware = "1.21",
+     .width = 2304,
+     .height = 2304,
+     .softwareDipsw = true,
+     .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
      .formats = k_fourFormats,
      .unitH = 4,
      .unitV = 4,
-     .ownSoftwareSource = true},
+     .masterPulse = true,
+     .frameBundles = true,
+     .conversionFactors = true,
+     .lineTiming = true,
+     .cooler = true,
+     .ownSoftwareSource = true,
+     .exposureOffsetMicros = 3,
+     .readoutFigures = true},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,
@@ -465,13 +528,19 @@ const iidc2_model k_usb3Models[] = {
      .height = 2048,
      .formats = k_fourFormats,
      .configurationStatus = true},
-    {.model = "Z50210-1", .firmware = "1.00", .width = 4096, .height = 2304, .presets = true},
+    {.model = "Z50210-1",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 2304,
+     .exposureControl = true,
+     .presets = true,
+     .exposureOffsetMicros = 100},
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
     {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
-    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}},
+    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
     {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
     {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},
@@ -485,7 +554,81 @@ const iidc2_model k_usb3Models[] = {
      .compatibleSerial = "S/N: 301234",
      .compatibleId = 0x00C0FFEE,
      .rowName = "Vantrel-Compatible"},
+    // Line sensors: the CoaXPress camera with its area, line and TDI formats, and a camera of each
+    // USB 3 family.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {0, 19, 20},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173",
+     .tdiStages = 64},
+    {.model = "Z50161-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .pixelSizes = {8, 16},
+     .commands = {1, 8, 10},
+     .footerFormat = 8,
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50161"},
+    {.model = "Z50161-901",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 128,
+     .pixelSizes = {8, 16},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50161"},
+    {.model = "Z50190-01",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 8,
+     .pixelSizes = {8, 12, 16},
+     .unitH = 8,
+     .unitV = 1,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50190"},
 };
+
+// The second generation's cameras on coaxial links: the early and later firmware of one family
+// with its high-speed sibling, a scientific head, and a first-generation model that also comes on
+// a coaxial link, listed under a name of its own.
+const iidc2_model k_coaxialModels[] = {
+    {.model = "Z50159-20C",
+     .firmware = "0.95",
+     .width = 2048,
+     .height = 2048,
+     .lut = true,
+     .conversionFactors = true,
+     .lineTiming = true,
+     .cooler = true,
+     .coaxial = true},
+    {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
+    {.model = "Z50185-1",
+     .firmware = "1.10",
+     .width = 2048,
+     .height = 2048,
+     .limitedVersion = true,
+     .configurationStatus = true,
+     .rowName = "Z50185-1/k5",
+     .coaxial = true},
+};
+
+constexpr std::span<const iidc2_model> k_allLists[] = {k_models, k_usb3Models, k_coaxialModels};
 
 }  // namespace
 
@@ -493,10 +636,21 @@ std::span<const iidc2_model> iidc2_models() { return k_models; }
 
 std::span<const iidc2_model> iidc2_usb3_models() { return k_usb3Models; }
 
+std::span<const iidc2_model> iidc2_coaxial_models() { return k_coaxialModels; }
+
 const iidc2_model* find_iidc2_model(std::string_view model) {
-  for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+  for (std::span<const iidc2_model> list : k_allLists) {
     for (const iidc2_model& row : list) {
       if (row.model == model) return &row;
+    }
+  }
+  return nullptr;
+}
+
+const iidc2_model* find_iidc2_row(std::string_view name) {
+  for (std::span<const iidc2_model> list : k_allLists) {
+    for (const iidc2_model& row : list) {
+      if ((row.rowName.empty() ? row.model : row.rowName) == name) return &row;
     }
   }
   return nullptr;

@@ -88,6 +88,9 @@ struct camera_frames {
   int32_t views = 1;
   int32_t secondX = 0;
   int32_t secondY = 0;
+  // A camera that reads its sensor from the last line up: the sensor's lines in binned pixels,
+  // its row 0 being the last of them; 0 for a camera that reads from the first.
+  int32_t bottomUpLines = 0;
 };
 
 // The camera as the bridge's model list names it.

@@ -10,10 +10,13 @@
 #include "iidc/iidc_view.h"
 #include "iidc/usb/usb_view.h"
 #include "iidc2/gen1/view.h"
+#include "iidc2/gen2/coax_view.h"
 #include "iidc2/gen2/usb_view.h"
 #include "linesensor/gen1/bridge_property/bridge_property_view.h"
 #include "linesensor/gen1/line_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
+#include "linesensor/gen2iidc2/coax_line_view.h"
+#include "linesensor/gen2iidc2/usb_line_view.h"
 #include "multiview/pairing.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
@@ -51,6 +54,10 @@ std::unique_ptr<viewbase> create_iidc2(const driver_request& request) {
 
 std::unique_ptr<viewbase> create_iidc2_usb3(const driver_request& request) {
   return viewiidc2usb::create(request.grabber, request.options);
+}
+
+std::unique_ptr<viewbase> create_coaxial_iidc2(const driver_request& request) {
+  return viewiidc2coax::create(request.grabber, request.options);
 }
 
 std::unique_ptr<viewbase> create_genicam(const driver_request& request) {
@@ -153,6 +160,15 @@ std::unique_ptr<viewbase> create_serial_line_sensor(const driver_request& reques
   return viewxline_probe_create(request.keyText, request.options, request.grabber, request.lineSensorFromKind);
 }
 
+// A line sensor over IIDC2 reads its own options, from the channel's key and, on USB 3, from the
+// camera's own key below it.
+std::unique_ptr<viewbase> create_coaxial_line_sensor(const driver_request& request) {
+  return viewxline2coax::create(request.keyText, request.grabber);
+}
+std::unique_ptr<viewbase> create_iidc2_line_sensor(const driver_request& request) {
+  return viewxline2usb::create(request.keyText, request.grabber);
+}
+
 // A camera whose bridge carries its features is made from the bridge alone.
 std::unique_ptr<viewbase> create_own_commands(const driver_request& request) {
   return view_bridge_property_create(request.keyText, request.grabber);
@@ -171,6 +187,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::iidc_usb, .create = create_iidc_usb, .options = options_form::plain},
     {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
     {.key = driver_key::iidc2_usb3, .create = create_iidc2_usb3, .options = options_form::plain},
+    {.key = driver_key::coaxial_iidc2, .create = create_coaxial_iidc2, .options = options_form::first_only},
     {.key = driver_key::serial_special_text, .create = create_special_text},
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
     {.key = driver_key::serial_special_registers, .create = create_special_registers},
@@ -181,6 +198,8 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::line_sensor, .create = create_line_sensor},
     {.key = driver_key::serial_line_sensor, .create = create_serial_line_sensor},
     {.key = driver_key::own_commands, .create = create_own_commands},
+    {.key = driver_key::coaxial_line_sensor, .create = create_coaxial_line_sensor},
+    {.key = driver_key::iidc2_line_sensor, .create = create_iidc2_line_sensor},
 };
 
 }  // namespace

@@ -268,10 +268,10 @@ void iidc_backfocus_sweep::on_frame_arrived() {
 }
 
 std::optional<double> iidc_backfocus_sweep::reading_at_arrival() const {
-  // The copy numbers the frame it holds before calibration sees it; a bundle in one buffer does
-  // not.
+  // While calibration sees a frame, the copy's next grabber number is that frame's own: it moves
+  // past it only once the frame is taken. A bundle in one buffer numbers its buffers by views.
   if (m_view.m_captureSnapshot.bundle_in_one_buffer) return std::nullopt;
-  const int64_t frame = m_view.m_nextGrabberFrame - 1;
+  const int64_t frame = m_view.m_nextGrabberFrame;
   if (frame < 0) return std::nullopt;
   const arrival& slot = m_arrivals[static_cast<size_t>(frame) % k_arrivalsKept];
   if (slot.frame.load() != frame) return std::nullopt;

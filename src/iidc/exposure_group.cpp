@@ -455,7 +455,7 @@ void iidc_exposure_group::reread_feature(zyra_property& target) {
 result iidc_exposure_group::set(zyra_property& property, int32_t option, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDVALUE;
+  if (std::isinf(value) && !rounds_onto_range(property)) return ZYRAERR_INVALIDVALUE;
   if (view.is_capturing() && view.m_frameEvent) view.m_frameEvent->wait(k_frameEventWaitMs);  // any outcome goes on
   if (property.get_id() == prop_id::exposure_time) return set_exposure_time(property, option, value);
   if (property.get_id() == prop_id::exposure_time_control) return set_exposure_control(property, option, value);

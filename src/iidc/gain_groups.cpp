@@ -163,8 +163,7 @@ void iidc_sensitivity_group::apply_effectiveness() {
 result iidc_sensitivity_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   iidc_vendor_registers& regs = view.m_vendorRegs;
   switch (property.get_id()) {
     case prop_id::photon_imaging_mode:
@@ -359,8 +358,7 @@ void iidc_emgain_warning_group::update(const group_changes&) {
 result iidc_emgain_warning_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   grabbase3& grabber = *view.m_grabber;
   const auto clamped = [&property](double v) {
     return static_cast<int32_t>(std::clamp(v, property.get_min(), property.get_max()));
@@ -507,8 +505,7 @@ void iidc_contrast_group::update_contrastgain(bool attributes, bool values) {
 result iidc_contrast_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   grabbase3& grabber = *view.m_grabber;
   const std::vector<double>& table = view.m_contrastGainTable;
   const bool direct = current_int(view.m_properties, prop_index::direct_gain_mode) == k_on && !table.empty();

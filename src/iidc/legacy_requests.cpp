@@ -220,8 +220,7 @@ result viewiidc::set_propertyvalue(zyra_property* property, uint32_t element, do
 
 result viewiidc::set_back_focus(zyra_property& property, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   switch (property.get_id()) {
     case prop_id::back_focus_position_target:
       ZYRA_TRY(m_grabber->set_property_value(k_backFocusTarget, value));

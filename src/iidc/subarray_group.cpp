@@ -172,15 +172,13 @@ void iidc_binning_group::copy_into_active_set() {
 }
 
 result iidc_binning_group::set(zyra_property& property, int32_t option, double value) {
-  // Infinities and NaN pass the range checks of some properties; no camera value is one.
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   switch (property.get_id()) {
     case prop_id::subarray_hpos:
     case prop_id::subarray_vpos:
     case prop_id::subarray_hsize:
     case prop_id::subarray_vsize:
       if (const result writable = check_writable(property); writable.failed()) return writable;
-      if (const result valid = check_valid(property, value); valid.failed()) return valid;
+      if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
       if (const result idle = check_idle(m_view); idle.failed()) return idle;
       return set_subarray_property(property, option, value);
     case prop_id::subarray_mode:
@@ -193,7 +191,7 @@ result iidc_binning_group::set(zyra_property& property, int32_t option, double v
 
 result iidc_binning_group::set_subarray_mode(zyra_property& property, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(m_view); idle.failed()) return idle;
   property.set_value(value);
   m_view.m_changes.raise(k_frameChanges);
@@ -314,7 +312,7 @@ void iidc_binning_group::kept_values::restore() {
 result iidc_binning_group::set_binning(zyra_property& property, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(view); idle.failed()) return idle;
   if (value == property.get_value()) return ZYRA_OK;
   value_rollback undo{property};
@@ -561,9 +559,8 @@ void iidc_readout_speed_group::update(const group_changes& changes) {
 
 result iidc_readout_speed_group::set(zyra_property& property, int32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   value = std::min(value, property.get_max());
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
   ZYRA_TRY(m_view.m_grabber->set_readout_speed(static_cast<int32_t>(value)));
   property.set_value(value);
   // A speed changes the readout, its timing and the temperature- and gain-dependent values.

@@ -467,7 +467,7 @@ void iidc_timing_group::apply_invalid_exposure_rules(bool values) {
 result iidc_timing_group::set(zyra_property& property, int32_t, double value) {
   viewiidc& view = m_view;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
+  if (std::isinf(value) && !rounds_onto_range(property)) return ZYRAERR_INVALIDPARAM;
   switch (property.get_id()) {
     case prop_id::timing_frame_skip_number:
       if (const result valid = check_valid(property, value); valid.failed()) return valid;

@@ -180,7 +180,12 @@ void qThreadRecord_v100::count_refused(int32_t refused) {
 
 void qThreadRecord_v100::handle_write(const record_taken& request) {
   count_refused(request.refusedBefore);
-  if (request.kind == record_request_kind::lost) return report(record_event::lost_marker);
+  // A frame lost before it reached the writer is missed in its place among the others, like a
+  // refused one: not once the frames before it have filled the session.
+  if (request.kind == record_request_kind::lost) {
+    if (has_room()) report(record_event::lost_marker);
+    return;
+  }
   if (request.kind != record_request_kind::write) return;
   if ((request.data == nullptr && request.frameIndex < 0) || !has_room()) return;
 

@@ -254,7 +254,8 @@ void viewgrab::fix_capture_format(const buffer_plan& plan) {
        .format_short2 = format.short_value_b,
        .format_word5 = format.kept_value};
   f.source_row_bytes = saturated_count(imageformat_rowbytes(format, f.width));
-  const bool packed = needs_unpack12bit();
+  // Frames the device sends packed stay packed in the buffers, as the host's row bytes count them.
+  const bool packed = needs_unpack12bit() || (format.flags & imageformat_packed12) != 0;
   if ((format.code & pixelcode::transposed) != 0) {
     f.output_width = f.height;
     f.output_height = f.width;

@@ -218,7 +218,7 @@ TEST_F(backfocus, a_target_is_reached_on_the_eleventh_frame_that_arrived_there) 
     m_view->on_frametransferred(nullptr, 0, 0).ignore();  // the sweep's: the host hears nothing
   };
   const auto handle = [&](int64_t number) {
-    m_view->m_nextGrabberFrame = number + 1;
+    m_view->m_nextGrabberFrame = number;  // as the copy names the frame it hands to calibration
     return sweep.process_frame(frame).code();
   };
   // Three frames skipped, the exposure check, then the move to the bottom at speed 3.

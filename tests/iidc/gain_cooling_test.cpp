@@ -114,9 +114,18 @@ TEST_F(groups, em_gain_as_register_code_or_gain) {
   ASSERT_EQ(write(prop_index::sensitivity, 250), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.reg(k_emGainRegister), code);
   EXPECT_DOUBLE_EQ(sensitivity.get_value(), table[code]);
+  // A real gain rounds any value onto its range: an infinity is taken as the end it points past.
+  for (const double beyond : {HUGE_VAL, -HUGE_VAL}) {
+    ASSERT_EQ(write(prop_index::sensitivity, beyond), ZYRA_OK) << beyond;
+    EXPECT_EQ(m_grabber->camera.reg(k_emGainRegister),
+              beyond > 0 ? static_cast<uint32_t>(m_view->m_vendorRegs.emGainMax) : 0u);
+    EXPECT_DOUBLE_EQ(sensitivity.get_value(), beyond > 0 ? sensitivity.get_max() : sensitivity.get_min());
+  }
   ASSERT_EQ(set(prop_id::direct_em_gain_mode, 1), ZYRA_OK);
   EXPECT_DOUBLE_EQ(sensitivity.get_max(), 255);
   EXPECT_FALSE(sensitivity.get_attribute().has_any(k_realGain));
+  // A register code is no end of anything: an infinity is refused.
+  EXPECT_EQ(write(prop_index::sensitivity, HUGE_VAL), ZYRAERR_INVALIDPARAM);
 
   // EM-CCD calibration mode sets the register's direct bit and takes SENSITIVITY out of effect.
   ASSERT_EQ(set(prop_id::em_ccd_calibration_mode, 2), ZYRA_OK);

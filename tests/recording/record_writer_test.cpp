@@ -230,6 +230,25 @@ INSTANTIATE_TEST_SUITE_P(capacities, record_writer_refusals,
                            return "capacity_" + std::to_string(info.param.capacity);
                          });
 
+// Frames lost before they reached the writer are queued in their place among the written ones:
+// frame 1 is missed while the session has room, frame 4 comes after frames 2 and 3 have filled it
+// and is dropped as a full session drops what comes after it.
+TEST_F(record_writer_fixture, a_lost_frame_counts_only_where_the_session_had_room_for_it) {
+  start(session(3));
+  m_file.stall();
+  EXPECT_EQ(queue(0).code(), ZYRA_OK);
+  m_file.wait_for_stalled_write();
+  EXPECT_EQ(m_writer.queue_lost(1).code(), ZYRA_OK);
+  EXPECT_EQ(queue(2).code(), ZYRA_OK);
+  EXPECT_EQ(queue(3).code(), ZYRA_OK);
+  EXPECT_EQ(m_writer.queue_lost(4).code(), ZYRA_OK);
+  m_file.release();
+  m_events.wait_for(record_event::ended);
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 3);
+  EXPECT_EQ(m_events.count(record_event::lost_marker), 1) << "only the frame lost before the session filled";
+}
+
 // Frames refused while the writer was behind are counted in their place: each found the session
 // with room, since lost frames take none, and a later frame still takes the place they left.
 TEST_F(record_writer_fixture, frames_refused_while_the_session_has_room_all_count_lost) {

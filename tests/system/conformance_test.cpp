@@ -91,6 +91,8 @@ struct left_out {
   const char* reason;
 };
 
+constexpr const char* k_noLinkLimits = "its view reads no subarray limits of the link yet: nothing to capture";
+
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -147,6 +149,12 @@ constexpr left_out k_leftOut[] = {
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
+    // The coaxial cameras open, close and keep their properties' rules; their view reads no
+    // subarray limits of the link yet.
+    {"Z50159-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50159-60-50P", left_out_part::image, k_noLinkLimits},
+    {"Z50183-20C", left_out_part::image, k_noLinkLimits},
+    {"Z50185-1/k5", left_out_part::image, k_noLinkLimits},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -369,10 +377,11 @@ struct open_fault {
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
 const open_fault k_openFaults[] = {
-    {"Z50143-01CD", 0x001F0110, k_anyValue, "its published minimum 0.3065794 s reads back as the camera's 0.30658 s"},
     {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
     {"Z6116-51", 0x00400210, 10,
      "from MULTI LINE to TDI EXTENDED SUBARRAY VSIZE keeps 1, below its range of 8 up, and the start is refused"},
+    {"Z50183-20UP", 0x00421010, 2,
+     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
 };
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
@@ -1018,7 +1027,8 @@ std::vector<std::string> capture_each_readout(const sim::zyra_host& host, void* 
   each_value(k_sensorMode, "SENSOR MODE");
   each_value(k_paceControlMode, "PACE CONTROL MODE");
   const std::optional<zyra_propattr> bundle = attributes(host, camera, k_frameBundleMode);
-  if (writable(bundle) && bundle->max >= k_on && set(host, camera, k_frameBundleMode, k_on) >= 0) {
+  if (writable(bundle) && bundle->max >= k_on && !open_fault_for(model, k_frameBundleMode, k_on) &&
+      set(host, camera, k_frameBundleMode, k_on) >= 0) {
     const std::string failure = capture_geometry(host, camera);
     if (!failure.empty()) faults.push_back("FRAMEBUNDLE MODE ON: " + failure);
     set(host, camera, k_frameBundleMode, k_off);

@@ -107,6 +107,8 @@ constexpr const char* k_drivers[] = {
     "Z50147-51U",
     "Z50117-52U-50",
     "Z50169-20UP",
+    "Z50173-01",
+    "Z50161-01",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

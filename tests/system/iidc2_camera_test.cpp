@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "iidc2_register_log.h"
 #include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
@@ -50,8 +51,8 @@ constexpr uint32_t k_bundleStepBytes = 0x00421040;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
-constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_bufferRowbytes = 0x00420330;
 constexpr uint32_t k_bufferFramebytes = 0x00420340;
 constexpr uint32_t k_bufferPixelType = 0x00420360;
@@ -67,6 +68,7 @@ constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr double k_on = 2;
 constexpr double k_mono8 = 1;
 constexpr double k_mono16 = 2;
+constexpr double k_mono12 = 3;
 constexpr double k_sourceExternal = 2;
 constexpr double k_sourceSoftware = 3;
 constexpr double k_modeNormal = 1;
@@ -76,10 +78,7 @@ constexpr double k_activeLevel = 2;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 
-// Registers of the simulated camera, as its directory lays them out: group g at 0x100000 +
-// 0x10000 g, a feature at its offset in the group, its value 28 bytes into an enumerated or
-// numeric feature, 16 into a bit field, a string's data 16 bytes in.
-constexpr uint64_t group_base(uint64_t group) { return 0x100000 + 0x10000 * group; }
+using namespace iidc2_log;
 constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
 constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
@@ -123,68 +122,6 @@ const model_case k_models[] = {
     {"Z50152-50U-50", "1.00", nullptr}, {"Z50148-1", "1.00", nullptr},          {"Z50149-1", "1.00", nullptr},
     {"Z50144-01", "1.00", nullptr},     {"Z50159-20U", "1.00", &k_limitedHost}, {"Z50185-1", "1.00", &k_limitedHost},
 };
-
-// The bridge's log lines that hold every one of `parts`.
-std::vector<std::string> log_lines_with(const std::string& log, std::initializer_list<std::string> parts) {
-  std::ifstream file(log);
-  std::vector<std::string> found;
-  for (std::string line; std::getline(file, line);) {
-    bool all = true;
-    for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
-    if (all) found.push_back(line);
-  }
-  return found;
-}
-
-// A block set's line names its request code.
-std::string block_set() {
-  char text[16];
-  std::snprintf(text, sizeof text, " %X ", static_cast<uint32_t>(GRABREQ_SETBLOCK));
-  return text;
-}
-
-std::string address_text(uint64_t address) {
-  char text[32];
-  std::snprintf(text, sizeof text, "address=0x%llX", static_cast<unsigned long long>(address));
-  return text;
-}
-
-std::string words_text(uint32_t word) {
-  char text[32];
-  std::snprintf(text, sizeof text, "words=0x%X", word);
-  return text;
-}
-
-// The value last written to the register at `address`, as the log shows it; none when none was.
-std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
-  const std::vector<std::string> writes = log_lines_with(log, {block_set(), address_text(address) + " "});
-  if (writes.empty()) return std::nullopt;
-  const std::string& line = writes.back();
-  const size_t at = line.find("words=0x");
-  if (at == std::string::npos) return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
-}
-
-// Whether the register at `address` was last written with `expected`.
-std::string expect_written(const std::string& log, const char* what, uint64_t address, uint32_t expected) {
-  const std::optional<uint32_t> got = last_written(log, address);
-  if (got == expected) return {};
-  return std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + ", not " +
-         std::to_string(expected) + "; ";
-}
-
-std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
-  int32_t code = 0;
-  const std::optional<double> value = host.get_property(camera, id, &code);
-  if (!value.has_value()) return std::string(what) + " answered " + hex(code) + "; ";
-  if (std::fabs(*value - expected) > 1e-9 * std::max(1.0, std::fabs(expected)))
-    return std::string(what) + " is " + std::to_string(*value) + ", not " + std::to_string(expected) + "; ";
-  return {};
-}
-
-std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
-  return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
-}
 
 class every_model : public testing::TestWithParam<model_case> {};
 
@@ -795,6 +732,7 @@ struct capture_case {
   int32_t width, height;             // the frame the host sees
   int32_t bits;                      // the bits the frame's samples keep
   bool deviceStamps;                 // the frames carry footers with the device's time
+  int32_t cameraVpos = -1;           // a flipped output's first line as the camera counts it; -1: vpos
 };
 
 const capture_case k_captures[] = {
@@ -806,12 +744,19 @@ const capture_case k_captures[] = {
     {"big_endian_footers", "Z50145-20CU", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
     {"format_3_footers", "Z50117-52U-50", k_mono16, 1, 0, 0, 0, 0, 1024, 1024, 16, true},
     {"no_footers", "Z50148-1", k_mono16, 1, 0, 0, 0, 0, 1344, 1024, 16, false},
-    // The second generation's USB 3 view, and footers of format 3 and of line cameras.
+    // The second generation's USB 3 view, and footers of format 3 and of line cameras; a camera
+    // reading its sensor from the last line up counts its rows from there, and the module turns
+    // its frames.
     {"usb3_whole_16_bits", "Z50169-20UP", k_mono16, 1, 0, 0, 0, 0, 2304, 2304, 16, true},
     {"usb3_whole_8_bits", "Z50169-20UP", k_mono8, 1, 0, 0, 0, 0, 2304, 2304, 8, true},
     {"usb3_binned", "Z50169-20UP", k_mono16, 2, 0, 0, 0, 0, 1152, 1152, 16, true},
     {"usb3_subarray", "Z50169-20UP", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
     {"usb3_format_3_footers", "Z50181-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
+    {"usb3_no_footers", "Z50194", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, false},
+    {"usb3_flipped", "Z50180-1", k_mono16, 1, 0, 0, 0, 0, 2048, 64, 16, true},
+    {"usb3_flipped_subarray", "Z50180-1", k_mono16, 1, 128, 256, 8, 16, 256, 16, 16, true, 64 - 16 - 8},
+    {"usb3_packed_12_bits", "Z50169-20UP", k_mono12, 1, 0, 0, 0, 0, 2304, 2304, 12, true},
+    {"usb3_packed_12_bits_subarray", "Z50169-20UP", k_mono12, 1, 128, 256, 64, 120, 256, 120, 12, true},
     {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
 };
 
@@ -828,8 +773,25 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   if (record.width != each.width || record.height != each.height)
     failure += "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
                std::to_string(record.height) + "; ";
+  // The frame's rows lie as far apart as the host is told.
+  const std::optional<double> rowBytes = host.get_property(camera, k_imageRowbytes);
+  if (!rowBytes.has_value() || *rowBytes != record.rowBytes)
+    failure += "frame " + std::to_string(index) + " has rows of " + std::to_string(record.rowBytes) +
+               " bytes, IMAGE ROWBYTES " + std::to_string(rowBytes.value_or(-1)) + "; ";
   const simulated::sensor_window window{.left = each.hpos, .top = each.vpos, .bin = each.binning, .bits = each.bits};
   failure += simulated::check_sensor_pixels(record, frame, window);
+  // A copy of the whole frame into rows of the same length holds the same pixels.
+  if (record.rowBytes > 0 && record.height > 0) {
+    std::vector<uint8_t> copy(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+    zyraframe copied = simulated::copy_record(index, {"the whole frame", 0, 0, record.width, record.height},
+                                              copy.data(), record.rowBytes);
+    const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied);
+    if (answer != ZYRA_OK) {
+      failure += "copying frame " + std::to_string(index) + " answered " + hex(answer) + "; ";
+    } else if (const std::string wrong = simulated::check_sensor_pixels(copied, frame, window); !wrong.empty()) {
+      failure += "the copy of " + wrong;
+    }
+  }
   stamp = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
   // The camera numbers its frames in its footers, in 16 bits; without footers the module numbers
   // them itself.
@@ -856,7 +818,7 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     if (camera == nullptr) return failure;
     failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
     // Twelve bits travel packed, two samples in three bytes, and reach the host in 16-bit samples.
-    if (each.bits == 12) {
+    if (each.bits == 12 && each.pixelType == k_mono16) {
       failure += set_or_fail(host, camera, "bits per channel", k_bitPerChannel, 12);
       if (last_written(log, k_pixelCodingValue) != k_packedCoding) failure += "PIXEL CODING is not packed; ";
       if (last_written(log, k_pixelSizeValue) != 12u) failure += "PIXEL SIZE is not 12; ";
@@ -881,8 +843,9 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
       written_is("BINNING VERTICAL", k_binningVerticalValue, static_cast<uint32_t>(each.binning));
     }
     if (each.hsize > 0) {
+      const int32_t vpos = each.cameraVpos >= 0 ? each.cameraVpos : each.vpos;
       const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
-                                static_cast<uint32_t>(each.vpos), static_cast<uint32_t>(each.vsize)};
+                                static_cast<uint32_t>(vpos), static_cast<uint32_t>(each.vsize)};
       for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
     }
     if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);

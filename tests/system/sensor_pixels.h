@@ -16,6 +16,7 @@ namespace zyra::simulated {
 
 inline constexpr int32_t k_pixelTypeMono8 = 1;
 inline constexpr int32_t k_pixelTypeMono16 = 2;
+inline constexpr int32_t k_pixelTypeMono12Packed = 3;
 inline constexpr int32_t k_pixelTypeRgb24 = 33;
 inline constexpr int32_t k_pixelTypeRgb48 = 34;
 inline constexpr int32_t k_pixelTypeBgr24 = 41;
@@ -28,11 +29,13 @@ using sim::sensor_value;
 // ---- How a frame holds its samples ----
 
 // The samples of a pixel: their bytes, how many (one, or three colours), and whether blue comes
-// first.
+// first; or 12-bit samples packed two in three bytes b0 b1 b2, the even one b0 x 16 + (b1 & 0xF)
+// and the odd one (b1 >> 4) + b2 x 16.
 struct pixel_layout {
   int32_t sampleBytes = 1;
   int32_t samples = 1;
   bool blueFirst = false;
+  bool packed12 = false;
 };
 
 inline std::optional<pixel_layout> pixel_layout_of(int32_t pixelType) {
@@ -42,6 +45,8 @@ inline std::optional<pixel_layout> pixel_layout_of(int32_t pixelType) {
       return pixel_layout{};
     case k_pixelTypeMono16:
       return pixel_layout{.sampleBytes = 2};
+    case k_pixelTypeMono12Packed:
+      return pixel_layout{.sampleBytes = 2, .packed12 = true};
     case k_pixelTypeRgb24:
       return pixel_layout{.samples = k_colours};
     case k_pixelTypeRgb48:
@@ -69,6 +74,23 @@ inline uint32_t read_sample(const uint8_t* at, int32_t bytes) {
   uint16_t sample = 0;
   std::memcpy(&sample, at, sizeof sample);
   return sample;
+}
+
+// Sample `index` of pixel `x` of the row at `row`.
+inline uint32_t pixel_sample(const uint8_t* row, int32_t x, int32_t index, const pixel_layout& layout) {
+  if (layout.packed12) {
+    const uint8_t* group = row + static_cast<std::ptrdiff_t>(x / 2) * 3;
+    return x % 2 == 0 ? uint32_t{group[0]} << 4 | (group[1] & 0xFu) : uint32_t{group[1]} >> 4 | uint32_t{group[2]} << 4;
+  }
+  const int32_t pixelBytes = layout.samples * layout.sampleBytes;
+  return read_sample(row + static_cast<std::ptrdiff_t>(x) * pixelBytes + index * layout.sampleBytes,
+                     layout.sampleBytes);
+}
+
+// The bytes a row of `width` pixels needs.
+inline int64_t row_bytes_needed(const pixel_layout& layout, int32_t width) {
+  if (layout.packed12) return int64_t{width} / 2 * 3;
+  return int64_t{width} * layout.samples * layout.sampleBytes;
 }
 
 // ---- What a sample shows ----
@@ -116,14 +138,12 @@ inline uint32_t expected_sample(const pixel_layout& layout, const sensor_window&
 inline bool edges_show(const zyraframe& record, const pixel_layout& layout, const sensor_window& window,
                        int64_t frame) {
   const auto* bytes = static_cast<const uint8_t*>(record.data);
-  const int32_t pixelBytes = layout.samples * layout.sampleBytes;
   const auto agrees = [&](int32_t x, int32_t y) {
-    const uint8_t* pixel =
-        bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes + static_cast<std::ptrdiff_t>(x) * pixelBytes;
+    const uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes;
     for (int32_t index = 0; index < layout.samples; ++index) {
       const uint32_t expected = expected_sample(layout, window, frame, window.left + x * window.bin,
                                                 window.top + y * window.vertical_bin(), index);
-      if (read_sample(pixel + index * layout.sampleBytes, layout.sampleBytes) != expected) return false;
+      if (pixel_sample(row, x, index, layout) != expected) return false;
     }
     return true;
   };
@@ -150,7 +170,7 @@ static_assert(k_longestLead < sim::k_framesTold);
 inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
   const std::optional<pixel_layout> layout = pixel_layout_of(record.pixelType);
   if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1 || !layout) return earliest;
-  if (int64_t{record.rowBytes} < int64_t{record.width} * layout->samples * layout->sampleBytes) return earliest;
+  if (record.rowBytes < row_bytes_needed(*layout, record.width)) return earliest;
   const int64_t stamp = record.frameStamp;
   if (stamp >= earliest && edges_show(record, *layout, window, stamp)) return stamp;
   for (int64_t frame = earliest; frame < earliest + k_longestLead; ++frame)
@@ -163,8 +183,7 @@ inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sens
 inline std::string check_samples(const zyraframe& record, int64_t frame, const sensor_window& window,
                                  const pixel_layout& layout) {
   const std::string which = "frame " + std::to_string(record.frame) + " (camera frame " + std::to_string(frame) + ")";
-  const int32_t pixelBytes = layout.samples * layout.sampleBytes;
-  if (int64_t{record.rowBytes} < int64_t{record.width} * pixelBytes) return which + " has too few bytes a row; ";
+  if (record.rowBytes < row_bytes_needed(layout, record.width)) return which + " has too few bytes a row; ";
   const auto* bytes = static_cast<const uint8_t*>(record.data);
   int64_t wrong = 0;
   std::string first;
@@ -172,8 +191,7 @@ inline std::string check_samples(const zyraframe& record, int64_t frame, const s
     const uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes;
     for (int32_t x = 0; x < record.width; ++x) {
       for (int32_t index = 0; index < layout.samples; ++index) {
-        const uint32_t got = read_sample(row + static_cast<std::ptrdiff_t>(x) * pixelBytes + index * layout.sampleBytes,
-                                         layout.sampleBytes);
+        const uint32_t got = pixel_sample(row, x, index, layout);
         const uint32_t expected = expected_sample(layout, window, frame, window.left + x * window.bin,
                                                   window.top + y * window.vertical_bin(), index);
         if (got == expected) continue;

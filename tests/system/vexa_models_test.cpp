@@ -221,13 +221,14 @@ const model_row k_rows[] = {
     // A line sensor whose frames are at least 16 lines.
     {"Z50178-10E", "Z50178-10E", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
     {"16M_TEMCCD", "16M_TEMCCD", "1.00", {4096, 4096}, {4096, 4096}, range{0.02, 7200, 0.001}},
-    // Two views of the sensor, one below the other, fit a frame.
+    // Two views of the sensor, one below the other, fit a frame. The shortest exposure, 1 ms, lands
+    // on the grid of 338-clock lines of 74.25 MHz past the 4.997-microsecond offset: 219 lines.
     {"Z50204-01",
      "Z50204-01",
      "1.00",
      {1600, 1100},
      {1600, 1100},
-     range{0.00100192629, 1, 0.001},
+     range{219 * 338 / 74.25e6 + 4.997e-6, 1, 0.001},
      ZYRA_OK,
      size{1600, 2200}},
     // 256 lines of 100 to 65535 clocks of 30 MHz.
@@ -333,8 +334,9 @@ const model_row k_rows[] = {
     // Z50117-22C-58 at 10 s as well.
     {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, range{103 * 2592 / 266e6, 10, 1e-8}},
     {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
-    // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
-    {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
+    // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz (0.3065794 s),
+    // as it reads back on the 10-microsecond quantum: 0.30658 s.
+    {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{30658 / 1e5, 7200, 1e-5}},
     // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
     {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"Z6110-30N",
@@ -678,11 +680,12 @@ const model_row k_rows[] = {
     // run to 60 s.
     {"Z6113-16C", "Z6113-16C", "1.00", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
     // The Z6115 heads outside their line mode take the camera's "AET" range on the timing model's
-    // 10-microsecond quantum.
-    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
-    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
-    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
-    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{0.00102, 10, 1e-5}},
+    // 10-microsecond quantum. Its 1 ms floor is kept on counted lines of 1200 clocks of 40 MHz: the
+    // last 4 lines and 30 of the image, 34 in all.
+    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{(4 + 30) * 1200 / 4e7, 10, 1e-5}},
+    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{(4 + 30) * 1200 / 4e7, 10, 1e-5}},
+    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{(4 + 30) * 1200 / 4e7, 10, 1e-5}},
+    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{(4 + 30) * 1200 / 4e7, 10, 1e-5}},
     // Binned by 2 at the fast scan, its exposure ends on a line of 23650 clocks of 100 MHz, and it
     // holds exposures of up to 20 hours on the 20-microsecond grid.
     {"Z6102-41SF-09C355", "Z6102-41SF-09C355", "1.00", {2000, 1312}, {4000, 2624}, range{23650 / 1e8, 72000, 2e-5}},

@@ -264,8 +264,7 @@ void viewiidcusb::update_preset_elements(const group_changes& changes, int32_t p
 
 result viewiidcusb::set_seqtrigger_group(zyra_property& property, double value) {
   ZYRA_TRY(check_writable(property));
-  ZYRA_TRY(check_valid(property, value));
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
+  ZYRA_TRY(check_valid_onto_range(property, value));
   double stored = value;
   if (&property == &property_at(prop_index::sequential_trigger_number_of_preset)) {
     ZYRA_TRY(set_seqtrigger_presetcount(truncated_int(value)));

@@ -277,9 +277,8 @@ result viewiidcusb::set_usb_property(zyra_property& property, uint32_t element, 
   }
   if (id == prop_id::readout_speed) {
     ZYRA_TRY(check_writable(property));
-    if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
     value = std::min(value, property.get_max());
-    ZYRA_TRY(check_valid(property, value));
+    ZYRA_TRY(check_valid_onto_range(property, value));
     ZYRA_TRY(m_grabber->set_readout_speed(truncated_int(value)));
     property.set_value(value);
     if (m_modelFlags.has(iidc_model_flag::auto_corner_readout)) refresh_auto_cornerreadout().ignore();

@@ -1,5 +1,6 @@
 #include "iidc2/common/direct_gain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zyra {
@@ -32,6 +33,18 @@ std::vector<double> direct_gain_factors() {
   factors.reserve(direct_gain_entries);
   for (int32_t hundredths : direct_gain_hundredths()) factors.push_back(hundredths / double{k_hundredths});
   return factors;
+}
+
+double direct_gain_of(std::span<const double> table, double registerValue) {
+  const auto last = static_cast<int64_t>(table.size()) - 1;
+  const int64_t index = std::clamp<int64_t>(std::llround(registerValue), 0, last);
+  return table[static_cast<size_t>(index)];
+}
+
+double direct_gain_register(std::span<const double> table, double factor) {
+  const auto found = std::lower_bound(table.begin(), table.end(), factor);
+  if (found == table.end()) return static_cast<double>(table.size() - 1);
+  return static_cast<double>(found - table.begin());
 }
 
 }  // namespace zyra

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zyra {
@@ -15,5 +16,12 @@ const std::array<int32_t, direct_gain_entries>& direct_gain_hundredths();
 
 // The same factors as the view's gain table takes them.
 std::vector<double> direct_gain_factors();
+
+// The factor a gain register value stands for in `table`; a value outside it reads its nearest
+// end. `table` must not be empty.
+double direct_gain_of(std::span<const double> table, double registerValue);
+
+// The register value of the first factor in `table` not below `factor`, or of the last.
+double direct_gain_register(std::span<const double> table, double factor);
 
 }  // namespace zyra

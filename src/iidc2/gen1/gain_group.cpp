@@ -7,6 +7,8 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/direct_gain.h"
+#include "iidc2/common/gain_group.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -18,13 +20,9 @@ namespace {
 
 constexpr int32_t k_off = propvalue::off_on::off;
 constexpr int32_t k_on = propvalue::off_on::on;
-constexpr int32_t k_hdrOff = 1;  // HIGH DYNAMIC RANGE MODE types: registers 0 and 1
-constexpr int32_t k_hdrOn = 2;
-constexpr uint32_t k_hdrCaps = 0x3;
 constexpr double k_factorStep = 0.01;
 
 constexpr flags<prop_attr> k_factorBits = flags<prop_attr>::from_word(0xC00000);  // rounded and clamped
-constexpr flags<prop_group> k_gainDependents = prop_group::system | prop_group::contrast_gain;
 
 }  // namespace
 
@@ -33,46 +31,17 @@ bool viewiidc2::is_directgain_on() { return is_readable_as(prop_index::direct_ga
 bool viewiidc2::converts_gain() { return !m_contrastGainTable.empty() && is_directgain_on(); }
 
 // A register value outside the table shows as the nearest end.
-double viewiidc2::gain_factor(double registerValue) {
-  const auto last = static_cast<int64_t>(m_contrastGainTable.size()) - 1;
-  const int64_t index = std::clamp<int64_t>(std::llround(registerValue), 0, last);
-  return m_contrastGainTable[static_cast<size_t>(index)];
-}
+double viewiidc2::gain_factor(double registerValue) { return direct_gain_of(m_contrastGainTable, registerValue); }
 
 // The first entry not below the factor, or the last.
-double viewiidc2::gain_register(double factor) {
-  const auto found = std::lower_bound(m_contrastGainTable.begin(), m_contrastGainTable.end(), factor);
-  if (found == m_contrastGainTable.end()) return static_cast<double>(m_contrastGainTable.size() - 1);
-  return static_cast<double>(found - m_contrastGainTable.begin());
-}
+double viewiidc2::gain_register(double factor) { return direct_gain_register(m_contrastGainTable, factor); }
 
+gain_group viewiidc2::gain_properties() { return gain_group_of(*this, *m_regmap); }
+
+// The camera has no full-well switch; a direct gain table turns the register into its factor.
 result viewiidc2::set_gain_property(zyra_property& property, uint32_t /*element*/, double value) {
-  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  double stored = value;
-  if (&property == &property_at(prop_index::contrast_gain)) {
-    const bool convert = converts_gain();
-    const double raw = convert ? gain_register(value) : value;
-    if (!m_regmap->set_gain(raw)) return ZYRAERR_INVALIDPARAM;
-    stored = convert ? gain_factor(raw) : raw;
-  } else if (&property == &property_at(prop_index::direct_gain_mode)) {
-    property.set_value(value);
-    property_at(prop_index::contrast_gain)
-        .set_type(static_cast<int32_t>(value) == k_on ? prop_type::real : prop_type::integer);
-    const auto modes = property_at(prop_index::trigger_mode).get_valuelist();
-    if (std::find(modes.begin(), modes.end(), propvalue::trigger_mode::sequential) != modes.end()) {
-      m_changes.raise(prop_group::sequential_trigger);
-    }
-  } else if (&property == &property_at(prop_index::high_dynamic_range_mode)) {
-    if (!m_regmap->set_high_dynamic_range_mode(static_cast<int32_t>(value) == k_on ? k_hdrOn : k_hdrOff)) {
-      return ZYRAERR_INVALIDPARAM;
-    }
-  } else {
-    return ZYRAERR_NOTIMPLEMENT;
-  }
-  m_changes.raise(k_gainDependents);
-  property.set_value(stored);
-  return ZYRA_OK;
+  return set_gain_group_property(gain_properties(), {.fullWell = false, .factors = m_contrastGainTable}, property,
+                                 value);
 }
 
 void viewiidc2::publish_gain(bool values, bool attributes) {
@@ -114,19 +83,7 @@ void viewiidc2::publish_gain(bool values, bool attributes) {
   contrast.set_effective(!(is_triggermode_sequential() && is_readable(prop_index::preset_feature_contrast_gain)));
 }
 
-void viewiidc2::publish_dynamic_range() {
-  std::optional<uint32_t> caps = m_regmap->get_high_dynamic_range_mode_caps();
-  if (!caps || (*caps & k_hdrCaps) == 0) return;
-  std::vector<int32_t> choices;
-  if ((*caps & 0x1) != 0) choices.push_back(k_off);
-  if ((*caps & 0x2) != 0) choices.push_back(k_on);
-  zyra_property& hdr = property_at(prop_index::high_dynamic_range_mode);
-  publish_list(
-      hdr, choices,
-      {.attributes = iidc2_attr::read_write, .access = capture_access::none, .write = host_write::with_choice});
-  std::optional<int32_t> current = m_regmap->get_high_dynamic_range_mode();
-  if (current == k_hdrOff || current == k_hdrOn) hdr.set_default(*current == k_hdrOn ? k_on : k_off);
-}
+void viewiidc2::publish_dynamic_range() { offer_dynamic_range(gain_properties()); }
 
 result viewiidc2::update_gain_group(const group_changes& changes) {
   const bool values = !changes.values.none();
@@ -140,11 +97,7 @@ result viewiidc2::update_gain_group(const group_changes& changes) {
     }
   }
   if (attributes && m_opening) publish_dynamic_range();
-  zyra_property& hdr = property_at(prop_index::high_dynamic_range_mode);
-  if (values && hdr.is_readable()) {
-    std::optional<int32_t> current = m_regmap->get_high_dynamic_range_mode();
-    if (current == k_hdrOff || current == k_hdrOn) hdr.set_value(*current == k_hdrOn ? k_on : k_off, 0, true);
-  }
+  if (values) read_dynamic_range(gain_properties());
   return ZYRA_OK;
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 // Pixel format types of the register map by bit depth.
 constexpr int32_t k_pixelMono8 = 1;
-constexpr int32_t k_pixelMono12 = 2;
 constexpr int32_t k_pixelMono12Packed = 3;
 constexpr int32_t k_pixelMono16 = 4;
 
@@ -31,8 +30,6 @@ constexpr int32_t k_pixelMono16 = 4;
 constexpr uint32_t k_datatypeMono8 = 0x1;
 constexpr uint32_t k_datatypeMono16 = 0x2;
 constexpr uint32_t k_datatypeMono12 = 0x4;  // packed 12 bits
-constexpr uint32_t k_datatypePacked12 = k_datatypeMono12;
-constexpr uint32_t k_datatypeBgr24 = 0x400;
 constexpr uint32_t k_datatypeRgb24 = 0x40000;
 constexpr uint32_t k_datatypeRgb48 = 0x100000;
 constexpr uint32_t k_bitsTypeMono = 1;
@@ -43,8 +40,6 @@ constexpr uint32_t k_familyMask = 0xFC80;
 constexpr uint32_t k_colourFamilies[] = {0x8000, 0x8800, 0x9000, 0x9800, 0xE000, 0xE400,
                                          0xE800, 0xEC00, 0xF000, 0xF400, 0xF800, 0xFC00};
 constexpr uint32_t k_bitsMask = 0x7F;
-constexpr uint32_t k_packedFamily = 0x3000;
-constexpr uint32_t k_packedFlag = 0x1;
 
 // PIXEL CODING values that give a monochrome image, and PIXEL SIZE's bits n for n bits.
 constexpr uint32_t k_pixelSizeBits = 0x15100;
@@ -70,10 +65,6 @@ constexpr size_t k_imageFrameCopies = iidc2_copy_slot::image_framebytes;
 constexpr size_t k_imageTopCopies = iidc2_copy_slot::image_top_offset_bytes;
 constexpr size_t k_bufferFrameCopies = iidc2_copy_slot::buffer_framebytes;
 constexpr size_t k_bufferTopCopies = iidc2_copy_slot::buffer_top_offset_bytes;
-constexpr size_t k_parentCopy = 1;
-constexpr size_t k_view1Copy = 2;
-constexpr size_t k_view2Copy = 3;
-constexpr int64_t k_views = 2;
 
 bool has_family(uint32_t code, std::span<const uint32_t> families) {
   return std::find(families.begin(), families.end(), code & k_familyMask) != families.end();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/line_clocks.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
@@ -18,9 +19,8 @@ namespace {
 constexpr flags<prop_attr> k_settable = flags<prop_attr>::from_word(0x820000);  // writable, clamped to the range
 constexpr flags<prop_attr> k_settableSpeed = flags<prop_attr>::from_word(0xC20000);
 constexpr double k_micrometre = 1e-6;
-constexpr double k_clockRounding = 1e-7;  // a count this close below a whole clock is that clock
-constexpr double k_lineRounding = 0.01;   // a line this close to whole adds none
-constexpr int32_t k_freeRunLines = 2;     // lines a free-running full frame adds to its readout
+constexpr double k_lineRounding = 0.01;  // a line this close to whole adds none
+constexpr int32_t k_freeRunLines = 2;    // lines a free-running full frame adds to its readout
 constexpr int32_t k_sensorLinesExtra = 38;
 constexpr int32_t k_triggerIntervalLines = 5;  // lines a triggered frame needs besides its interval
 
@@ -299,7 +299,7 @@ result viewiidc2::set_internaltiming_property(zyra_property& property, uint32_t 
   std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*clocks);
   if (!range) return ZYRAERR_INVALIDPARAM;
   const auto [low, high] = ordered(range->minimum, range->maximum);
-  const double count = std::clamp(std::ceil(clock * interval - k_clockRounding), low, high);
+  const double count = line_clock_count(interval, clock, low, high);
   if (count <= 0 || !m_regmap->set_real(*clocks, count)) return ZYRAERR_INVALIDPARAM;
   const double taken = count / clock;
   property.set_value(&property == &lineSpeed ? pitch * k_micrometre / taken : taken, 0, true);

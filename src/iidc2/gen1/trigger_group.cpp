@@ -6,6 +6,7 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/trigger_settings.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
@@ -22,54 +23,16 @@ namespace active = propvalue::trigger_active;
 
 namespace combined = iidc2_trigger_type;
 
-struct trigger_combination {
-  int32_t type;
-  int32_t source;
-  int32_t mode;
-  int32_t active;
-};
-constexpr trigger_combination k_combinations[] = {
-    {combined::internal, source::internal, 0, 0},
-    {combined::external_edge, source::external, mode::normal, active::edge},
-    {combined::external_level, source::external, mode::normal, active::level},
-    {combined::external_syncreadout, source::external, mode::normal, active::syncreadout},
-    {combined::external_start, source::external, mode::start, 0},
-    {combined::external_sequential, source::external, mode::sequential, active::edge},
-    {combined::software_edge, source::software, mode::normal, active::edge},
-    {combined::software_start, source::software, mode::start, 0},
-    {combined::software_sequential, source::software, mode::sequential, active::edge},
-    {combined::masterpulse_edge, source::master_pulse, mode::normal, active::edge},
-    {combined::masterpulse_syncreadout, source::master_pulse, mode::normal, active::syncreadout},
-};
-
-trigger_combination lookup_trigger_combination(int32_t type) {
-  for (const trigger_combination& row : k_combinations) {
-    if (row.type == type) return row;
-  }
-  return {type, 0, 0, 0};
-}
-
 namespace cap = iidc2_trigger_cap;
 // The capabilities of the models that report none.
 constexpr uint32_t k_fixedTriggerCaps = 0x7010003;
 
-// The camera's TRIGGER SOURCE types (register values 0, 64, 127, 126, 125).
-constexpr int32_t k_connectorBnc = 1;
-constexpr int32_t k_connectorInterface = 2;
-constexpr int32_t k_connectorEither = 3;  // BNC for an external master pulse, else the interface
-constexpr int32_t k_connectorUser = 4;
-
-// ACQUIRE TRIGGER MODE and EXTERNAL SYNCHRONOUS SPEED types.
-constexpr int32_t k_acquireDelayed = 1;
-constexpr int32_t k_acquireGlobalReset = 4;
+// ACQUIRE TRIGGER MODE's register bits: global reset (register 3) and delayed (register 0).
 constexpr uint32_t k_acquireGlobalResetCap = 0x8;
 constexpr uint32_t k_acquireDelayedCap = 0x1;
 
-constexpr int32_t k_inverterSet = 1;
-constexpr int32_t k_inverterClear = 2;
 constexpr uint32_t k_inverterPositiveCap = 0x1;
 constexpr uint32_t k_inverterNegativeCap = 0x2;
-constexpr uint32_t k_polarityFixed = 0x80000000u;  // second attribute word: the polarity is the host's
 
 constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
@@ -80,18 +43,6 @@ constexpr flags<prop_group> k_triggerDependents = prop_group::timing | prop_grou
 constexpr flags<prop_group> k_globalExposureValues =
     prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
 constexpr flags<prop_group> k_handlingDependents = prop_group::timing | prop_group::trigger | prop_group::exposure;
-
-bool lists(const zyra_property& property, int32_t value) {
-  const auto list = property.get_valuelist();
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-// An empty list withdraws the choices and leaves the attribute word.
-void offer_list(zyra_property& property, const std::vector<int32_t>& values) {
-  property.clear_valuelist();
-  if (values.empty()) return;
-  publish_list(property, values, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
-}
 
 }  // namespace
 
@@ -135,13 +86,8 @@ result viewiidc2::read_trigger_property(zyra_property& property) {
   std::optional<int32_t> type = get_trigger_mode_type();
   if (!type) return ZYRAERR_CAMERAREADFAIL;
   if (*type == combined::internal) {
-    property.set_value(source::internal, 0, true);
-    property.set_aux_value(source::internal);
-    property.remove_attribute(k_volatile);
-    for (uint32_t index : {prop_index::trigger_active, prop_index::trigger_mode, prop_index::trigger_polarity,
-                           prop_index::trigger_times}) {
-      property_at(index).set_effective(false);
-    }
+    show_free_running(property, {&property_at(prop_index::trigger_active), &property_at(prop_index::trigger_mode),
+                                 &property_at(prop_index::trigger_polarity), &property_at(prop_index::trigger_times)});
   }
   return ZYRA_OK;
 }
@@ -158,25 +104,18 @@ result viewiidc2::finish_open() {
 // Whether the trigger delay counts: for an external trigger (not a start in the progressive
 // modes) and for the master pulse.
 bool viewiidc2::trigger_delay_applies() {
-  if (is_triggersource_masterpulse()) return true;
-  if (!is_triggersource_external()) return false;
-  return !is_progressive_or_dls() || !is_triggermode_start();
+  return trigger_delay_counts(value_of(prop_index::trigger_source), value_of(prop_index::trigger_mode),
+                              is_progressive_or_dls());
 }
 
 void viewiidc2::refresh_trigger_delay() {
-  zyra_property& delay = property_at(prop_index::trigger_delay);
-  double wanted = 0;
-  if (trigger_delay_applies()) {
-    if (m_triggerDelay == delay.get_aux_value()) return;
-    wanted = delay.get_aux_value();
-  } else if (m_triggerDelay == 0) {
-    return;
-  }
-  wanted = std::clamp(wanted, delay.get_min(), std::max(delay.get_min(), delay.get_max()));
+  const std::optional<double> wanted =
+      trigger_delay_to_write(property_at(prop_index::trigger_delay), trigger_delay_applies(), m_triggerDelay);
+  if (!wanted.has_value()) return;
   if (is_progressive_or_dls()) {
     apply_internal_frameinterval(nullptr, 0).ignore();
-  } else if (m_regmap->set_trigger_delay(wanted)) {
-    m_triggerDelay = wanted;
+  } else if (m_regmap->set_trigger_delay(*wanted)) {
+    m_triggerDelay = *wanted;
   }
 }
 
@@ -253,8 +192,9 @@ result viewiidc2::set_trigger_combination(zyra_property& property, double value)
   }
   refresh_trigger_delay();
   m_changes.raise(k_triggerDependents);
-  if (lists(property_at(prop_index::trigger_mode), mode::sequential)) m_changes.raise(prop_group::sequential_trigger);
-  if (lists(property_at(prop_index::trigger_source), source::master_pulse)) {
+  if (offers_value(property_at(prop_index::trigger_mode), mode::sequential))
+    m_changes.raise(prop_group::sequential_trigger);
+  if (offers_value(property_at(prop_index::trigger_source), source::master_pulse)) {
     follow_masterpulse_source(oldSource, property);
     m_changes.raise(prop_group::master_pulse);
   }
@@ -281,40 +221,17 @@ void viewiidc2::follow_masterpulse_source(int32_t oldSource, const zyra_property
 result viewiidc2::set_trigger_property(zyra_property& property, uint32_t /*element*/, double value) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  const auto type = static_cast<int32_t>(value);
-  if (&property == &property_at(prop_index::trigger_global_exposure)) {
-    const int32_t acquire = type == propvalue::trigger_global_exposure::delayed        ? k_acquireDelayed
-                            : type == propvalue::trigger_global_exposure::global_reset ? k_acquireGlobalReset
-                                                                                       : 0;
-    if (acquire == 0 || !m_regmap->set_acquire_trigger_mode(acquire)) return ZYRAERR_INVALIDPARAM;
-    property.set_value(value);
-    m_changes.raise(k_globalExposureValues, prop_group::trigger | prop_group::exposure);
-    return ZYRA_OK;
-  }
-  if (&property == &property_at(prop_index::trigger_polarity)) {
-    if ((property.get_attribute2().value() & k_polarityFixed) == 0) {
-      const int32_t inverter = type == propvalue::trigger_polarity::negative   ? k_inverterClear
-                               : type == propvalue::trigger_polarity::positive ? k_inverterSet
-                                                                               : 0;
-      if (inverter == 0 || !m_regmap->set_input_line_inverter(inverter)) return ZYRAERR_INVALIDPARAM;
+  const trigger_features features{.globalExposure = property_at(prop_index::trigger_global_exposure),
+                                  .polarity = property_at(prop_index::trigger_polarity),
+                                  .connector = property_at(prop_index::trigger_connector),
+                                  .times = property_at(prop_index::trigger_times),
+                                  .syncBlank = &property_at(prop_index::sync_readout_system_blank)};
+  if (const std::optional<result> set = set_trigger_feature(*m_regmap, features, property, value)) {
+    if (set->succeeded() && &property == &features.globalExposure) {
+      m_changes.raise(k_globalExposureValues, prop_group::trigger | prop_group::exposure);
     }
-    property.set_value(value);
-    property.set_aux_value(value);
-    return ZYRA_OK;
-  }
-  if (&property == &property_at(prop_index::trigger_connector)) {
-    const int32_t connector = type == propvalue::trigger_connector::interface_ ? k_connectorInterface
-                              : type == propvalue::trigger_connector::bnc      ? k_connectorBnc
-                              : type == propvalue::trigger_connector::user     ? k_connectorUser
-                                                                               : 0;
-    if (connector == 0 || !m_regmap->set_trigger_source(connector)) return ZYRAERR_INVALIDPARAM;
-    property.set_value(value);
-    return ZYRA_OK;
-  }
-  if (&property == &property_at(prop_index::trigger_times)) {
-    if (!m_regmap->set_trigger_additional_parameter(value)) return ZYRAERR_INVALIDPARAM;
-    property.set_value(value);
-    return ZYRA_OK;
+    if (set->succeeded() && &property == features.syncBlank) m_changes.raise(prop_group::timing);
+    return *set;
   }
   if (&property == &property_at(prop_index::syncread_restart_cycle)) {
     if (!m_regmap->set_syncread_restart_cycle(value)) return ZYRAERR_INVALIDPARAM;
@@ -322,16 +239,6 @@ result viewiidc2::set_trigger_property(zyra_property& property, uint32_t /*eleme
     return ZYRA_OK;
   }
   if (&property == &property_at(prop_index::trigger_delay)) return set_trigger_delay_property(property, value);
-  if (&property == &property_at(prop_index::sync_readout_system_blank)) {
-    if ((type != propvalue::sync_readout_system_blank::standard &&
-         type != propvalue::sync_readout_system_blank::minimum) ||
-        !m_regmap->set_external_sync_speed(type)) {
-      return ZYRAERR_INVALIDPARAM;
-    }
-    property.set_value(value);
-    m_changes.raise(prop_group::timing);
-    return ZYRA_OK;
-  }
   return set_trigger_combination(property, value);
 }
 
@@ -343,39 +250,18 @@ void viewiidc2::publish_trigger_choices(bool values) {
   if (m_opening && ((caps & ~cap::software) == 0 || (caps & ~cap::start) == 0)) {
     m_quirkBits.clear(iidc2_quirk::software_start);
   }
-  std::vector<int32_t> sources;
-  if ((caps & cap::internal) != 0) sources.push_back(source::internal);
-  if ((caps & cap::external) != 0) sources.push_back(source::external);
-  if ((caps & cap::software) != 0) sources.push_back(source::software);
-  if ((caps & cap::master_pulse) != 0 && m_modelFlags.has(iidc2_model_flag::master_pulse_source)) {
-    sources.push_back(source::master_pulse);
-  }
   const int32_t t = get_trigger_mode_type().value_or(combined::internal);
-  if (t == combined::external_sequential || t == combined::software_sequential) {
-    caps &= ~(cap::level | cap::syncreadout);
-  }
-  const bool softwareType = t >= combined::software_edge && t <= combined::software_sequential;
-  const bool pulseType = t == combined::masterpulse_edge || t == combined::masterpulse_syncreadout;
-  std::vector<int32_t> actives;
-  std::vector<int32_t> modes;
-  if ((caps & cap::edge) != 0) actives.push_back(active::edge);
-  if (!softwareType && !pulseType && (caps & cap::level) != 0) actives.push_back(active::level);
-  if (!softwareType && (caps & cap::syncreadout) != 0) actives.push_back(active::syncreadout);
-  const uint32_t activeBits = softwareType ? cap::edge : pulseType ? 0 : (cap::edge | cap::level | cap::syncreadout);
-  if ((caps & cap::normal) != 0 && (pulseType || (caps & activeBits) != 0)) modes.push_back(mode::normal);
-  if (!pulseType) {
-    if ((caps & cap::start) != 0) modes.push_back(mode::start);
-    if ((caps & cap::sequential) != 0) modes.push_back(mode::sequential);
-  }
+  const trigger_choice_lists choices =
+      trigger_choices_for(caps, t, m_modelFlags.has(iidc2_model_flag::master_pulse_source));
   zyra_property& src = property_at(prop_index::trigger_source);
   const bool wasVolatile = src.get_attribute().has(prop_attr::is_volatile);
-  publish_list(src, sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
+  publish_list(src, choices.sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
   if (wasVolatile) src.add_attribute(k_volatile);
   src.set_effective(true);
   zyra_property& md = property_at(prop_index::trigger_mode);
   zyra_property& act = property_at(prop_index::trigger_active);
-  offer_list(md, modes);
-  offer_list(act, actives);
+  offer_trigger_choices(md, choices.modes);
+  offer_trigger_choices(act, choices.actives);
   md.set_effective(t != combined::internal);
   act.set_effective(t != combined::internal);
   (void)values;
@@ -383,30 +269,11 @@ void viewiidc2::publish_trigger_choices(bool values) {
 
 void viewiidc2::read_trigger_choices() {
   const int32_t t = get_trigger_mode_type().value_or(0);
-  trigger_combination row = lookup_trigger_combination(t);
-  zyra_property& src = property_at(prop_index::trigger_source);
-  zyra_property& md = property_at(prop_index::trigger_mode);
-  zyra_property& act = property_at(prop_index::trigger_active);
-  if (m_opening) {
-    property_at(prop_index::sensor_mode).set_value(m_driverWord, 0, true);
-    src.set_value(row.source, 0, true);
-    src.set_aux_value(row.source);
-    for (auto [p, v] : {std::pair{&md, row.mode}, std::pair{&act, row.active}}) {
-      if (row.mode != 0) {
-        p->set_value(v, 0, true);
-        p->set_aux_value(v);
-      } else if (p->is_readable()) {
-        p->set_value(p->get_default(), 0, true);
-      }
-    }
-    return;
-  }
-  if (row.source == 0) row.source = truncated_aux(prop_index::trigger_source);
-  if (row.mode == 0) row.mode = truncated_aux(prop_index::trigger_mode);
-  if (row.active == 0) row.active = truncated_aux(prop_index::trigger_active);
-  src.set_value(row.source, 0, true);
-  md.set_value(row.mode, 0, true);
-  act.set_value(row.active, 0, true);
+  if (m_opening) property_at(prop_index::sensor_mode).set_value(m_driverWord, 0, true);
+  show_trigger_combination({.source = property_at(prop_index::trigger_source),
+                            .mode = property_at(prop_index::trigger_mode),
+                            .active = property_at(prop_index::trigger_active)},
+                           split_trigger_type(t), m_opening);
 }
 
 void viewiidc2::publish_trigger_extras() {
@@ -426,12 +293,12 @@ void viewiidc2::publish_trigger_extras() {
   }
   const zyra_property& src = property_at(prop_index::trigger_source);
   zyra_property& polarity = property_at(prop_index::trigger_polarity);
-  if (m_opening && lists(src, source::external)) {
+  if (m_opening && offers_value(src, source::external)) {
     if (std::optional<uint32_t> inverter = m_regmap->get_input_line_inverter_caps()) {
       std::vector<int32_t> choices;
       if ((*inverter & k_inverterNegativeCap) != 0) choices.push_back(propvalue::trigger_polarity::negative);
       if ((*inverter & k_inverterPositiveCap) != 0) choices.push_back(propvalue::trigger_polarity::positive);
-      offer_list(polarity, choices);
+      offer_trigger_choices(polarity, choices);
     }
   }
   const bool externalPulse =
@@ -455,7 +322,7 @@ void viewiidc2::publish_trigger_extras() {
   if (property_at(prop_index::sensor_mode).is_validvalue(propvalue::sensor_mode::split_view)) {
     std::vector<int32_t> choices = {propvalue::internal_trigger_handling::shorter_exposure_time};
     if (is_splitview()) choices.push_back(propvalue::internal_trigger_handling::individual_exposure_time);
-    offer_list(handling, choices);
+    offer_trigger_choices(handling, choices);
     handling.clear_busyflag();
     handling.set_default(propvalue::internal_trigger_handling::shorter_exposure_time);
     handling.set_effective(is_freerun());
@@ -478,7 +345,7 @@ void viewiidc2::publish_trigger_extras() {
       std::vector<int32_t> choices;
       if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
       if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
-      offer_list(blank, choices);
+      offer_trigger_choices(blank, choices);
     }
   }
   if (blank.is_readable()) blank.set_effective(is_syncreadout());
@@ -490,40 +357,10 @@ void viewiidc2::publish_trigger_extras() {
 }
 
 void viewiidc2::publish_trigger_connector() {
-  std::optional<uint32_t> offered = m_regmap->get_trigger_source_caps();
-  if (!offered || (*offered & 0x1F) == 0) return;
-  const bool bnc = (*offered & 0x1) != 0;
-  const bool interface = (*offered & 0x2) != 0;
-  const bool user = (*offered & 0x8) != 0;
-  std::vector<int32_t> choices;
-  bool effective = false;
-  auto external = [&] {
-    if (bnc) choices.push_back(propvalue::trigger_connector::bnc);
-    if (user) choices.push_back(propvalue::trigger_connector::user);
-    effective = true;
-  };
-  auto software = [&] {
-    if (interface) choices.push_back(propvalue::trigger_connector::interface_);
-    effective = true;
-  };
-  if (is_triggersource_external()) {
-    external();
-  } else if (is_triggersource_software()) {
-    software();
-  } else if (is_triggersource_masterpulse()) {
-    if (value_of(prop_index::master_pulse_mode) == propvalue::master_pulse_mode::continuous) {
-      choices.push_back(propvalue::trigger_connector::bnc);
-    } else if (value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external) {
-      external();
-    } else {
-      software();
-    }
-  }
-  if (choices.empty()) choices.push_back(propvalue::trigger_connector::bnc);
-  zyra_property& connector = property_at(prop_index::trigger_connector);
-  offer_list(connector, choices);
-  if (lists(connector, propvalue::trigger_connector::bnc)) connector.set_default(propvalue::trigger_connector::bnc);
-  connector.set_effective(effective);
+  publish_trigger_connector_choices(
+      *m_regmap, property_at(prop_index::trigger_connector),
+      connector_choice_of(value_of(prop_index::trigger_source), value_of(prop_index::master_pulse_mode),
+                          value_of(prop_index::master_pulse_trigger_source)));
 }
 
 void viewiidc2::publish_trigger_delay() {
@@ -563,30 +400,13 @@ void viewiidc2::publish_trigger_delay() {
 }
 
 void viewiidc2::read_trigger_extras() {
-  if (std::optional<int32_t> acquire = m_regmap->get_acquire_trigger_mode()) {
-    property_at(prop_index::trigger_global_exposure)
-        .set_value(*acquire == k_acquireGlobalReset ? propvalue::trigger_global_exposure::global_reset
-                                                    : propvalue::trigger_global_exposure::delayed,
-                   0, true);
-  }
-  if (std::optional<int32_t> inverter = m_regmap->get_input_line_inverter()) {
-    property_at(prop_index::trigger_polarity)
-        .set_value(
-            *inverter == k_inverterSet ? propvalue::trigger_polarity::positive : propvalue::trigger_polarity::negative,
-            0, true);
-  }
-  zyra_property& connector = property_at(prop_index::trigger_connector);
-  std::optional<int32_t> wired = m_regmap->get_trigger_source();
-  int32_t shown = truncated_int(connector.get_default());
-  if (wired == k_connectorBnc) shown = propvalue::trigger_connector::bnc;
-  if (wired == k_connectorInterface) shown = propvalue::trigger_connector::interface_;
-  if (wired == k_connectorUser) shown = propvalue::trigger_connector::user;
-  if (wired == k_connectorEither) {
-    shown = value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external
-                ? propvalue::trigger_connector::bnc
-                : propvalue::trigger_connector::interface_;
-  }
-  connector.set_value(shown, 0, true);
+  read_trigger_features(
+      *m_regmap,
+      {.globalExposure = property_at(prop_index::trigger_global_exposure),
+       .polarity = property_at(prop_index::trigger_polarity),
+       .connector = property_at(prop_index::trigger_connector),
+       .times = property_at(prop_index::trigger_times)},
+      value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external);
   zyra_property& delay = property_at(prop_index::trigger_delay);
   if (m_opening) delay.set_aux_value(0);
   if (delay.is_effective()) {

@@ -21,10 +21,15 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/frame_footers.h"
+#include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
+#include "iidc2/common/master_pulse.h"
+#include "iidc2/common/sequential_presets.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -259,7 +264,6 @@ class viewiidc2 : public viewgrab {
   result update_seqtrigger_group(const group_changes& changes);
   result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
   result set_preset_element(zyra_property& property, double& value);
-  void update_preset_elements(bool values, bool attributes, int32_t count);
 
   // ---- Cooling group ----
   result update_cooling_group(const group_changes& changes);
@@ -337,6 +341,7 @@ class viewiidc2 : public viewgrab {
   result update_masterpulse_group(const group_changes& changes);
   result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
   result query_masterpulse_mode(zyra_property& property);
+  masterpulse_group masterpulse_properties();
   result apply_masterpulse_interval(double requested);
   double get_masterpulse_interval_min();
 
@@ -423,10 +428,6 @@ class viewiidc2 : public viewgrab {
   result finish_subarray_change();
 
   // System steps.
-  void publish_detector();
-  void publish_conversion_ranges();
-  void publish_view_count();
-  void read_conversion_factor();
 
   // Master pulse steps.
   void publish_masterpulse_choices();
@@ -462,7 +463,7 @@ class viewiidc2 : public viewgrab {
   void read_imageproc();
 
   // Sequential trigger steps.
-  std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
+  sequential_presets sequential_group();
 
   // Cooling steps.
   void publish_cooling();
@@ -472,6 +473,7 @@ class viewiidc2 : public viewgrab {
   bool converts_gain();
   double gain_factor(double registerValue);
   double gain_register(double factor);
+  gain_group gain_properties();
   void publish_gain(bool values, bool attributes);
   void publish_dynamic_range();
 
@@ -515,7 +517,7 @@ class viewiidc2 : public viewgrab {
   bool offers_global_reset();
 
   // Frame bundle steps.
-  std::pair<int64_t, int64_t> framebundle_steps();
+  framebundle_steps bundle_steps();
 
   // Image format steps.
   void derive_datatype(const imageformat& format);
@@ -590,13 +592,10 @@ class viewiidc2 : public viewgrab {
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
   int32_t m_coolerType = 0;             // 1 air, 2 water, 0 until read
-  int64_t m_temperatureReadMs = 0;      // when the temperature and the cooler status were last read
-  int64_t m_coolerStatusReadMs = 0;
-  bool m_temperatureRead = false;
-  bool m_coolerStatusRead = false;
-  double m_triggerDelay = 0;        // seconds, the TRIGGER DELAY last written
-  int32_t m_externalSyncLines = 0;  // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
-  double m_pixelHeight = 0;         // the detector's pixel height as read while opening
+  cooling_rereads m_coolingRereads;     // when the temperature and the cooler status were last read
+  double m_triggerDelay = 0;            // seconds, the TRIGGER DELAY last written
+  int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
+  double m_pixelHeight = 0;             // the detector's pixel height as read while opening
   bool m_hasPixelHeight = false;
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;

@@ -48,9 +48,6 @@ constexpr binning_row k_lineBinnings[] = {{0x1, 1, 0}, {0x2, 102, 0}, {0x4, 104,
 constexpr size_t k_maxWidthWord = 4;
 constexpr size_t k_maxHeightWord = 9;
 
-// The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
-constexpr uint32_t k_hlineDecidesTiming = 0x1;
-
 }  // namespace
 
 size_t modesettings_index_of(int32_t sensorMode) {
@@ -204,6 +201,10 @@ void viewiidc2base::update_timing_properties(bool values, bool attributes) {
   gen2_range delayRange;
   double delay = 0;
   if (get_exposuredelay_range(delayRange).succeeded()) delay = m_regmap->get_exposure_delay().value_or(0);
+  show_timing_properties(values, attributes, readout, delay);
+}
+
+void viewiidc2base::show_timing_properties(bool values, bool attributes, double readout, double delay) {
   zyra_property& invalid = property_at(prop_index::timing_invalid_exposure_period);
   zyra_property& global = property_at(prop_index::timing_global_exposure_delay);
   if (attributes) {
@@ -236,10 +237,9 @@ result viewiidc2base::apply_prehsync(const zyra_property& changed, double value)
   if (&changed != &property_at(prop_index::internal_frame_interval)) {
     value = property_at(prop_index::internal_frame_interval).get_value();
   }
-  gen2_range delayRange;
-  if (get_prehsyncdelay_range(delayRange).failed()) return translate_error(ZYRAERR_INVALIDPARAM);
-  const auto count = static_cast<int64_t>(property_at(prop_index::output_trigger_pre_hsync_count).get_value());
-  const int64_t base = std::max(static_cast<int64_t>(delayRange.minimum), count);
+  const std::optional<prehsync_counts> counts = read_prehsync_counts();
+  if (!counts.has_value()) return translate_error(ZYRAERR_INVALIDPARAM);
+  const auto [delayRange, count, base] = *counts;
   double slack = 0;
   if (is_freerun()) {
     double exposure = property_at(prop_index::exposure_time).get_value();
@@ -259,6 +259,21 @@ result viewiidc2base::apply_prehsync(const zyra_property& changed, double value)
     slack = is_triggersource_software() ? 0 : property_at(prop_index::trigger_delay).get_value();
   }
   if (line <= 0) return ZYRAERR_INVALIDPARAM;  // a line of no duration sets no count
+  return write_prehsync(delayRange, count, base, slack, line);
+}
+
+std::optional<viewiidc2base::prehsync_counts> viewiidc2base::read_prehsync_counts() {
+  prehsync_counts counts;
+  if (get_prehsyncdelay_range(counts.range).failed()) return std::nullopt;
+  counts.pulses = static_cast<int64_t>(property_at(prop_index::output_trigger_pre_hsync_count).get_value());
+  counts.least = std::max(static_cast<int64_t>(counts.range.minimum), counts.pulses);
+  return counts;
+}
+
+// The delay in whole lines that cover the slack, from the least count on, and the pulse count; a
+// refused pulse count leaves the delay written again.
+result viewiidc2base::write_prehsync(const gen2_range& delayRange, int64_t count, int64_t base, double slack,
+                                     double line) {
   const double extra = std::ceil(slack / line - 0.01);
   const double delay = std::min(delayRange.maximum, static_cast<double>(base) + extra);
   if (!m_regmap->set_output_prehsync_delay(delay)) return translate_error(ZYRAERR_INVALIDPARAM);
@@ -396,7 +411,7 @@ void viewiidc2base::sweep_effective_attributes() {
 
 bool viewiidc2base::uses_hline_timing() {
   if (is_progressive_or_dls()) return true;
-  if ((m_quirkFlags2 & k_hlineDecidesTiming) == 0) return false;
+  if ((m_quirkFlags2 & hline_decides_timing) == 0) return false;
   const iidc2feature* hline = m_regmap->feature(feature_id::horizontal_line_number);
   return hline != nullptr && hline->has(inquiry_bit::writable);
 }

@@ -30,21 +30,40 @@ double clamped_to(const zyra_property& range, double value) {
 // ---- The USB view's dispatch ----
 
 const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
+    {.groups = prop_group::readout_speed, .set = &viewiidc2usb::set_readoutspeed_property},
+    {.groups = prop_group::trigger, .set = &viewiidc2usb::set_trigger_property},
+    {.groups = prop_group::exposure, .set = &viewiidc2usb::set_exposure_property},
+    {.groups = prop_group::temperature, .set = &viewiidc2usb::set_cooling_property},
     {.groups = prop_group::corrections, .set = &viewiidc2usb::set_imageproc_group},
     {.groups = prop_group::output_data, .set = &viewiidc2usb::set_orientation_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2usb::set_datareduction_group},
     {.groups = prop_group::aux_data, .set = &viewiidc2usb::set_auxdatabuffer_property},
+    {.groups = prop_group::sequential_trigger, .set = &viewiidc2usb::set_seqtrigger_property},
     {.groups = prop_group::image_format, .set = &viewiidc2usb::set_imageformat_group},
     {.groups = prop_group::subarray, .set = &viewiidc2usb::set_binning_group},
+    {.groups = prop_group::master_pulse, .set = &viewiidc2usb::set_masterpulse_property},
+    {.groups = prop_group::timing, .set = &viewiidc2usb::set_internaltiming_property},
+    {.groups = prop_group::contrast_gain, .set = &viewiidc2usb::set_gain_property},
+    {.groups = prop_group::frame_bundle, .set = &viewiidc2usb::set_framebundle_property},
 };
 
 // The refresh order of the USB view; each later group takes its place in it.
 const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
+    {.groups = prop_group::readout_speed, .update = &viewiidc2usb::update_readoutspeed_group},
+    {.groups = prop_group::trigger, .update = &viewiidc2usb::update_trigger_group},
+    {.groups = prop_group::exposure, .update = &viewiidc2usb::update_exposure_group},
+    {.groups = prop_group::master_pulse, .update = &viewiidc2usb::update_masterpulse_group},
     {.groups = prop_group::light_mode, .update = &viewiidc2usb::update_mpp_group},
+    {.groups = prop_group::temperature, .update = &viewiidc2usb::update_cooling_group},
+    {.groups = prop_group::contrast_gain, .update = &viewiidc2usb::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2usb::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2usb::update_binning_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},
+    {.groups = prop_group::sequential_trigger, .update = &viewiidc2usb::update_seqtrigger_group},
+    {.groups = prop_group::system, .update = &viewiidc2usb::update_system_group},
+    {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2usb::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_record_group},
 };

@@ -43,11 +43,11 @@ constexpr uint32_t k_pixelCaps12 = 0x2;
 constexpr uint32_t k_pixelCaps12Packed = 0x4;
 constexpr uint32_t k_pixelCaps16 = 0x8;
 
-// Function capability word: the base, host stamps of the stamp event, the camera's frame numbers.
-constexpr uint32_t k_functionBase = 0x1;
-constexpr uint32_t k_functionTimestamp = 0x2;
-constexpr uint32_t k_functionFramestamp = 0x4;
-constexpr uint32_t k_footerFrameNumber = 0x4;  // FOOTER INQ ALL
+// Function capability word: frame stamps, time stamps at the stamp event, the camera's own stamp.
+constexpr uint32_t k_functionFrameStamps = 0x1;
+constexpr uint32_t k_functionTimeStamps = 0x2;
+constexpr uint32_t k_functionCameraStamp = 0x4;
+constexpr uint32_t k_footerCameraStamp = 0x4;  // FOOTER INQ ALL
 constexpr uint32_t k_footerBidirLayout = 0x40;
 
 // Access words of the LUT, region, device and user data.
@@ -122,12 +122,12 @@ result viewiidc2base::update_capabilities() {
   }
   m_bitstypeCaps = 1;
   if (!m_quirkFlags.has(gen2_quirk::no_function_caps)) {
-    m_functionCaps = k_functionBase;
+    m_functionCaps = k_functionFrameStamps;
     int32_t stampEvent = 0;
     if (get_timestamp_event(stampEvent).succeeded() && (m_eventCaps.value() & static_cast<uint32_t>(stampEvent)) != 0) {
-      m_functionCaps |= k_functionTimestamp;
+      m_functionCaps |= k_functionTimeStamps;
     }
-    if ((m_footerFlags & k_footerFrameNumber) != 0) m_functionCaps |= k_functionFramestamp;
+    if ((m_footerFlags & k_footerCameraStamp) != 0) m_functionCaps |= k_functionCameraStamp;
   }
   m_regionDataCaps = 0;
   m_lutDataCaps = 0;
@@ -395,6 +395,12 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
       return reread_correction_status(property);
     case prop_group::system:
       return update_systemalive(property);
+    case prop_group::trigger:
+      return read_trigger_value(*property);
+    case prop_group::temperature:
+      return read_cooling_value(*property);
+    case prop_group::master_pulse:
+      return read_masterpulse_value(*property);
     default:
       return ZYRAERR_UNREACH;
   }
@@ -405,7 +411,9 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
 result viewiidc2base::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
   if (property == &property_at(prop_index::exposure_time) && !is_sensormode_line() && !is_sensormode_tdi()) {
-    return query_exposure_value(*property, value, option);
+    // A view without a grid of its own rounds as the view base does.
+    const result rounded = query_exposure_value(*property, value, option);
+    if (rounded.code() != ZYRAERR_NOTIMPLEMENT) return rounded;
   }
   if (m_quirkFlags.has(gen2_quirk::own_line_rounding)) {
     if (property == &property_at(prop_index::internal_line_rate)) return query_linerate_value(*property, value, option);
@@ -416,11 +424,7 @@ result viewiidc2base::query_propertyvalue(zyra_property* property, double& value
   return viewbase::query_propertyvalue(property, value, option);
 }
 
-// Without a grid of its own a view has no rounding to offer.
-result viewiidc2base::query_exposure_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
-  return ZYRAERR_NOTIMPLEMENT;
-}
-
+// Without a line grid of its own a view has no rounding to offer.
 result viewiidc2base::query_linerate_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
   return ZYRAERR_NOTIMPLEMENT;
 }

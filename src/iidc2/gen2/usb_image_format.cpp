@@ -179,14 +179,16 @@ bool viewiidc2usb::get_footer_layout(int32_t& size, int32_t& offset) {
   return true;
 }
 
-// The producers are known once, from the footer the camera writes.
+// The producers are known once, from the footer the camera writes. A camera that writes none
+// leaves both to the module, whatever its capability words tell the older calls: its frames have
+// no other numbers.
 void viewiidc2usb::publish_stamps(bool values, bool attributes) {
   if (!m_opening) return;
   const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> producers[] = {
       {prop_index::time_stamp_producer, {k_stampsTimes, k_footerTimeStamp}},
       {prop_index::frame_stamp_producer, {k_stampsFrames, k_footerFrameStamp}}};
   for (const auto& [index, bits] : producers) {
-    if ((m_functionCaps & bits.first) == 0) continue;
+    if ((m_functionCaps & bits.first) == 0 && m_footerFlags != 0) continue;
     zyra_property& producer = property_at(index);
     if (attributes) {
       int32_t who = propvalue::time_stamp_producer::zyra_module;

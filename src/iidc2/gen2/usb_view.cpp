@@ -170,7 +170,6 @@ result viewiidc2usb::open_camera(const camera_options& options) {
   return ZYRA_OK;
 }
 
-// A text the bridge hands back without its terminator is cut to its buffer.
 void viewiidc2usb::read_grabber_texts() {
   struct row {
     int32_t id;
@@ -182,11 +181,7 @@ void viewiidc2usb::read_grabber_texts() {
       {GRABSTR_0109, m_identityText.text0109},     {GRABSTR_010B, m_identityText.text010B},
       {GRABSTR_VENDOR, m_identityText.vendor},     {GRABSTR_DRIVERVERSION, m_identityText.driverVersion},
   };
-  for (const row& r : rows) {
-    std::fill(r.text.begin(), r.text.end(), '\0');
-    m_grabber->get_string(r.id, r.text.data(), static_cast<int32_t>(r.text.size())).ignore();
-    r.text.back() = '\0';
-  }
+  for (const row& r : rows) read_grabber_text(r.id, r.text);
 }
 
 // Each register text is taken only when it holds one; the id only when all four words are read.
@@ -221,16 +216,10 @@ void viewiidc2usb::read_camera_texts() {
   m_textVendor = m_identityText.vendor.data();
   m_textDriverVersion = m_identityText.driverVersion.data();
   m_textCameraId = m_identityText.cameraId.data();
-  std::array<char, camera_text_buffer_bytes + 1> text{};
-  if (read_camera_text(*m_regmap, *m_grabber, feature_id::device_firmware_version, text)) {
-    copy_camera_text(m_identityText.cameraVersion, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  }
-  if (read_camera_text(*m_regmap, *m_grabber, feature_id::minimum_zyra_version, text)) {
-    copy_camera_text(m_identityText.requiredVersion, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  }
+  read_register_text(feature_id::device_firmware_version, m_identityText.cameraVersion);
+  read_register_text(feature_id::minimum_zyra_version, m_identityText.requiredVersion);
   m_textRequiredVersion = m_identityText.requiredVersion.data();
-  if (read_camera_text(*m_regmap, *m_grabber, feature_id::original_model_name, text)) {
-    copy_camera_text(m_identityText.originalModel, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (read_register_text(feature_id::original_model_name, m_identityText.originalModel)) {
     m_text012C = m_identityText.originalModel.data();
   }
 }
@@ -329,13 +318,7 @@ void viewiidc2usb::apply_type_quirks() {
 // The camera stands in for the model it replaces; what follows that model's name in its own text
 // stays behind it.
 void viewiidc2usb::substitute_model() {
-  const std::string read{m_identityText.model.data()};
-  std::string model{k_substitutedModel};
-  if (read.size() > model.size()) model += read.substr(model.size());
-  std::span<char> text = m_identityText.model;
-  std::fill(text.begin(), text.end(), '\0');
-  std::copy_n(model.begin(), std::min(model.size(), text.size() - 1), text.begin());
-  m_modelFeatures = find_model_features(m_identityText.model.data(), nullptr);
+  replace_model_text(k_substitutedModel, k_substitutedModel.size(), m_identityText.model.size() - 1);
 }
 
 // The line cameras: what each of the three types takes away from the host, and how its frames end.

@@ -11,6 +11,8 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "iidc2/common/frame_footers.h"
+#include "iidc2/common/sequential_presets.h"
+#include "iidc2/common/trigger_settings.h"
 #include "iidc2/gen2/view_base.h"
 
 namespace zyra {
@@ -55,6 +57,36 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Exposure of each view, exposure control and IO lines ----
+  result get_view_exposuretime(int32_t view, double& seconds);
+  result get_view_exposuretime_range(int32_t view, gen2_range& range);
+  bool is_exposurecontrol_off();
+  result set_exposure_control(int32_t type);
+  result get_ioline_exposuretiming_caps(uint32_t line, uint32_t& caps);
+  result read_ioline_count(int32_t& count);
+  // ---- Readout speed group ----
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result update_readoutspeed_group(const group_changes& changes);
+  bool is_two_speed_variant() const;
+  int32_t variant_speed_register(int32_t speed) const;
+
+  // ---- Trigger group ----
+  result set_trigger_property(zyra_property& property, uint32_t element, double value);
+  result update_trigger_group(const group_changes& changes);
+
+  // ---- Sequential trigger group ----
+  result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
+  result update_seqtrigger_group(const group_changes& changes);
+  result set_preset_element(zyra_property& property, double& value);
+
+  // ---- Exposure group ----
+  result set_exposure_property(zyra_property& property, uint32_t option, double value);
+  result update_exposure_group(const group_changes& changes);
+  result get_exposure_control_state(int32_t& state);
+  result write_exposure_element(double value, int32_t view);
+  result get_exposure_limits(gen2_range& limits);
+  result apply_exposure_time();
+
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
@@ -69,6 +101,8 @@ class viewiidc2usb : public viewiidc2base {
   bool is_footer_format3();
   // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none.
   bool get_footer_layout(int32_t& size, int32_t& offset);
+  // Beside the frames kept in the camera, a bundle's frames carry the camera's stamp footer.
+  int64_t bundle_footer_bytes() override;
   result reapply_image_rect();
 
   // ---- Binning and subarray group ----
@@ -127,6 +161,39 @@ class viewiidc2usb : public viewiidc2base {
   result update_orientation_group(const group_changes& changes);
   result update_datareduction_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
+  sequential_presets sequential_group();
+  trigger_features trigger_feature_properties();
+  result set_trigger_delay_property(zyra_property& property, double value);
+  std::optional<double> prehsync_trigger_delay();
+  result set_trigger_combination(zyra_property& property, double value);
+  void keep_trigger_in_mode_records();
+  void reapply_exposure_control();
+  bool trigger_delay_applies();
+  void follow_trigger_delay();
+  int32_t current_trigger_type();
+  void publish_trigger_choices();
+  void read_trigger_choices();
+  void publish_trigger_extras();
+  void publish_trigger_polarity();
+  void publish_trigger_delay();
+  void publish_internal_trigger_handling();
+  void publish_sync_readout_blank();
+  void read_trigger_extras();
+  void read_trigger_delay();
+  zyra_property* exposure_copy(int32_t copy);
+  iidc2feature* exposure_control_feature();
+  int32_t view_count_max();
+  bool exposes_views_alike();
+  zyra_property* exposure_range_target();
+  std::optional<double> read_view_exposure(int32_t view);
+  void store_view_exposures(double view1, double view2);
+  result write_exposure_time(zyra_property& property, uint32_t option, double value);
+  result write_exposure_control(zyra_property& property, double value);
+  void publish_exposure_control();
+  void publish_exposure_range();
+  void read_exposure_values();
+  void publish_readoutspeed_choices();
+  void read_readoutspeed_values();
   footer_layout footer_layout_now();
   int32_t bundle_number();
   void take_footer(int32_t slot);
@@ -165,6 +232,7 @@ class viewiidc2usb : public viewiidc2base {
   int32_t m_headerSize = 0;
   int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
   uint32_t m_compatId = 0;          // the id a compatible camera keeps in its registers
+  double m_triggerDelay = 0;        // seconds: the TRIGGER DELAY the host last had written
 
   // The footers the grabber delivers beside the frames. What the frame paths read of them is fixed
   // when capture is set up: they read it without the view mutex and never reach the camera.

@@ -14,12 +14,17 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "base/model_match.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
+#include "iidc2/common/frame_bundle.h"
+#include "iidc2/common/gain_group.h"
+#include "iidc2/common/master_pulse.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -32,6 +37,8 @@ enum class gen2_quirk : uint32_t {
   multiframe_command = 0x1,               // ACQUISITION COMMAND takes a frame count (command bit 0x200)
   internal_as_software_start = 0x2,       // an idle internal trigger runs as a software start
   device_memory_access = 0x4,             // the host may read and write the camera's memory directly
+  features_loaded = 0x8,                  // coaxial: an earlier open read the features; a later one reads them again
+  unlimited_features = 0x10,              // the host lifted the firmware's restrictions
   superslow_scanspeed = 0x40,             // "v3emulation.use.scanspeed.superslow"
   photon_resolving_property = 0x20,       // PHOTON NUMBER RESOLVING is a property, not a SENSOR MODE value
   extra_presync_line = 0x80,              // one more line in the output pre-sync delay count
@@ -39,8 +46,11 @@ enum class gen2_quirk : uint32_t {
   log_subarray_condition = 0x200,         // "enable.log.subarraycondition"
   no_function_caps = 0x400,               // the function capability word stays 0
   own_line_rounding = 0x800,              // line rate and line speed queries round on the driver's grid
+  rate_rounds_down = 0x1000,              // a rate rounded onto the line grid takes the point below
+  fixed_full_frame = 0x2000,              // the subarray is the full frame and cannot move
   offset_recalib_sweep = 0x4000,          // OFFSET RECALIB withdraws the busy access of the other properties
   final_subarray_limits = 0x8000,         // the camera's subarray limits are final
+  no_cooler_list = 0x10000,               // coaxial: a cooler of type 1 offers no SENSOR COOLER list
   exposure_from_exposure_time = 0x20000,  // the exposure range comes from EXPOSURE TIME in every mode
 };
 ZYRA_FLAG_ENUM(gen2_quirk)
@@ -111,6 +121,22 @@ struct gen2_range {
   double value = 0;
 };
 
+// What the USB and the coaxial forms of the groups they share do differently.
+struct gen2_group_rules {
+  int32_t masterPulseLastChannel;  // MASTER PULSE TRIGGER SOURCE for the channel's register value 2
+  std::span<const cooler_status_row> coolerStatuses;
+  bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
+  bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+};
+
+// The sensor mode and trigger facts the internal timing group decides by.
+struct timing_modes {
+  bool area = false;         // AREA, SPLIT VIEW or PHOTON NUMBER RESOLVING
+  bool progressive = false;  // PROGRESSIVE or DUAL LIGHT SHEET
+  bool line = false;         // LINE
+  bool freerun = false;
+};
+
 class viewiidc2base : public viewgrab {
  public:
   static constexpr int32_t text_bytes = 64;
@@ -132,8 +158,8 @@ class viewiidc2base : public viewgrab {
   // ---- Accessors ----
   int32_t get_footer_size();
   result get_imageformat_caps(uint32_t& caps);
-  result get_pixelformat_caps(uint32_t& caps);
-  result get_pixelsize_caps(uint32_t& caps);
+  virtual result get_pixelformat_caps(uint32_t& caps);
+  virtual result get_pixelsize_caps(uint32_t& caps);
   result get_readoutdirection_caps(uint32_t& caps);
   result get_triggermode_caps(uint32_t& caps);
   result get_acquiretriggermode_caps(uint32_t& caps);
@@ -141,10 +167,10 @@ class viewiidc2base : public viewgrab {
   result get_imagesize_info(iidc2regionlimits& info);
   result get_imagearea_limits(iidc2regionlimits& limits);
   result get_framebundlemode_caps(uint32_t& caps);
-  result get_coolerfan_caps(uint32_t& caps);
-  result get_lutenable_caps(uint32_t& caps);
+  virtual result get_coolerfan_caps(uint32_t& caps);
+  virtual result get_lutenable_caps(uint32_t& caps);
   result get_whitenoise_caps(uint32_t& caps);
-  result get_hdrmode_caps(uint32_t& caps);
+  virtual result get_hdrmode_caps(uint32_t& caps);
   result get_ioline_count(int32_t& count);
   result get_device_binning(int32_t& horizontal, int32_t& vertical);
   result get_exposure_range(gen2_range& range);
@@ -179,19 +205,19 @@ class viewiidc2base : public viewgrab {
   bool get_linespeed(double& speed);
   bool set_linespeed(double speed);
   double get_frameinterval_scale();
-  bool get_lineperiod_divisor(double& divisor);
-  bool get_frame_interval(double& seconds);
+  virtual bool get_lineperiod_divisor(double& divisor);
+  virtual bool get_frame_interval(double& seconds);
   bool get_min_frame_interval(double& seconds);
-  bool get_sensor_readout_time(double& seconds);
-  bool get_exposuredelay(double& seconds);
+  virtual bool get_sensor_readout_time(double& seconds);
+  virtual bool get_exposuredelay(double& seconds);
   bool offers_progressive_or_dls();
   bool offers_roiswitching();
   bool is_syncreadout_trigger();
   bool is_device_busy();
-  bool has_lut();
+  virtual bool has_lut();
   bool has_extraction();
-  bool has_conversion_factor();
-  bool has_conversion_factor2();
+  virtual bool has_conversion_factor();
+  virtual bool has_conversion_factor2();
   virtual int32_t get_fullframe_capacity() { return 0; }
 
   // ---- Composite operations ----
@@ -204,17 +230,31 @@ class viewiidc2base : public viewgrab {
   virtual result apply_trigger(int32_t source, int32_t mode, int32_t active);
   bool is_progressive_or_dls();
   result apply_hdrmode();
-  void update_timing_properties(bool values, bool attributes);
-  result apply_prehsync(const zyra_property& changed, double value);
+  virtual void update_timing_properties(bool values, bool attributes);
+  // The invalid exposure period and the global exposure delay from a readout and a delay in seconds.
+  void show_timing_properties(bool values, bool attributes, double readout, double delay);
+  virtual result apply_prehsync(const zyra_property& changed, double value);
+  // The pre-sync delay's range, the pulse count the host set and the least delay: the larger of the two.
+  struct prehsync_counts {
+    gen2_range range;
+    int64_t pulses = 0;
+    int64_t least = 0;
+  };
+  std::optional<prehsync_counts> read_prehsync_counts();
+  result write_prehsync(const gen2_range& delayRange, int64_t count, int64_t base, double slack, double line);
   result apply_subarray_rect();
   result write_device_rect();
   // FRAMEBUNDLE MODE goes OFF through its own set handler when it is ON.
   void disable_framebundle();
-  bool get_frameinterval_range(gen2_range& range);
+  virtual bool get_frameinterval_range(gen2_range& range);
   bool get_lineinterval_limits(gen2_range& range);
   void sweep_effective_attributes();
   bool uses_hline_timing();
   bool is_subarray_partial();
+
+  // ---- ROI switching group ----
+  result set_roiswitching_property(zyra_property& property, uint32_t element, double value);
+  result update_roiswitching_group(const group_changes& changes);
 
   // ---- Shared view overrides ----
   result setup_capture(int32_t kind, int32_t frames) override;
@@ -249,6 +289,26 @@ class viewiidc2base : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result prepare_device_stamps() override;
 
+  // ---- Property groups shared by both links ----
+  virtual const gen2_group_rules& group_rules() const;
+  result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
+  result update_masterpulse_group(const group_changes& changes);
+  result set_gain_property(zyra_property& property, uint32_t element, double value);
+  result update_gain_group(const group_changes& changes);
+  result set_framebundle_property(zyra_property& property, uint32_t element, double value);
+  result update_framebundle_group(const group_changes& changes);
+  result update_system_group(const group_changes& changes);
+  result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result update_internaltiming_group(const group_changes& changes);
+  // Values the camera changes by itself, read again when the host asks.
+  result read_trigger_value(zyra_property& property);
+  result read_cooling_value(zyra_property& property);
+  result read_masterpulse_value(zyra_property& property);
+
+  // ---- Cooling group ----
+  result set_cooling_property(zyra_property& property, uint32_t element, double value);
+  result update_cooling_group(const group_changes& changes);
+
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }
   flags<gen2_quirk> quirks() const { return m_quirkFlags; }
@@ -271,6 +331,30 @@ class viewiidc2base : public viewgrab {
   std::optional<gen2_range> numeric_range(feature_id id);
   std::optional<double> exposure_offset();
   void count_host_stamps(host_event moment);
+  masterpulse_group masterpulse_properties();
+  bool masterpulse_own_start() const;
+  gain_group gain_properties();
+  void publish_contrast_gain();
+  std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
+  void publish_full_well();
+  framebundle_steps bundle_steps();
+  // The footer bytes each frame of a bundle carries beside its pixels.
+  virtual int64_t bundle_footer_bytes();
+  double pixel_pitch_metres();
+  result set_line_timing(zyra_property& property, double value);
+  void publish_internal_timing(const timing_modes& modes);
+  void publish_frame_timing(const timing_modes& modes);
+  void publish_line_interval_limits();
+  void read_internal_timing(const timing_modes& modes);
+  std::array<int32_t, 2> roiswitching_binning();
+  result set_roiswitching_area(zyra_property& property, double value, bool horizontal);
+  void keep_small_count_multiple();
+  void update_roiswitching_attributes(const iidc2regionlimits& limits, const iidc2region& large,
+                                      const iidc2region& small, std::array<int32_t, 2> binning);
+  void update_roiswitching_values(const iidc2region& large, const iidc2region& small, std::array<int32_t, 2> binning);
+  void read_grabber_text(int32_t id, std::span<char> text);
+  bool read_register_text(feature_id id, std::span<char> into);
+  void replace_model_text(std::string_view replacement, size_t keptFrom, size_t longest);
 
   // Identity texts, zero-terminated.
   struct identity_texts {
@@ -302,6 +386,8 @@ class viewiidc2base : public viewgrab {
   uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
   int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
   std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
+  // The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
+  static constexpr uint32_t hline_decides_timing = 0x1;
   uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing
   uint32_t m_triggerQuirks = 0;    // bit 0: the trigger updater clears TRIGGER SOURCE's busy access
   uint32_t m_orientationWord = 0;  // 0x80 horizontal, 0x100 vertical flip of the output
@@ -312,6 +398,8 @@ class viewiidc2base : public viewgrab {
   int32_t m_regionDataHeight = 0;
   int32_t m_footerKind = 0;  // 2 the default footer layout, 3 and 4 the camera's other two
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
+  int32_t m_coolerType = 0;  // 1 air, 2 water, 0 until read
+  cooling_rereads m_coolingRereads;
 };
 
 }  // namespace zyra

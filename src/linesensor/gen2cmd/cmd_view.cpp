@@ -1,5 +1,7 @@
 #include "linesensor/gen2cmd/cmd_view.h"
 
+#include "linesensor/gen2base/line_buffer_fit.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -89,16 +91,6 @@ T field(std::span<const uint8_t> block, std::size_t at) {
   T value{};
   std::memcpy(&value, block.data() + at, sizeof value);
   return value;
-}
-
-// The bytes of one line of `width` pixels of the device format.
-int64_t line_bytes(uint32_t code, uint32_t format_flags, int64_t width) {
-  if ((format_flags & imageformat_packed12) != 0) return width / 2 * 3;
-  const int64_t sample_bytes = ((code & pixelcode::sample_bits_mask) + 7) / 8;
-  int64_t bytes = width * sample_bytes;
-  if (imageformat_is_colour(code)) bytes *= 3;
-  if (imageformat_is_halfwidth(code)) bytes /= 2;
-  return bytes;
 }
 
 }  // namespace
@@ -258,14 +250,16 @@ void viewxline2cmd::refine_frame_heights(bool for_stamp) {
   if (s.m_frameHeightMax != 0) {
     imageformat device{};
     get_device_pixelformat(device).ignore();
-    const int64_t bytes = line_bytes(device.code, device.flags, s.m_width);
-    // What the grabber's device buffer takes: {lines minimum, maximum, step, line bytes}.
-    std::array<int32_t, 4> layout{s.m_frameHeightMin, s.m_frameHeightMax, s.m_frameHeightStep,
-                                  static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX))};
-    if (m_grabber == nullptr || !m_grabber->getblock_item2002042(layout.data())) layout = {};
-    s.m_frameHeightMin = layout[0];
-    s.m_frameHeightMax = std::min(s.m_frameHeightMax, layout[1]);
-    s.m_frameHeightStep = layout[2];
+    const int64_t bytes = device_line_bytes(device.code, device.flags, s.m_width);
+    // What the grabber's device buffer takes; without an answer it takes nothing.
+    const line_buffer_heights taken =
+        ask_line_buffer(m_grabber,
+                        {.minimum = s.m_frameHeightMin, .maximum = s.m_frameHeightMax, .step = s.m_frameHeightStep},
+                        bytes)
+            .value_or(line_buffer_heights{});
+    s.m_frameHeightMin = taken.minimum;
+    s.m_frameHeightMax = std::min(s.m_frameHeightMax, taken.maximum);
+    s.m_frameHeightStep = taken.step;
     int32_t header = 0;
     // The stamp block of each frame takes lines of its own; without line bytes there is nothing to take.
     if (for_stamp && m_imageStamp != 0 && bytes > 0 && get_frameheader_bytes(header, false).succeeded() && header > 0) {

@@ -2,7 +2,9 @@
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/camera_versions.h"
 #include "viewcore/device_values.h"
 
 namespace zyra {
@@ -118,6 +120,58 @@ result viewxline2iidc2::release_frame_ring(footer_ring& ring) {
   if (m_grabber != nullptr) m_grabber->clear_transferbuffer().ignore();  // the ring is freed either way
   ring.release();
   return ZYRA_OK;
+}
+
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The identity LUT: input and output over the camera's 14-bit range, in the first bank.
+constexpr iidc2lutpoint k_identityLut[] = {{.input = 0, .output = 0}, {.input = 0x3FFF, .output = 0x3FFF}};
+constexpr int32_t k_firstLutBank = 1;
+// The stamp block the camera embeds in a frame carries a marker.
+constexpr int32_t k_markedStampMode = 2;
+
+// Computed from the regions and the format, never written by a host.
+constexpr uint32_t k_figureProperties[] = {
+    prop_index::image_width,      prop_index::image_height,           prop_index::image_rowbytes,
+    prop_index::image_framebytes, prop_index::image_top_offset_bytes, prop_index::frame_width,
+    prop_index::frame_height,     prop_index::frame_rowbytes,         prop_index::frame_framebytes,
+    prop_index::buffer_rowbytes,  prop_index::buffer_framebytes,      prop_index::buffer_top_offset_bytes,
+};
+
+}  // namespace
+
+result viewxline2iidc2::keep_limited_version(std::span<const char* const> versions) {
+  if (m_grabber == nullptr) return ZYRA_OK;
+  return apply_limited_version({.regmap = *m_regmap,
+                                .grabber = *m_grabber,
+                                .cameraVersion = m_textCameraVersion != nullptr ? m_textCameraVersion : "",
+                                .newestFirst = versions,
+                                .digitVersionsOnly = true});
+}
+
+result viewxline2iidc2::write_identity_lut() {
+  if (!m_regmap->has_lut_enable()) return ZYRA_OK;
+  return m_regmap->set_lut_segments(k_firstLutBank, k_identityLut, true) ? result{ZYRA_OK}
+                                                                         : result{ZYRAERR_INVALIDPARAM};
+}
+
+void viewxline2iidc2::finish_sensor_info() {
+  write_identity_lut().ignore();  // a camera that refuses it keeps its own curve
+  if (const std::optional<uint32_t> items = m_regmap->get_footer_inquiry()) m_footerBits = *items;
+  m_stampMode = k_markedStampMode;
+  if (zyra_property* depth = m_properties.device(prop_index::bit_per_channel)) {
+    depth->set_attribute(iidc2_attr::device_fixed);
+    depth->clear_accessflags();
+  }
+  if (zyra_property* colour = m_properties.device(prop_index::colortype)) {
+    colour->set_attribute(iidc2_attr::readable);
+    colour->clear_accessflags();
+  }
+  for (const uint32_t index : k_figureProperties)
+    if (zyra_property* property = m_properties.device(index)) property->set_attribute(iidc2_attr::figure);
 }
 
 }  // namespace zyra

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "base/result.h"
 #include "iidc2/common/frame_footers.h"
@@ -55,8 +57,77 @@ class viewxline2iidc2 : public viewxline2base {
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
 
   iidc2regmap* regmap() { return m_regmap.get(); }
+  uint32_t footer_bits() const { return m_footerBits; }
+
+  result update_calibstatus(zyra_property* property) override;
+  result reread_correction_status(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  int32_t get_calibstatus() override;
+  void finish_calibration(int32_t success) override;
 
  protected:
+  // ---- where the two views differ inside the shared groups ----
+  virtual bool is_coaxial() const = 0;
+  // NUMBER OF CHANNEL, or 0 when the view shows none.
+  virtual int32_t channel_count_shown() const = 0;
+  // Whether the stamp producers follow the camera's footer items.
+  virtual bool stamps_from_camera() const = 0;
+  // A pixel-format type the view keeps while capturing; 0 asks the camera.
+  virtual int32_t cached_pixel_type() const { return 0; }
+
+  // ---- open steps both views share ----
+  // Keeps the camera's DEVICE LIMTED VERSION at the first of `versions` its firmware reaches.
+  result keep_limited_version(std::span<const char* const> versions);
+  // The identity LUT, FOOTER INQ ALL, the embedded stamp form and the attributes of the computed
+  // image properties, which end the second open step.
+  void finish_sensor_info();
+  // The identity LUT over the first bank; ZYRAERR_INVALIDPARAM when the camera refuses it.
+  result write_identity_lut();
+  // The pixel-format type in effect: the cached one, else the camera's (16 bits when unreadable).
+  int32_t pixel_format_type();
+
+  // ---- the feature groups ----
+  result update_system_group(const group_changes& changes) override;
+  result update_sensormode_group(const group_changes& changes) override;
+  result update_exposure_group(const group_changes& changes) override;
+  result update_outputtrigger_group(const group_changes& changes) override;
+  result update_trigger_group(const group_changes& changes) override;
+  result update_temperature_group(const group_changes& changes) override;
+  result update_gain_group(const group_changes& changes) override;
+  result update_binning_group(const group_changes& changes) override;
+  result update_correction_group(const group_changes& changes) override;
+  result update_timing_group(const group_changes& changes) override;
+  result update_imageformat_group(const group_changes& changes) override;
+  result update_camerastatus_group(const group_changes& changes) override;
+  result update_linedelay_group(const group_changes& changes) override;
+  result set_sensormode_property(zyra_property& property, uint32_t element, double value) override;
+  result set_trigger_property(zyra_property& property, uint32_t element, double value) override;
+  result set_exposure_property(zyra_property& property, uint32_t element, double value) override;
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value) override;
+  result set_temperature_property(zyra_property& property, uint32_t element, double value) override;
+  result set_gain_property(zyra_property& property, uint32_t element, double value) override;
+  result set_binning_property(zyra_property& property, uint32_t element, double value) override;
+  result set_correction_property(zyra_property& property, uint32_t element, double value) override;
+  result set_timing_property(zyra_property& property, uint32_t element, double value) override;
+  result set_imageformat_property(zyra_property& property, uint32_t element, double value) override;
+  result set_system_property(zyra_property& property, uint32_t element, double value) override;
+  result set_linedelay_property(zyra_property& property, uint32_t element, double value) override;
+  result read_temperature_property(zyra_property* property, uint32_t id) override;
+  result query_exposuretime(double& value, int32_t option) override;
+  result query_linerate(double& value, int32_t option) override;
+  result query_linespeed(double& value, int32_t option) override;
+
+  // SENSOR MODE LINE BUNDLE HEIGHT of the line and TDI modes, as each view keeps it.
+  virtual void update_bundle_height(const group_changes& changes) = 0;
+  void update_footer_and_stamps(bool values, bool attributes);
+  // The camera's side of a SENSOR MODE and a bundle-height write; the property holds the value.
+  virtual result switch_sensor_mode(int32_t mode) = 0;
+  virtual result set_bundle_height(int32_t lines) = 0;
+  // What a write of another property of the group answers.
+  virtual result other_sensormode_answer() = 0;
+
+  uint32_t m_footerBits = 0;  // the footer items the camera writes (FOOTER INQ ALL, masked)
+
   // Whether the register map reads the capability words of enumerated features in reversed order.
   virtual bool get_regmap_options() { return false; }
 

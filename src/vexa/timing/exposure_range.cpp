@@ -398,6 +398,16 @@ double settled_on_lines(const timinginfo& model, const base_terms& terms, double
   });
 }
 
+// A kind that reads the "AET" time back through the model's floor: the time the set holds (rounded
+// as the set rounds it, within the command's range), as that floor reads it.
+double settled_with_floor(const timinginfo& model, const base_terms& terms, double quantum, double floor) {
+  return settled_floor(quantum, floor, [&](double time) -> std::optional<double> {
+    double held = time;
+    if (!terms.camera().round_exposure(time, held)) return std::nullopt;
+    return aet_with_floor(model, terms, held);
+  });
+}
+
 double sht_maximum(const base_terms& terms) {
   int32_t limit = terms.sht_limit();
   return limit != 0 ? terms.lines(limit) : terms.max_exposure();
@@ -519,6 +529,8 @@ bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t k
       return true;
     case 3:
       range = aet_floor_range(terms, true);
+      if (read_back_kind(terms) == kind)
+        range.min = settled_with_floor(model, terms, model.get_exposurequantum(), range.min);
       return true;
     case 8: {
       int32_t k = is_letter(camera.m_cmdSMD, 'B')   ? camera.m_cmdSVB.get_value()

@@ -22,9 +22,13 @@ result check_valid(const zyra_property& property, double value, int32_t refusal)
   return property.is_validvalue(value) ? result{ZYRA_OK} : result{refusal};
 }
 
+bool rounds_onto_range(const zyra_property& property) {
+  return property.get_attribute().has(prop_attr::round_up) && property.has_range() &&
+         property.get_min() <= property.get_max();
+}
+
 result check_valid_onto_range(const zyra_property& property, double& value, int32_t refusal) {
-  if (property.get_attribute().has(prop_attr::round_up) && property.has_range() &&
-      property.get_min() <= property.get_max()) {
+  if (rounds_onto_range(property)) {
     value = std::clamp(value, property.get_min(), property.get_max());
   } else if (std::isinf(value)) {
     return refusal;

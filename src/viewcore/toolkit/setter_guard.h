@@ -22,6 +22,8 @@ result check_valid(const zyra_property& property, double value, int32_t refusal 
 // takes one past an end, infinities too, as that end (`value` is moved there); any other property
 // refuses an infinity, which no camera value stands for.
 result check_valid_onto_range(const zyra_property& property, double& value, int32_t refusal = ZYRAERR_INVALIDPARAM);
+// Whether the property rounds any value onto its range (an infinity then stands for an end).
+bool rounds_onto_range(const zyra_property& property);
 // ZYRAERR_BUSY while the view captures. A status that cannot be read passes: the camera's own
 // answer to the write says more than a guess.
 result check_not_busy(viewbase& view);

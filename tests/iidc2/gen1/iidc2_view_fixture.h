@@ -81,7 +81,7 @@ class iidc2_grabber : public scripted_grabber {
       case GRABSTR_CAMERAID:
         return "S/N: 000001";
       case GRABSTR_CAMERAVERSION:
-        return "0.00";
+        return versionText.empty() ? "0.00" : versionText.c_str();
       case GRABSTR_DRIVERVERSION:
         return "1.0.0";
       default:
@@ -91,7 +91,8 @@ class iidc2_grabber : public scripted_grabber {
 
   sim::iidc2_model model;
   sim::iidc2_camera camera;
-  std::string modelText;  // the grabber's model text, when it differs from the camera's
+  std::string modelText;    // the grabber's model text, when it differs from the camera's
+  std::string versionText;  // the grabber's camera version, when it gives one
   std::vector<void*> footers;
   int32_t footerBytes = 0;
   int32_t transferMode = 0;

@@ -116,6 +116,29 @@ TEST_F(usb3_view_test, each_camera_type_sets_its_quirks) {
   }
 }
 
+// A type-130 camera with software switch 15 on stands in for the model it replaces; what follows
+// that model's name in its own text stays behind it.
+TEST_F(usb3_view_test, a_switched_z50169_takes_the_model_it_replaces) {
+  struct row {
+    const char* model;
+    uint32_t dipSwitches;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"Z50169-20UP", 0x4000, "Z50169-20UP"},
+      {"Z50169-20UP", 0x8000, "Z50145-20CU"},
+      {"Z50169-20UP-B2", 0x8000, "Z50145-20CU-B2"},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.model);
+    make("Z50169-20UP", "1.22");
+    m_grabber->modelText = each.model;
+    camera().set_value("SOFTWARE DIPSW ALL", each.dipSwitches);
+    identify();
+    EXPECT_STREQ(m_view->model_text(), each.expected);
+  }
+}
+
 TEST_F(usb3_view_test, the_units_and_exposure_margin_of_the_scientific_heads) {
   make("Z50117-42U40");
   identify();
@@ -286,7 +309,7 @@ TEST_F(usb3_view_test, a_failed_camera_request_answers_the_maps_code_or_the_oper
 TEST_F(usb3_view_test, a_property_of_a_group_without_a_writer_is_unreachable) {
   make("Z50197-20UP");
   identify();
-  for (uint32_t index : {prop_index::sensor_mode, prop_index::exposure_time}) {
+  for (uint32_t index : {prop_index::sensor_mode, prop_index::number_of_view}) {
     EXPECT_EQ(m_view->set_propertyvalue(&m_view->property_at(index), 0, 1).code(), ZYRAERR_UNREACH);
   }
 }

@@ -1,0 +1,43 @@
+// How a property change reaches a coaxial camera and how its groups are read again: a set goes to
+// the writer of its property's group, the view base's update runs the updater of every
+// marked group in the coaxial order. It runs under the view mutex that the view base holds.
+#include "iidc2/gen2/coax_view.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+
+const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
+    {.groups = prop_group::roi_switching, .set = &viewiidc2coax::set_roiswitching_property},
+};
+
+// The coaxial refresh order; each later group takes its place in it.
+const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
+    {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
+};
+
+result viewiidc2coax::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  const std::optional<result> handled = set_by_group<viewiidc2coax>(*this, k_setters, *property, element, value);
+  if (!handled.has_value()) return ZYRAERR_UNREACH;
+  if (handled->failed()) return *handled;
+  return viewgrab::set_propertyvalue(property, element, value);
+}
+
+// While the view opens every group is out of date.
+result viewiidc2coax::update_changedgroups() {
+  const group_changes changes = take_group_changes(*this, opening_rule::every_group);
+  if (changes.values.has(prop_group::image_format) && !is_capturing()) m_footerSizeWord = get_footer_size();
+  run_group_updaters<viewiidc2coax>(*this, changes, k_updaters).ignore();  // a failed read leaves its group as it was
+  sweep_effective_attributes();
+  if (m_changes.peek().attributes.has(prop_group::trigger)) update_capabilities().ignore();  // always answers 1
+  return ZYRA_OK;
+}
+
+result viewiidc2coax::update_record_group(const group_changes& changes) {
+  update_record_fixedbytes(!changes.values.none(), !changes.attributes.none());
+  return ZYRA_OK;
+}
+
+}  // namespace zyra

@@ -1,0 +1,142 @@
+// The view of a second-generation IIDC2 camera on a coaxial grabber link. It identifies the camera
+// as the USB 3 view does, but its register map reads the capability words last word first, the
+// link itself is checked at open (both link registers must agree, and a wide link needs more than
+// 4 GiB of memory), the grabber must take the camera's pixels and run current firmware, and its
+// quirks are its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/camera_options.h"
+#include "base/flags.h"
+#include "base/sync_objects.h"
+#include "iidc2/gen2/view_base.h"
+
+namespace zyra {
+
+// How the link and its grabber take part in capture.
+enum class coax_link_flag : uint32_t {
+  extra_primary_buffer = 0x1,  // "force.extra.primary.buffer": frames go through a primary buffer first
+  grabber_bundles = 0x2,       // the grabber bundles frames itself, the camera cannot
+  grabber_bundling_on = 0x4,   // that bundling is switched on
+  grabber_syncs_stamps = 0x8,  // the grabber keeps the camera's time stamps in step
+  device_reset_stamps = 0x10,  // the camera's time stamp is also reset through DEVICE RESET
+};
+ZYRA_FLAG_ENUM(coax_link_flag)
+
+// What older firmware lacks, and what a substituted model keeps.
+enum class coax_feature_quirk : uint32_t {
+  no_footer = 0x1,           // "disable.imagingdevice.footer": FOOTER MODE is written off
+  no_hdr = 0x2,              // no high-dynamic-range capability
+  no_lut = 0x4,              // no LUT
+  no_cooler_fan = 0x8,       // no cooler fan
+  no_conversion = 0x10,      // no conversion factors
+  hdr_limits_pixels = 0x20,  // the pixel capabilities shrink while high dynamic range is off
+  early_firmware = 0x3E,     // all of the above five: firmware before 1.00
+  hdr_firmware = 0x40,       // firmware with a working high-dynamic-range switch
+  substituted_model = 0x80,  // the model text was replaced: READOUT SPEED keeps one of two values
+};
+ZYRA_FLAG_ENUM(coax_feature_quirk)
+
+class viewiidc2coax : public viewiidc2base {
+ public:
+  // The link set-ups whose frames need a machine with more than 4 GiB of memory.
+  static constexpr uint32_t wide_link_first = 0x40000;
+  static constexpr uint32_t wide_link_last = 0x4FFFF;
+  static constexpr uint64_t wide_link_least_memory = 4ull << 30;  // bytes; a machine must have more
+  // The grabber's frame-buffer budget on a wide link, in bytes.
+  static constexpr int32_t wide_link_buffer_bytes = 0x27600000;
+
+  viewiidc2coax();
+  ~viewiidc2coax() override;
+
+  // The view of the grab object's camera, identified; none when the channel is no coaxial IIDC2
+  // link, the grab object cannot be attached, or the camera has no type the driver knows.
+  static std::unique_ptr<viewbase> create(grabbase3* grabber, const camera_options* options);
+
+  result open_camera(const camera_options& options);
+  result open(callback_fromview* owner) override;
+  result init_propertylist() override;
+
+  bool link_config_matches();
+  uint32_t read_link_config();
+  bool grabber_bundles_frames() const { return m_linkFlags.has(coax_link_flag::grabber_bundles); }
+  bool needs_grabber_12bit();
+
+  // ---- Camera operations of the groups ----
+  result get_pixelformat_caps(uint32_t& caps) override;
+  result get_pixelsize_caps(uint32_t& caps) override;
+  result get_coolerfan_caps(uint32_t& caps) override;
+  result get_lutenable_caps(uint32_t& caps) override;
+  result get_hdrmode_caps(uint32_t& caps) override;
+  bool has_lut() override;
+  bool has_conversion_factor() override;
+  bool has_conversion_factor2() override;
+  bool get_exposuredelay(double& seconds) override;
+  bool get_sensor_readout_time(double& seconds) override;
+  bool get_lineperiod_divisor(double& divisor) override;
+  bool get_frame_interval(double& seconds) override;
+  bool get_frameinterval_range(gen2_range& range) override;
+  void update_timing_properties(bool values, bool attributes) override;
+  result apply_prehsync(const zyra_property& changed, double value) override;
+
+  // ---- Set dispatch and refresh ----
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+  result update_changedgroups() override;
+  result update_record_group(const group_changes& changes);
+
+  // ---- Geometry the capture asks for ----
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_device_pixelformat(imageformat& format) override;
+
+  // ---- What the tests read ----
+  flags<coax_link_flag> link_flags() const { return m_linkFlags; }
+  flags<coax_feature_quirk> feature_quirks() const { return m_featureQuirks; }
+  uint32_t link_config() const { return m_linkConfig; }
+  int32_t subarray_unit_h() const { return m_subarrayUnitH; }
+  int32_t subarray_unit_v() const { return m_subarrayUnitV; }
+  bool soft_trigger_wait() const { return m_softTriggerWait; }
+
+ protected:
+  // The machine's memory in bytes; none when it cannot be asked.
+  virtual std::optional<uint64_t> machine_memory_bytes();
+
+  bool hdr_reads_off();
+  bool is_z50159_type() const;
+  int32_t prehsync_extra_lines() const;
+  void read_options();
+  void read_grabber_texts();
+  void read_camera_texts();
+  void read_sync_mode();
+  void apply_type_rules();
+  void apply_early_firmware_rules();
+  void substitute_model();
+  void prepare_capture_side();
+  void apply_subarray_units_of_version();
+  result check_link_memory();
+  void keep_substituted_readout();
+  void switch_footer_mode();
+  result take_grabber_pixels();
+  void record_mode_settings();
+  void read_footer_state();
+
+  static const group_updater_row<viewiidc2coax> k_updaters[];
+  static const group_setter_row<viewiidc2coax> k_setters[];
+
+  int32_t m_timestampEvent = 0;    // answered for the time-stamp event once identified
+  bool m_softTriggerWait = false;  // a software trigger waits for the last frame's deadline
+  syncTimer m_syncTimer;           // armed for the deadline of a fired frame
+  uint32_t m_linkConfig = 0;
+  flags<coax_link_flag> m_linkFlags;
+  int32_t m_syncInterval = 0;  // ms handed to the grabber at each time-stamp synchronisation
+  flags<coax_feature_quirk> m_featureQuirks;
+  int32_t m_readoutSpeedFast = 0;
+  int32_t m_readoutSpeedKeep = 0;
+  bool m_nobufferingOff = false;  // "disable.block.nobuffering.recording"
+  bool m_configuring = false;     // CONFIGRATION STATUS read non-zero at identification
+};
+
+}  // namespace zyra

@@ -1,0 +1,460 @@
+// The trigger group of the USB 3 view. TRIGGER SOURCE, TRIGGER MODE and TRIGGER ACTIVE reach the
+// camera together as one combined trigger type; the global exposure, polarity, connector and
+// trigger times are one feature each, and the trigger delay is either the camera's own delay or,
+// in the progressive modes, lines of the output's pre-sync delay. Each sensor mode keeps the
+// trigger it was last used with.
+#include <algorithm>
+#include <vector>
+
+#include "base/whole_number.h"
+#include "iidc2/common/attribute_words.h"
+#include "iidc2/common/trigger_settings.h"
+#include "iidc2/common/trigger_types.h"
+#include "iidc2/gen2/usb_view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+namespace source = propvalue::trigger_source;
+namespace mode = propvalue::trigger_mode;
+namespace active = propvalue::trigger_active;
+namespace sensor = propvalue::sensor_mode;
+namespace handling = propvalue::internal_trigger_handling;
+namespace combined = iidc2_trigger_type;
+namespace cap = iidc2_trigger_cap;
+
+constexpr flags<prop_group> k_triggerDependents = prop_group::timing | prop_group::contrast_gain | prop_group::trigger |
+                                                  prop_group::exposure | prop_group::output_trigger;
+constexpr flags<prop_group> k_globalExposureValues =
+    prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
+constexpr flags<prop_group> k_handlingDependents = prop_group::timing | prop_group::trigger | prop_group::exposure;
+
+constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
+constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
+
+// EXPOSURE TIME's control byte types: free exposure, and the shorter one of a line camera.
+constexpr int32_t k_controlFree = 1;
+constexpr int32_t k_controlShorter = 2;
+// ACQUIRE TRIGGER MODE's register bits: delayed (register 0) and global reset (register 3).
+constexpr uint32_t k_acquireDelayedCap = 0x1;
+constexpr uint32_t k_acquireGlobalResetCap = 0x8;
+constexpr uint32_t k_inverterPositiveCap = 0x1;
+constexpr uint32_t k_inverterNegativeCap = 0x2;
+constexpr int32_t k_inverterSet = 1;
+constexpr int32_t k_connectorInterface = 2;                    // TRIGGER SOURCE type 2, register 64
+constexpr int32_t k_z50179_line = gen2_camera_type::z50179_2;  // its line mode has no burst
+
+// The mode records whose TRIGGER ACTIVE the progressive modes keep apart from the others.
+constexpr size_t k_progressiveRecord = 1;
+constexpr size_t k_dualLightSheetRecord = 2;
+constexpr size_t k_splitViewRecord = 3;
+
+}  // namespace
+
+// ---- Set handler ----
+
+trigger_features viewiidc2usb::trigger_feature_properties() {
+  return {.globalExposure = property_at(prop_index::trigger_global_exposure),
+          .polarity = property_at(prop_index::trigger_polarity),
+          .connector = property_at(prop_index::trigger_connector),
+          .times = property_at(prop_index::trigger_times),
+          .syncBlank = &property_at(prop_index::sync_readout_system_blank),
+          .interfaceConnector = k_connectorInterface};
+}
+
+// While the other camera of a pair captures, a change waits in the property until it stops.
+result viewiidc2usb::set_trigger_property(zyra_property& property, uint32_t /*element*/, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  if (m_companion != nullptr && m_companion->is_capturing()) {
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  const trigger_features features = trigger_feature_properties();
+  if (const std::optional<result> set = set_trigger_feature(*m_regmap, features, property, value)) {
+    if (set->succeeded() && &property == &features.globalExposure) {
+      m_changes.raise(k_globalExposureValues, prop_group::trigger | prop_group::exposure);
+    }
+    if (set->succeeded() && &property == features.syncBlank) m_changes.raise(prop_group::timing);
+    return *set;
+  }
+  if (&property == &property_at(prop_index::trigger_delay)) return set_trigger_delay_property(property, value);
+  return set_trigger_combination(property, value);
+}
+
+// In the progressive modes the delay is lines of the output's pre-sync delay, and the property
+// shows what the camera took; a delay the camera cannot wait is refused with the old one kept.
+result viewiidc2usb::set_trigger_delay_property(zyra_property& property, double value) {
+  if (!property.is_effective()) {
+    property.set_aux_value(value);
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  if (is_progressive_or_dls()) {
+    const double old = property.get_value();
+    property.set_value(value);
+    if (const result applied = apply_prehsync(property, 0); applied.failed()) {
+      property.set_value(old);
+      return applied;
+    }
+    property.set_value(prehsync_trigger_delay().value_or(value), 0, true);
+    m_changes.raise(prop_group::timing);
+  } else {
+    iidc2feature* delay = m_regmap->feature(feature_id::trigger_delay);
+    if (delay == nullptr || !m_regmap->set_real(*delay, value)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+  }
+  m_triggerDelay = value;
+  return ZYRA_OK;
+}
+
+// The delay the output's pre-sync lines make, beyond the least the camera waits anyway.
+std::optional<double> viewiidc2usb::prehsync_trigger_delay() {
+  const std::optional<double> lines = m_regmap->get_output_prehsync_delay();
+  if (!lines.has_value()) return std::nullopt;
+  const double pulses = m_regmap->get_output_prehsync_pulse().value_or(0);
+  gen2_range range;
+  const double least = get_prehsyncdelay_range(range).succeeded() ? range.minimum : 0;
+  const double scale = get_frameinterval_scale();
+  return (*lines > least ? *lines - pulses : *lines - least) * scale;
+}
+
+result viewiidc2usb::set_trigger_combination(zyra_property& property, double value) {
+  const double old = property.get_value();
+  const double oldRequest = property.get_aux_value();
+  property.set_value(value);
+  property.set_aux_value(value);
+  if (&property == &property_at(prop_index::internal_trigger_handling)) {
+    if (is_sensormode_line()) {
+      m_regmap->set_exposure_time_control(
+          static_cast<int32_t>(value) == handling::shorter_exposure_time ? k_controlShorter : k_controlFree);
+    }
+    m_changes.raise(k_handlingDependents);
+  }
+  if (!property.is_effective()) return ZYRA_OK;
+  update_triggersource_volatile().ignore();  // the source's volatile bit only
+  if (const result applied = apply_trigger(0, 0, 0); applied.failed()) {
+    property.set_value(truncated_int(old), 0, true);
+    property.set_aux_value(truncated_int(oldRequest), true);
+    // A sequential start beyond the presets says so; any other refusal is an invalid trigger.
+    return applied.code() == iidc2_start_index_past_presets ? applied : result{ZYRAERR_INVALIDPARAM};
+  }
+  keep_trigger_in_mode_records();
+  reapply_exposure_control();
+  follow_trigger_delay();
+  if (is_capturing() && offers_value(property_at(prop_index::trigger_source), source::master_pulse)) {
+    if (iidc2feature* pulses = m_regmap->feature(feature_id::master_pulse_control); pulses != nullptr) {
+      if (is_triggersource_masterpulse()) {
+        m_regmap->set_int(*pulses, 1);
+      } else if (&property == &property_at(prop_index::trigger_source) && truncated_int(old) == source::master_pulse) {
+        m_regmap->set_int(*pulses, 0);
+      }
+    }
+  }
+  m_changes.raise(k_triggerDependents);
+  if (offers_value(property_at(prop_index::trigger_mode), mode::sequential))
+    m_changes.raise(prop_group::sequential_trigger);
+  if (offers_value(property_at(prop_index::trigger_source), source::master_pulse))
+    m_changes.raise(prop_group::master_pulse);
+  return ZYRA_OK;
+}
+
+// Every mode takes the source and mode; the progressive modes keep their activation apart from
+// the area and split-view modes.
+void viewiidc2usb::keep_trigger_in_mode_records() {
+  const double sourceValue = truncated_int(property_at(prop_index::trigger_source).get_aux_value());
+  const double modeValue = truncated_int(property_at(prop_index::trigger_mode).get_aux_value());
+  const double activeValue = truncated_int(property_at(prop_index::trigger_active).get_aux_value());
+  for (modesettings& record : m_modeSettings) {
+    record.triggerSource = sourceValue;
+    record.triggerMode = modeValue;
+  }
+  if (is_progressive_or_dls()) {
+    m_modeSettings[k_progressiveRecord].triggerActive = activeValue;
+    m_modeSettings[k_dualLightSheetRecord].triggerActive = activeValue;
+  } else {
+    m_modeSettings[0].triggerActive = activeValue;
+    m_modeSettings[k_splitViewRecord].triggerActive = activeValue;
+  }
+}
+
+// The exposure control a new trigger allows is written again where the camera's differs.
+void viewiidc2usb::reapply_exposure_control() {
+  zyra_property& control = property_at(prop_index::exposure_time_control);
+  if (!control.is_writable() || !is_trigger_combination_valid()) return;
+  int32_t state = 0;
+  if (get_exposure_control_state(state).failed()) return;
+  if (state != truncated_int(control.get_aux_value())) {
+    set_exposure_property(control, 0, control.get_aux_value()).ignore();  // the trigger is set either way
+  }
+}
+
+bool viewiidc2usb::trigger_delay_applies() {
+  return trigger_delay_counts(value_of(prop_index::trigger_source), value_of(prop_index::trigger_mode),
+                              is_progressive_or_dls());
+}
+
+// The camera waits the delay the host asked for only with a trigger that has one; the property
+// keeps what the host asked for either way, and so does the last delay written.
+void viewiidc2usb::follow_trigger_delay() {
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  const std::optional<double> wanted = trigger_delay_to_write(delay, trigger_delay_applies(), m_triggerDelay);
+  if (!wanted.has_value()) return;
+  if (is_progressive_or_dls()) {
+    apply_prehsync(delay, 0).ignore();  // the trigger is set either way
+  } else if (iidc2feature* feature = m_regmap->feature(feature_id::trigger_delay); feature != nullptr) {
+    m_regmap->set_real(*feature, *wanted);
+  }
+}
+
+// ---- Re-read ----
+
+// TRIGGER SOURCE is read again while a trigger may end by itself.
+result viewiidc2base::read_trigger_value(zyra_property& property) {
+  if (&property != &property_at(prop_index::trigger_source)) return ZYRAERR_NOTIMPLEMENT;
+  int32_t type = 0;
+  ZYRA_TRY(get_triggertype(type));
+  if (type == combined::internal) {
+    show_free_running(property, {&property_at(prop_index::trigger_mode), &property_at(prop_index::trigger_active),
+                                 &property_at(prop_index::trigger_polarity), &property_at(prop_index::trigger_times)});
+  }
+  return ZYRA_OK;
+}
+
+// ---- Updater ----
+
+result viewiidc2usb::update_trigger_group(const group_changes& changes) {
+  const bool values = !changes.values.none();
+  const bool attributes = !changes.attributes.none();
+  if (!values && !attributes) return ZYRA_OK;
+  if (attributes) publish_trigger_choices();
+  if (values) read_trigger_choices();
+  if (attributes) publish_trigger_extras();
+  if (values) read_trigger_extras();
+  if (attributes) update_triggersource_volatile().ignore();
+  return ZYRA_OK;
+}
+
+int32_t viewiidc2usb::current_trigger_type() {
+  int32_t type = 0;
+  return get_triggertype(type).succeeded() ? type : 0;
+}
+
+void viewiidc2usb::publish_trigger_choices() {
+  uint32_t caps = cap::internal;
+  if (get_triggermode_caps(caps).failed()) caps = cap::internal;
+  if (m_opening && ((caps & cap::software) == 0 || (caps & cap::start) == 0)) {
+    m_quirkFlags.clear(gen2_quirk::internal_as_software_start);
+  }
+  const int32_t t = current_trigger_type();
+  const trigger_choice_lists choices = trigger_choices_for(caps, t, true);
+  zyra_property& src = property_at(prop_index::trigger_source);
+  const bool wasVolatile = src.get_attribute().has(prop_attr::is_volatile);
+  src.clear_valuelist();
+  publish_list(src, choices.sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
+  if (wasVolatile) src.add_attribute(prop_attr::is_volatile);
+  if ((m_triggerQuirks & 0x1) != 0) src.clear_busyflag();
+  src.set_effective(true);
+  zyra_property& md = property_at(prop_index::trigger_mode);
+  zyra_property& act = property_at(prop_index::trigger_active);
+  offer_trigger_choices(md, choices.modes);
+  offer_trigger_choices(act, choices.actives);
+  md.set_effective(t != combined::internal);
+  act.set_effective(t != combined::internal);
+}
+
+void viewiidc2usb::read_trigger_choices() {
+  show_trigger_combination({.source = property_at(prop_index::trigger_source),
+                            .mode = property_at(prop_index::trigger_mode),
+                            .active = property_at(prop_index::trigger_active)},
+                           split_trigger_type(current_trigger_type()), m_opening);
+}
+
+void viewiidc2usb::publish_trigger_extras() {
+  zyra_property& global = property_at(prop_index::trigger_global_exposure);
+  global.clear_valuelist();
+  uint32_t acquire = 0;
+  if (get_acquiretriggermode_caps(acquire).succeeded() && (acquire & k_acquireGlobalResetCap) != 0) {
+    std::vector<int32_t> choices = {propvalue::trigger_global_exposure::global_reset};
+    if ((acquire & k_acquireDelayedCap) != 0) choices.push_back(propvalue::trigger_global_exposure::delayed);
+    publish_list(global, choices,
+                 {.attributes = iidc2_attr::device_choice,
+                  .access = capture_access::none,
+                  .write = host_write::with_choice,
+                  .initial = propvalue::trigger_global_exposure::delayed});
+    global.set_effective(is_edge_or_level_trigger());
+  }
+  publish_trigger_polarity();
+  publish_trigger_connector_choices(
+      *m_regmap, property_at(prop_index::trigger_connector),
+      connector_choice_of(value_of(prop_index::trigger_source), value_of(prop_index::master_pulse_mode),
+                          value_of(prop_index::master_pulse_trigger_source)));
+  publish_trigger_delay();
+  zyra_property& times = property_at(prop_index::trigger_times);
+  gen2_range range;
+  if (get_triggeradditional_range(range).succeeded()) {
+    times.clear_valuelist();
+    times.set_attribute(range.step > 0 ? iidc2_attr::read_write : iidc2_attr::readable);
+    times.set_longrange(truncated_int(range.minimum), truncated_int(range.maximum), truncated_int(range.step));
+    times.set_default(std::clamp(range.value, range.minimum, std::max(range.minimum, range.maximum)));
+    times.set_effective(is_syncreadout_trigger());
+  }
+  publish_internal_trigger_handling();
+  publish_sync_readout_blank();
+  for (uint32_t index : {prop_index::trigger_source, prop_index::trigger_mode, prop_index::trigger_active}) {
+    zyra_property& p = property_at(index);
+    if (index == prop_index::trigger_source && !is_triggermode_sequential()) continue;
+    if (p.is_readable() && p.is_writable()) p.clear_busyflag();
+  }
+}
+
+void viewiidc2usb::publish_trigger_polarity() {
+  zyra_property& polarity = property_at(prop_index::trigger_polarity);
+  if (m_opening) {
+    polarity.clear_valuelist();
+    const std::optional<uint32_t> inverter = m_regmap->get_input_line_inverter_caps();
+    if (offers_value(property_at(prop_index::trigger_source), source::external) && inverter.has_value()) {
+      std::vector<int32_t> choices;
+      if ((*inverter & k_inverterPositiveCap) != 0) choices.push_back(propvalue::trigger_polarity::positive);
+      if ((*inverter & k_inverterNegativeCap) != 0) choices.push_back(propvalue::trigger_polarity::negative);
+      offer_trigger_choices(polarity, choices);
+      if (const std::optional<int32_t> set = m_regmap->get_input_line_inverter()) {
+        polarity.set_default(*set == k_inverterSet ? propvalue::trigger_polarity::positive
+                                                   : propvalue::trigger_polarity::negative);
+      }
+    }
+  }
+  if (!polarity.is_readable()) return;
+  const bool externalPulse =
+      is_triggersource_masterpulse() &&
+      value_of(prop_index::master_pulse_mode) != propvalue::master_pulse_mode::continuous &&
+      value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external;
+  polarity.set_effective(is_triggersource_external() || externalPulse);
+}
+
+// In the progressive modes the delay is counted in lines of the output's pre-sync delay, beyond
+// the pulses it sends first.
+void viewiidc2usb::publish_trigger_delay() {
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  gen2_range range;
+  if (is_sensormode_progressive() || is_sensormode_duallightsheet()) {
+    iidc2feature* lines = m_regmap->feature(feature_id::output_prehsync_delay_number);
+    if (lines == nullptr || !lines->present() || lines->kind != IIDC2KIND_NUMERIC) return;
+    const std::optional<gen2_range> limits = numeric_range(feature_id::output_prehsync_delay_number);
+    if (!limits.has_value()) return;
+    double lo = std::min(limits->minimum, limits->maximum);
+    double hi = std::max(limits->minimum, limits->maximum);
+    if (const std::optional<double> pulses = m_regmap->get_output_prehsync_pulse(); pulses && *pulses > lo) {
+      hi -= *pulses - lo;
+    }
+    const double scale = get_frameinterval_scale();
+    range =
+        lo < hi ? gen2_range{.minimum = 0, .maximum = (hi - lo) * scale, .step = scale * limits->step} : gen2_range{};
+  } else if (get_triggerdelay_range(range).failed()) {
+    return;
+  }
+  delay.clear_valuelist();
+  delay.set_attribute(range.step > 0 ? k_timedTrigger : k_fixedTrigger);
+  delay.set_range(range.minimum, range.maximum, range.step);
+  delay.set_default(range.value);
+  const bool presetsRule = is_triggermode_sequential() && is_readable(prop_index::preset_feature_trigger_delay);
+  delay.set_effective(trigger_delay_applies() && !presetsRule);
+}
+
+// Split view lets each view expose on its own while running free; a line camera bursts its lines.
+void viewiidc2usb::publish_internal_trigger_handling() {
+  zyra_property& itrh = property_at(prop_index::internal_trigger_handling);
+  if (property_at(prop_index::sensor_mode).is_validvalue(sensor::split_view)) {
+    std::vector<int32_t> choices = {handling::shorter_exposure_time};
+    if (is_splitview()) choices.push_back(handling::individual_exposure_time);
+    offer_trigger_choices(itrh, choices);
+    itrh.clear_busyflag();
+    itrh.set_default(handling::shorter_exposure_time);
+    itrh.set_effective(is_freerun());
+    return;
+  }
+  if (!is_sensormode_line()) return;
+  const iidc2feature* exposure = m_regmap->feature(feature_id::exposure_time);
+  if (m_opening && exposure != nullptr && exposure->has(inquiry_bit::control_byte) &&
+      get_cameratype() != k_z50179_line) {
+    offer_trigger_choices(itrh, {handling::shorter_exposure_time, handling::burst_mode});
+    itrh.clear_busyflag();
+    itrh.set_default(handling::burst_mode);
+  }
+  if (itrh.is_writable()) itrh.set_effective(is_freerun());
+}
+
+// Offered only where the camera's synchronous lines leave room below their limit.
+void viewiidc2usb::publish_sync_readout_blank() {
+  zyra_property& blank = property_at(prop_index::sync_readout_system_blank);
+  if (m_opening) {
+    const std::optional<uint32_t> speeds = m_regmap->get_external_sync_speed_caps();
+    const std::optional<double> lines = m_regmap->get_external_sync_number();
+    const std::optional<iidc2rangeinfo> range = m_regmap->get_external_sync_number_range();
+    if (speeds && (*speeds & 0x3) != 0 && lines && range && *lines < std::max(range->minimum, range->maximum)) {
+      std::vector<int32_t> choices;
+      if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
+      if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
+      offer_trigger_choices(blank, choices);
+    }
+  }
+  if (blank.is_readable()) blank.set_effective(is_syncreadout());
+}
+
+void viewiidc2usb::read_trigger_extras() {
+  read_trigger_features(
+      *m_regmap, trigger_feature_properties(),
+      value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external);
+  read_trigger_delay();
+  zyra_property& times = property_at(prop_index::trigger_times);
+  if (times.is_readable()) {
+    if (const std::optional<double> read = m_regmap->get_trigger_additional_parameter()) {
+      times.set_value(*read, 0, true);
+    }
+  }
+  zyra_property& itrh = property_at(prop_index::internal_trigger_handling);
+  if (itrh.is_readable()) {
+    const double asked = itrh.get_aux_value();
+    if (is_splitview()) {
+      itrh.set_value(asked > 0 ? asked : handling::individual_exposure_time, 0, true);
+    } else if (is_sensormode_line()) {
+      itrh.set_value(asked > 0 ? asked : handling::burst_mode, 0, true);
+    } else {
+      itrh.set_value(handling::shorter_exposure_time, 0, true);
+    }
+  }
+  zyra_property& blank = property_at(prop_index::sync_readout_system_blank);
+  if (blank.is_readable()) {
+    const std::optional<int32_t> speed = m_regmap->get_external_sync_speed();
+    if (speed == 1) {
+      blank.set_value(propvalue::sync_readout_system_blank::standard, 0, true);
+    } else if (speed == 2) {
+      blank.set_value(propvalue::sync_readout_system_blank::minimum, 0, true);
+    } else if (blank.has_default()) {
+      blank.set_value(blank.get_default(), 0, true);
+    }
+  }
+}
+
+// The view's table starts a full refresh without a requested delay; a delay that does not count
+// shows what the host asked for.
+void viewiidc2usb::read_trigger_delay() {
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  if (!delay.is_readable()) return;
+  if (m_opening) delay.set_aux_value(0);
+  if (!delay.is_effective()) {
+    delay.set_value(delay.get_aux_value(), 0, true);
+    return;
+  }
+  if (is_progressive_or_dls()) {
+    if (const std::optional<double> shown = prehsync_trigger_delay()) delay.set_value(*shown, 0, true);
+  } else if (const std::optional<double> read = m_regmap->get_trigger_delay()) {
+    delay.set_value(*read, 0, true);
+  }
+}
+
+}  // namespace zyra

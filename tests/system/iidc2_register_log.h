@@ -1,0 +1,89 @@
+// What the simulated bridge's log shows of an IIDC2 camera's registers: the lines of a request, the
+// value last written to a register, and the property checks the IIDC2 system tests share.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "simulated_camera.h"
+#include "zyra/bridge.h"
+
+namespace zyra::iidc2_log {
+
+// Registers of the simulated camera, as its directory lays them out: group g at 0x100000 +
+// 0x10000 g, a feature at its offset in the group, its value 28 bytes into an enumerated or
+// numeric feature, 16 into a bit field, a string's data 16 bytes in.
+constexpr uint64_t group_base(uint64_t group) { return 0x100000 + 0x10000 * group; }
+
+// The bridge's log lines that hold every one of `parts`.
+inline std::vector<std::string> log_lines_with(const std::string& log, std::initializer_list<std::string> parts) {
+  std::ifstream file(log);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(file, line);) {
+    bool all = true;
+    for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+    if (all) found.push_back(line);
+  }
+  return found;
+}
+
+// A block set's line names its request code.
+inline std::string block_set() {
+  char text[16];
+  std::snprintf(text, sizeof text, " %X ", static_cast<uint32_t>(GRABREQ_SETBLOCK));
+  return text;
+}
+
+inline std::string address_text(uint64_t address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "address=0x%llX", static_cast<unsigned long long>(address));
+  return text;
+}
+
+inline std::string words_text(uint32_t word) {
+  char text[32];
+  std::snprintf(text, sizeof text, "words=0x%X", word);
+  return text;
+}
+
+// The value last written to the register at `address`, as the log shows it; none when none was.
+inline std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
+  const std::vector<std::string> writes = log_lines_with(log, {block_set(), address_text(address) + " "});
+  if (writes.empty()) return std::nullopt;
+  const std::string& line = writes.back();
+  const size_t at = line.find("words=0x");
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
+}
+
+// Whether the register at `address` was last written with `expected`.
+inline std::string expect_written(const std::string& log, const char* what, uint64_t address, uint32_t expected) {
+  const std::optional<uint32_t> got = last_written(log, address);
+  if (got == expected) return {};
+  return std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + ", not " +
+         std::to_string(expected) + "; ";
+}
+
+inline std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id,
+                                double expected) {
+  int32_t code = 0;
+  const std::optional<double> value = host.get_property(camera, id, &code);
+  if (!value.has_value()) return std::string(what) + " answered " + simulated::hex(code) + "; ";
+  if (std::fabs(*value - expected) > 1e-9 * std::max(1.0, std::fabs(expected)))
+    return std::string(what) + " is " + std::to_string(*value) + ", not " + std::to_string(expected) + "; ";
+  return {};
+}
+
+inline std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
+  return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+}
+
+}  // namespace zyra::iidc2_log
