@@ -234,10 +234,12 @@ int32_t sim_channel::set_value(grab_value& request) {
   // A write the camera refuses changes nothing, not even what a scripted read answers next.
   const std::optional<int32_t> answered =
       m_engine != nullptr ? m_engine->set_camera_value(request.item, request.value) : std::nullopt;
-  if (answered && *answered != ZYRA_OK) return *answered;
+  const int32_t taken = answered.value_or(ZYRA_OK);
+  if (taken != ZYRA_OK) return taken;
   m_itemValues.written(request.item, request.value);
   if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
-  return answered.value_or(ZYRA_OK);  // every other setting is taken as it comes
+  if (request.item == GRABITEM_ACQUISITION_COMMAND && vexa() != nullptr) switch_generator(request.value);
+  return taken;  // every other setting is taken as it comes
 }
 
 // A real item that the camera decides; every other read is answered with nothing written, as the
@@ -558,9 +560,25 @@ int32_t sim_channel::start_vexa_readout() {
   return ZYRA_OK;
 }
 
+void sim_channel::switch_generator(int32_t command) {
+  constexpr int32_t k_run = 2;
+  constexpr int32_t k_hold = 256;
+  constexpr int32_t k_resume = 512;
+  if (command == k_run) {
+    m_generator = trigger_generator::running;
+  } else if (command == k_hold) {
+    if (m_generator == trigger_generator::running) m_generator = trigger_generator::held;
+  } else if (command == k_resume) {
+    if (m_generator == trigger_generator::held) m_generator = trigger_generator::running;
+  } else {
+    m_generator = trigger_generator::off;
+  }
+}
+
 // A camera on its internal trigger runs by itself; on a software or external trigger it exposes
-// one frame for each grabber trigger; a software-started camera runs once it was started and
-// triggered. Called with the lock held; a frame that is due takes its trigger.
+// one frame for each grabber trigger, or at each frame time while the grabber's own pulses run; a
+// software-started camera runs once it was started and triggered. Called with the lock held; a
+// frame that is due takes its trigger.
 bool sim_channel::frame_due() {
   if (m_engine == nullptr) return true;
   switch (m_engine->trigger()) {
@@ -569,6 +587,7 @@ bool sim_channel::frame_due() {
     case camera_trigger::software_start:
       return m_triggered;
     case camera_trigger::one_per_trigger:
+      if (m_generator == trigger_generator::running) return true;
       if (m_triggersPending < 1) return false;
       --m_triggersPending;
       return true;

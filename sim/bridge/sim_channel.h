@@ -31,6 +31,10 @@ bool mirrors_lines(const imageformat& format);
 // About 30 frames a second, on the clock that tests may speed up.
 inline constexpr uint32_t k_framePeriodMs = 33;
 
+// The grabber's own trigger pulses on a serial-command camera's control line, one at each frame
+// time, switched by its acquisition command: 2 runs them, 256 holds them until 512, any other stops.
+enum class trigger_generator { off, running, held };
+
 class sim_channel {
  public:
   sim_channel(sim_camera camera, uint64_t handle);
@@ -137,6 +141,7 @@ class sim_channel {
   int32_t start_camera_readout();
   int32_t start_vexa_readout();
   bool frame_due();
+  void switch_generator(int32_t command);
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;
@@ -217,6 +222,7 @@ class sim_channel {
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer
   bool m_triggered = false;                     // a software-started camera had its grabber trigger
+  trigger_generator m_generator{};              // the grabber's pulses on the camera's trigger line
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy

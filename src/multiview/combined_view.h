@@ -242,6 +242,7 @@ class viewmulti : public viewbase {
   bool is_sync_writable();
   result trigger_tail(result sofar);
   result sync_triggeractive();
+  void refresh_frametiming(bool values, bool attributes);
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
   void raise_changes_after_write(const zyra_property& property);

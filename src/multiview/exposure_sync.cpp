@@ -1,6 +1,9 @@
 // Exposure and trigger settings that the combined camera keeps itself: whether the two-stream pair
 // has one exposure for both cameras or one each, and the values the host set for it.
 
+#include <algorithm>
+#include <optional>
+
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -68,29 +71,97 @@ result viewmulti::set_propertyvalue(zyra_property* property, uint32_t element, d
   }
 }
 
-// After a change of exposure or trigger: the combined camera's trigger state is marked anew and
-// the groups that follow it are refreshed.
+// After a change of exposure or trigger: the cameras take the trigger activity anew, the frame
+// timing follows, and the two-stream pair's first camera runs at the combined frame interval.
 result viewmulti::trigger_tail(result sofar) {
   if (!is_sync_writable()) return sofar;
   const result answer = sync_triggeractive();
-  m_changes.raise(k_triggerTailGroups);
+  refresh_frametiming(true, m_opening || m_rebuilding);
+  if (mode() == combine_mode::two_streams)
+    if (const std::optional<double> interval = readable_value(m_properties, prop_index::internal_frame_interval))
+      subview(0).set_frameinterval(*interval).ignore();  // the interval read back below shows what it took
+  m_changes.raise(k_triggerTailGroups, k_triggerTailGroups);
   return answer;
 }
 
-// Synchronous exposure takes effect on an internal or start trigger; while it does, the pair has
-// one exposure, otherwise each camera its own.
+// The pair's frame interval under an internal or software start trigger: with synchronous exposure
+// each frame takes the longer readout and the exposure, otherwise the longer trigger interval.
+void viewmulti::refresh_frametiming(bool values, bool /*attributes*/) {
+  if (!values) return;
+  if (!trigger_is(propvalue::trigger_source::internal) &&
+      !(trigger_is(propvalue::trigger_source::software) && is_triggermode_start()))
+    return;
+  const std::optional<int32_t> handling = readable_int(m_properties, prop_index::internal_trigger_handling);
+  const bool together =
+      handling ? *handling == k_exposureTogether
+               : readable_int(m_properties, prop_index::synchronous_multi_view_exposure) == k_exposureTogether;
+  double interval = 0;
+  for (subview_entry& entry : m_views) {
+    double each = 0;
+    if (together) {
+      if (entry.subview->calc_readouttime(each).failed()) continue;
+    } else if (const std::optional<double> least =
+                   readable_value(entry.subview->m_properties, prop_index::timing_min_trigger_interval)) {
+      each = *least;
+    }
+    interval = std::max(interval, each);
+  }
+  if (together) interval += readable_value(m_properties, prop_index::exposure_time).value_or(0);
+  if (mode() == combine_mode::two_streams) {
+    subview(0).set_frameinterval(interval).ignore();  // the camera's own interval is read back
+    subview(0).get_frameinterval(interval).ignore();
+  } else if (mode() != combine_mode::shared_frames) {
+    subview(0).get_frameinterval(interval).ignore();
+  }
+  if (zyra_property* own = m_properties.host(prop_index::internal_frame_interval)) own->set_value(interval, 0, true);
+}
+
+// Synchronous exposure takes effect on an internal or start trigger, with the cameras reading out
+// together; otherwise each camera takes its trigger on the level or edge with its own exposure.
 result viewmulti::sync_triggeractive() {
   if (mode() != combine_mode::two_streams) return ZYRA_OK;
+  namespace act = propvalue::trigger_active;
   zyra_property& sync = *m_properties.host(prop_index::synchronous_multi_view_exposure);
-  const bool effective = m_combineKind != k_kindWithoutCameraSync &&
-                         (trigger_is(propvalue::trigger_source::internal) || is_triggermode_start());
+  const int32_t s = truncated_int(sync.get_value());
+  const bool internal = trigger_is(propvalue::trigger_source::internal);
+  const bool start = is_triggermode_start();
+  int32_t d = truncated_int(m_properties.host(prop_index::trigger_active)->get_aux_value());
+  bool together = false;
+  bool effective = false;
+  if (m_combineKind == k_kindWithoutCameraSync) {
+    if (m_opening) d = act::edge;
+  } else if (internal || start) {
+    if (s == k_exposureEach) {
+      d = m_edgeTrigger ? act::edge : act::level;
+    } else {
+      d = act::syncreadout;
+      together = true;
+    }
+    effective = true;
+  }
   sync.set_effective(effective);
+  const bool startMode = readable_int(m_properties, prop_index::trigger_mode) == propvalue::trigger_mode::start;
+  result answer = ZYRA_OK;
+  for (subview_entry& entry : m_views) {
+    viewbase& camera = *entry.subview;
+    answer = ZYRA_OK;
+    const zyra_property* own = camera.m_properties.device(prop_index::trigger_active);
+    // Under an external or software trigger the host's activity goes to a camera that offers it
+    // with that source; one that does not keeps what its own driver chose for the source.
+    const bool offered = internal || effective || (own != nullptr && own->is_validvalue(d));
+    if (!start && offered) {
+      answer = camera.prop_setvalue(prop_id::trigger_active, d, 0, true);
+      const bool noSyncReadout = own == nullptr || !own->is_validvalue(act::syncreadout);
+      if (answer.failed() && internal && startMode && noSyncReadout) answer = ZYRA_OK;
+    }
+    if (m_combineKind != k_kindWithoutCameraSync && (internal || start)) camera.set_syncexposure(together);
+  }
   zyra_property& exposure = *m_properties.host(prop_index::exposure_time);
-  if (truncated_int(sync.get_value()) != k_exposureEach && effective)
+  if (s != k_exposureEach && sync.is_effective())
     exposure.remove_attribute(prop_attr::has_views);
   else
     exposure.add_attribute(prop_attr::has_views);
-  return ZYRA_OK;
+  return answer;
 }
 
 }  // namespace zyra

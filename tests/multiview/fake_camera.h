@@ -42,6 +42,9 @@ class fake_camera : public test_view {
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
   bool supports_syncexposure() override { return m_syncExposure; }
+  bool supports_softwaretrigger() override { return m_levelTrigger; }
+  bool query_subview_flag() override { return m_levelTrigger; }
+  void set_syncexposure(bool on) override { m_syncExposureSet.push_back(on); }
   // The 1394 cameras' own strings, which no view base knows.
   result get_devicestring(int32_t id, char* buffer, int32_t size) override {
     if (id < 0x04001101 || id > 0x04001105) return viewbase::get_devicestring(id, buffer, size);
@@ -54,6 +57,8 @@ class fake_camera : public test_view {
   std::string m_idText;
   result m_refusal = ZYRA_OK;
   bool m_syncExposure = false;
+  bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
+  std::vector<bool> m_syncExposureSet;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
 };

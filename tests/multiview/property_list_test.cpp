@@ -74,23 +74,36 @@ TEST(property_list, synchronous_exposure_offers_both_and_starts_together) {
 }
 
 // A write of synchronous exposure reads back as written; with it off on an internal trigger each
-// camera keeps its own exposure, with it on the pair has one.
-TEST(property_list, synchronous_exposure_reads_back_and_decides_the_exposure) {
-  camera_pair pair({}, {});
-  for (testing::fake_camera* camera : {pair.first, pair.second}) {
-    camera->m_syncExposure = true;
-    camera->offer(prop_index::exposure_time, {.min = 0, .max = 10, .step = 0, .value = 0.5});
-    camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .step = 1, .value = 1});
-  }
-  std::unique_ptr<viewmulti> view = open_pair(pair);
-  const zyra_property& exposure = *view->m_properties.host(prop_index::exposure_time);
-  for (const double written : {1.0, 2.0, 1.0}) {
-    SCOPED_TRACE(written);
-    double value = 0;
-    ASSERT_EQ(view->prop_setvalue(prop_id::synchronous_multi_view_exposure, written, 0, true).code(), ZYRA_OK);
-    EXPECT_EQ(view->prop_getvalue(prop_id::synchronous_multi_view_exposure, value, 0, true).code(), ZYRA_OK);
-    EXPECT_EQ(value, written);
-    EXPECT_EQ(exposure.get_attribute().has(prop_attr::has_views), written == 1.0);
+// camera keeps its own exposure and takes its trigger on the level when both can be led by a
+// software trigger, else on the edge; with it on the pair has one exposure and reads out together.
+TEST(property_list, synchronous_exposure_reads_back_and_decides_the_exposure_and_trigger) {
+  namespace act = propvalue::trigger_active;
+  for (const bool level : {false, true}) {
+    camera_pair pair({}, {});
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->m_syncExposure = true;
+      camera->m_levelTrigger = level;
+      camera->offer(prop_index::exposure_time, {.min = 0, .max = 10, .step = 0, .value = 0.5});
+      camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .step = 1, .value = 1});
+      camera->offer(prop_index::trigger_active, {.min = 1, .max = 3, .step = 1, .value = 1});
+    }
+    std::unique_ptr<viewmulti> view = open_pair(pair);
+    const zyra_property& exposure = *view->m_properties.host(prop_index::exposure_time);
+    for (const double written : {1.0, 2.0, 1.0}) {
+      SCOPED_TRACE(::testing::Message() << "level " << level << ", written " << written);
+      for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_syncExposureSet.clear();
+      double value = 0;
+      ASSERT_EQ(view->prop_setvalue(prop_id::synchronous_multi_view_exposure, written, 0, true).code(), ZYRA_OK);
+      EXPECT_EQ(view->prop_getvalue(prop_id::synchronous_multi_view_exposure, value, 0, true).code(), ZYRA_OK);
+      EXPECT_EQ(value, written);
+      EXPECT_EQ(exposure.get_attribute().has(prop_attr::has_views), written == 1.0);
+      const int32_t active = written == 2.0 ? act::syncreadout : level ? act::level : act::edge;
+      for (testing::fake_camera* camera : {pair.first, pair.second}) {
+        EXPECT_EQ(camera->property(prop_index::trigger_active).get_value(), active);
+        ASSERT_FALSE(camera->m_syncExposureSet.empty());
+        EXPECT_EQ(camera->m_syncExposureSet.back(), written == 2.0);
+      }
+    }
   }
 }
 

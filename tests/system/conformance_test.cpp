@@ -102,9 +102,6 @@ constexpr left_out k_leftOut[] = {
     {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
-    {"Z6116-13x2", left_out_part::camera,
-     "the combined camera does not yet keep its cameras' trigger activity together with its synchronous "
-     "exposure, and frames stop after the property walk"},
     {"Z50103-20EA", left_out_part::camera,
      "a first-generation line sensor that the probe names only by its \"?CAI T\""},
     {"Z50108-221", left_out_part::camera, "a first-generation line sensor that the probe names only by its \"?CAI T\""},
