@@ -587,7 +587,14 @@ bool sim_channel::frame_due() {
     case camera_trigger::software_start:
       return m_triggered;
     case camera_trigger::one_per_trigger:
-      if (m_generator == trigger_generator::running) return true;
+      if (m_generator == trigger_generator::running && !m_follows) {
+        m_pulsed = true;
+        return true;
+      }
+      if (m_pulses > 0) {
+        --m_pulses;
+        return true;
+      }
       if (m_triggersPending < 1) return false;
       --m_triggersPending;
       return true;
@@ -693,7 +700,24 @@ bool sim_channel::overwrote_uncopied() const {
 
 // The frames of one step: one, or a burst that reaches the ring before the first of them is
 // reported. A frame that takes the place of one not yet copied raises the FIFO overflow first.
+// The grabber's pulse that exposed it reaches the second camera of a combined pair as well.
 bool sim_channel::deliver_frame() {
+  bool pulsed = false;
+  const bool delivered = deliver_own_frame(pulsed);
+  if (pulsed && m_follower != nullptr) m_follower->take_pulse();
+  return delivered;
+}
+
+void sim_channel::take_pulse() {
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_producing) return;  // a camera that does not capture lets the pulse pass
+    ++m_pulses;
+  }
+  deliver_frame();
+}
+
+bool sim_channel::deliver_own_frame(bool& pulsed) {
   grab_event_callback callback{};
   int64_t first = 0;
   int32_t arrived = 0;
@@ -705,6 +729,7 @@ bool sim_channel::deliver_frame() {
   {
     std::lock_guard guard(m_lock);
     if (!m_producing || !frame_due()) return false;
+    pulsed = std::exchange(m_pulsed, false);
     first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);

@@ -50,6 +50,11 @@ class sim_channel {
 
   // The other half of a camera that spans two channels; its handle answers the sub-channel request.
   void set_partner(uint64_t handle) { m_partnerHandle = handle; }
+  // The second camera of a combined pair takes its triggers from this one's grabber pulses.
+  void lead(sim_channel& follower) {
+    m_follower = &follower;
+    follower.m_follows = true;
+  }
 
   // Frames come by themselves every frame period, unless they are stepped by hand.
   void set_manual_frames(bool manual) { m_manualFrames = manual; }
@@ -141,6 +146,8 @@ class sim_channel {
   int32_t start_camera_readout();
   int32_t start_vexa_readout();
   bool frame_due();
+  bool deliver_own_frame(bool& pulsed);
+  void take_pulse();
   void switch_generator(int32_t command);
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
@@ -223,6 +230,10 @@ class sim_channel {
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer
   bool m_triggered = false;                     // a software-started camera had its grabber trigger
   trigger_generator m_generator{};              // the grabber's pulses on the camera's trigger line
+  bool m_pulsed = false;                        // the frame being delivered came from such a pulse
+  int32_t m_pulses = 0;                         // pulses of the leading camera's grabber not yet taken
+  sim_channel* m_follower = nullptr;            // the pair's second camera, which the pulses reach
+  bool m_follows = false;                       // triggered by the pair's first camera's grabber
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy

@@ -291,6 +291,9 @@ class sim_library {
       m_channels.back()->set_manual_frames(m_manualFrames);
     }
     pair_halves();
+    for (std::size_t index = 1; index < m_channels.size(); ++index)
+      if (m_channels[index - 1]->camera().pairSlot == 1 && m_channels[index]->camera().pairSlot == 2)
+        m_channels[index - 1]->lead(*m_channels[index]);
   }
 
   // Two channels whose model texts differ by a "#2" are the halves of one camera, and each names

@@ -877,7 +877,7 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
     const std::size_t equals = named.find('=');
     if (const sim_pair* pair = find_sim_pair(named.substr(0, equals)); pair != nullptr) {
       if (const sim_model* each = find_sim_model(pair->model); each != nullptr)
-        for (int32_t channel = 0; channel < 2; ++channel) cameras.push_back({each, std::string(each->firmware), {}});
+        for (int32_t slot = 1; slot <= 2; ++slot) cameras.push_back({each, std::string(each->firmware), {}, slot});
       continue;
     }
     const sim_model* model = find_sim_model(named.substr(0, equals));

@@ -84,6 +84,7 @@ struct sim_camera {
   const sim_model* model;
   std::string firmware;
   std::string answeredModel = {};
+  int32_t pairSlot = 0;  // 1 or 2 for the cameras of a combined pair, whose trigger lines are joined
 };
 
 // "NAME[=MODEL TEXT][@FIRMWARE],..." in order, a pair's name making its two channels; unknown
