@@ -489,6 +489,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_stopRefused = false;
     m_frameTarget = frameCount;
     m_triggersPending = 0;
+    m_pulses = 0;
     m_busy = true;
     m_producing = true;
     m_started = true;

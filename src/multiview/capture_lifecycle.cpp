@@ -253,7 +253,10 @@ result viewmulti::stop_capture() {
 
 result viewmulti::run_bufferrecord() { return ZYRAERR_NOTIMPLEMENT; }
 
+// Without a limit each camera waits once as it would alone: a camera whose stop was refused stays
+// busy, and asking it again would never end.
 result viewmulti::wait_capturestop(int32_t timeout_ms) {
+  if (timeout_ms < 0) return last_failure([](viewbase& view) { return view.wait_capturestop(-1); });
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const result answer = last_failure([](viewbase& view) { return view.wait_capturestop(0); });
