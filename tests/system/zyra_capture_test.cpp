@@ -80,6 +80,9 @@ class capture_run {
     m_environment.set("ZYRA_SIM_LOG", nullptr);
     m_environment.set("ZYRA_SIM_CAMERAS", nullptr);
     m_environment.set("ZYRA_REGPATH", nullptr);
+    // The tool runs on real time, as a user's does, whatever clock scale a test before it left in
+    // this process: a faster module clock ends its waits before the simulated camera's frames come.
+    m_environment.set("ZYRA_TIME_SCALE", nullptr);
     const std::filesystem::path registry = m_folder / "zyra.reg";
     if (registered) {
       std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\ZYRA\\Modules\\sim]\n"
