@@ -374,9 +374,6 @@ struct open_fault {
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
 const open_fault k_openFaults[] = {
-    {"Z6106-51", 0x00400210, 4, "after the opening captures SENSOR MODE 4 delivers no frame"},
-    {"Z6116-51", 0x00400210, 10,
-     "from MULTI LINE to TDI EXTENDED SUBARRAY VSIZE keeps 1, below its range of 8 up, and the start is refused"},
     {"Z50183-20UP", 0x00421010, 2,
      "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
 };

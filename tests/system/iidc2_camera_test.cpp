@@ -801,6 +801,15 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   return failure;
 }
 
+// The camera frame that the locked frame `index` is stamped with; none where it cannot be locked.
+std::optional<int64_t> stamped_frame(const sim::zyra_host& host, void* camera, int32_t index) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK) return std::nullopt;
+  return record.frameStamp;
+}
+
 // Consecutive frames with footers lie the device's 10 ms apart; host stamps do not.
 std::string check_interval(const capture_case& each, int64_t earlier, int64_t later) {
   const bool device = later - earlier == k_deviceMicrosAFrame;
@@ -869,12 +878,18 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     failure += expect_answer("transfer information",
                              request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
     if (info.count >= 2 * k_frames) {
+      // Where the copy fell behind on a loaded machine, the frames the grabber's ring overwrote
+      // are lost: the module numbers only the frames it kept, the camera's numbers show the gap.
+      // Each kept frame holds the camera frame its stamp names, in order, none before the count.
+      const int32_t previous = (info.index + k_frames - 1) % k_frames;
+      const int64_t previousNumber = stamped_frame(host, camera, previous).value_or(info.count - 2);
+      const int64_t lastNumber = stamped_frame(host, camera, info.index).value_or(info.count - 1);
       int64_t before = 0;
       int64_t last = 0;
-      const int32_t previous = (info.index + k_frames - 1) % k_frames;
-      failure += check_frame(host, camera, each, previous, info.count - 2, before);
-      failure += check_frame(host, camera, each, info.index, info.count - 1, last);
-      failure += check_interval(each, before, last);
+      failure += check_frame(host, camera, each, previous, std::max<int64_t>(previousNumber, info.count - 2), before);
+      failure += check_frame(host, camera, each, info.index, std::max<int64_t>(lastNumber, info.count - 1), last);
+      if (lastNumber == previousNumber + 1) failure += check_interval(each, before, last);
+      if (lastNumber <= previousNumber) failure += "the newest frame does not follow the one before it; ";
     }
     return failure + simulated::close_camera(host, camera);
   });

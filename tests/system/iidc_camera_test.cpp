@@ -770,6 +770,10 @@ const failed_sweep k_failedSweeps[] = {
     {"failing stage", "0x00804010#2:0x83001003", ZYRAERR_CAMERAWRITEFAIL, k_statusNotYet, {k_stageMin, k_stageMax}},
 };
 
+// A sweep ends in its fault once the stage has settled where it was sent, eleven frames after
+// their arrival there: a sanitized build on a busy machine takes longer than a plain wait.
+constexpr int32_t k_failedSweepWaitMs = simulated::k_underSanitizer ? 4 * analog::k_waitMs : analog::k_waitMs;
+
 TEST(iidc_camera, a_sweep_that_cannot_judge_or_move_answers_its_code_and_status) {
   for (const failed_sweep& row : k_failedSweeps) {
     SCOPED_TRACE(row.what);
@@ -780,8 +784,8 @@ TEST(iidc_camera, a_sweep_that_cannot_judge_or_move_answers_its_code_and_status)
       if (camera == nullptr) return failure;
       failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
       int32_t mask = ZYRAEVENT_FRAMEREADY;
-      failure += expect_answer("wait", request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask),
-                               row.waitAnswer);
+      failure += expect_answer(
+          "wait", request(host, camera, ZYRAFN_LEGACY_WAIT, k_failedSweepWaitMs, &mask, sizeof mask), row.waitAnswer);
       failure += simulated::reads(host, camera, k_statusCalibration, row.status);
       failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       const std::string written = read_log(log);

@@ -11,8 +11,10 @@
 
 #include "analog_camera.h"
 #include "calibration_files.h"
+#include "camera_settings.h"
 #include "frame_geometry.h"
 #include "platform/process.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -186,12 +188,14 @@ TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with
 // Properties of the frame layout and of the region of the sensor.
 enum property_id : int32_t {
   k_sensorMode = 0x00400210,
+  k_lineBundleHeight = 0x00400250,
   k_binning = 0x00401110,
   k_subarrayHpos = 0x00402110,
   k_subarrayHsize = 0x00402120,
   k_subarrayVpos = 0x00402130,
   k_subarrayVsize = 0x00402140,
   k_subarrayMode = 0x00402150,
+  k_numberOfMultiline = 0x0044F010,
   k_imageWidth = 0x00420210,
   k_imageHeight = 0x00420220,
   k_imageRowbytes = 0x00420230,
@@ -200,6 +204,8 @@ enum property_id : int32_t {
   k_bufferTopOffset = 0x00420350,
 };
 constexpr int32_t k_subarrayOn = 2;
+constexpr int32_t k_multiLine = 8;
+constexpr int32_t k_tdiExtended = 10;
 constexpr int32_t k_splitView = 14;
 
 struct property_setting {
@@ -355,6 +361,98 @@ TEST(vexa_capture, a_colour_frame_has_the_sizes_the_image_properties_say) {
     }
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// Z6106-51 (a 1344 x 1024 colour head of 12 bits) opens sending its colours side by side. Chosen
+// again after RGB24, RGB48 has the head send its colours line after line ("OMD" 'S'): the grabber
+// builds each image row from three of its lines, so the image keeps 1344 x 1024 pixels of three
+// colours, in the plain readout and in its line mode alike, and a copy at the lock's sizes is taken.
+TEST(vexa_capture, a_colour_head_sending_its_colours_line_after_line_gives_whole_frames) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6106-51", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    const size_t from = read_log(log).size();
+    for (const int32_t type : {simulated::k_pixelTypeRgb24, simulated::k_pixelTypeRgb48})
+      failure += expect_answer("pixel type", host.set_property(camera, simulated::k_imagePixelTypeId, type), ZYRA_OK);
+    failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"OMD S"});
+    constexpr int32_t k_plainReadout = 1;
+    constexpr int32_t k_lineMode = 4;
+    for (const int32_t mode : {k_plainReadout, k_lineMode}) {
+      const std::string which = "SENSOR MODE " + std::to_string(mode) + ": ";
+      const int32_t set = host.set_property(camera, k_sensorMode, mode);
+      if (set != ZYRA_OK) {
+        failure += which + "refused " + hex(set) + "; ";
+        continue;
+      }
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer((which + "snap").c_str(), request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) {
+        const std::string waited = simulated::wait_for_frames(host, camera, 1, info);
+        if (!waited.empty()) failure += which + waited;
+      }
+      zyraframe record{};
+      record.size = sizeof record;
+      if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK) {
+        if (record.width != 1344 || record.height != 1024 || record.pixelType != simulated::k_pixelTypeRgb48)
+          failure += which + "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
+                     " of type " + std::to_string(record.pixelType) + "; ";
+        failure += simulated::geometry_agrees(host, camera, record);
+        const simulated::sensor_window window{.bits = 12, .colours = simulated::colour_source::colour_head};
+        failure += simulated::check_samples(record, 0, window, *simulated::pixel_layout_of(record.pixelType));
+        std::vector<uint8_t> copied(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+        zyraframe copy = record;
+        copy.data = copied.data();
+        failure += expect_answer((which + "copy").c_str(),
+                                 request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copy, sizeof copy), ZYRA_OK);
+      }
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// Z6116-51 (1000 x 1000) reads the lines of its "MBS" map in MULTI LINE ("SMD" 'M'), a frame of
+// NUMBER OF MULTILINE lines, and in TDI EXTENDED ("AMD" 'X') a frame of SENSOR MODE LINE BUNDLE
+// HEIGHT lines. Entering TDI EXTENDED from MULTI LINE ends the map's readout first, so that the
+// camera sends the lines the bundle asks for.
+TEST(vexa_capture, tdi_extended_after_multi_line_gives_frames_of_its_bundle) {
+  struct mode_case {
+    int32_t mode;
+    int32_t heightId;
+    std::vector<std::string> sent;
+  };
+  const mode_case cases[] = {{k_multiLine, k_numberOfMultiline, {"SMD M"}},
+                             {k_tdiExtended, k_lineBundleHeight, {"SMD N", "AMD X"}}};
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6116-51", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    for (const mode_case& each : cases) {
+      const std::string which = "SENSOR MODE " + std::to_string(each.mode) + ": ";
+      const size_t from = read_log(log).size();
+      failure += expect_answer((which + "set").c_str(), host.set_property(camera, k_sensorMode, each.mode), ZYRA_OK);
+      const std::string sent = simulated::sent_in_order(simulated::commands_since(read_log(log), from), each.sent);
+      if (!sent.empty()) failure += which + sent;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer((which + "snap").c_str(), request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+      zyraframe record{};
+      record.size = sizeof record;
+      if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK) {
+        failure += reads(host, camera, each.heightId, "the mode's lines", record.height);
+        failure += simulated::geometry_agrees(host, camera, record);
+      }
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });

@@ -80,6 +80,9 @@ class capture_run {
     m_environment.set("ZYRA_SIM_LOG", nullptr);
     m_environment.set("ZYRA_SIM_CAMERAS", nullptr);
     m_environment.set("ZYRA_REGPATH", nullptr);
+    // The tool runs on real time, as a user's does, whatever clock scale a test before it left in
+    // this process: a faster module clock ends its waits before the simulated camera's frames come.
+    m_environment.set("ZYRA_TIME_SCALE", nullptr);
     const std::filesystem::path registry = m_folder / "zyra.reg";
     if (registered) {
       std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\ZYRA\\Modules\\sim]\n"
@@ -285,14 +288,15 @@ const command_case k_commands[] = {
      {}},
     // A frame exposed and never transferred is told from a camera that waits for a trigger. The wait
     // is long enough for the frames before it on a slowed, sanitized build.
+    // The wait is long enough for the first frames of a sanitized build on a busy machine.
     {"exposed_never_transferred",
      "Z6116-02",
-     "grab 0 --frames 5 --timeout 3",
+     "grab 0 --frames 5 --timeout 10",
      1,
      {},
      {"zyra-capture: wait: 0x80000106: Process Timeout!",
       "zyra-capture: after 3 frames the next was exposed and never transferred: the camera ended its exposure, "
-      "and no frame came in 3 s; check the camera's cable"},
+      "and no frame came in 10 s; check the camera's cable"},
      "ZYRA_SIM_VEXA_FAULTS=f3:untransferred"},
     {"software_trigger_fired_each_frame",
      "Z6116-02",

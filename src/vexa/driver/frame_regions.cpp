@@ -309,6 +309,9 @@ int32_t row_bytes(const region_inputs& in, int64_t pixels) {
   return saturated_int(imageformat_transfer_rowbytes(in.format, pixels));
 }
 
+// A line-serial colour head sends each image row as three lines, one a colour: the frame the
+// grabber takes holds three lines for every row of the image, also where the sensor mode sets
+// the rows.
 void apply_colour_lines(region_work& w) {
   const uint32_t family = w.in.format.code & pixelcode::family_mask;
   if (family == k_familyLinesRgb || family == k_familyLinesBgr) w.full.height *= k_linesPerColourRow;
@@ -416,8 +419,8 @@ bool single_view_tail(region_work& w) {
     full.width += full.right_margin;
     full.right_margin = 0;
   }
-  apply_colour_lines(w);
   apply_sensor_mode(w);
+  apply_colour_lines(w);
   apply_bundle_layout(w, w.hb - acq.height);
   take_format(w);
   if (layout_of(w.in.format.code) == pixelcode::layout_extracted) {

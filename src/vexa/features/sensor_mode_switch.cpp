@@ -376,10 +376,20 @@ int32_t area_amd_letter(const vexa_camstate& camera, const trigger_choice& t) {
   return offers(camera.m_cmdAMD, 'E') ? 'E' : 'N';
 }
 
+// A camera left on its line map ("SMD" 'M') goes on sending only the mapped lines in whatever
+// mode comes next.
+void leave_line_map(const group_context& context, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  if (camera.m_cmdSMD.is_readable() && letter_is(camera.m_cmdSMD, 'M')) {
+    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
+  }
+}
+
 void switch_other(const group_context& context, int32_t mode, send_record& record) {
   vexa_camstate& camera = context.camera;
   const trigger_choice t = trigger_of(context);
   if (mode == smode::tdi || mode == smode::tdi_extended) {
+    leave_line_map(context, record);
     if (!record.note(context.commands.set_command_char(camera.m_cmdAMD, mode == smode::tdi ? 'T' : 'X'))) return;
     int32_t tmd = 'I';
     int32_t state = k_stateInternal;
@@ -416,9 +426,7 @@ void switch_other(const group_context& context, int32_t mode, send_record& recor
     if (esc != 'I') record.note(context.commands.set_command_char(camera.m_cmdESC, 'I'));
     pulses = 2;  // the camera leaves the external TDI after two more triggers
   }
-  if (camera.m_cmdSMD.is_readable() && letter_is(camera.m_cmdSMD, 'M')) {
-    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
-  }
+  leave_line_map(context, record);
   record.note(context.commands.set_command_char(camera.m_cmdAMD, area_amd_letter(camera, t)));
   for (int32_t pulse = 0; pulse < pulses; ++pulse) {
     if (context.view.m_grabber != nullptr) {
