@@ -23,6 +23,8 @@ void viewmulti::reset_entries(entry_reset reset) {
   const bool keepsLost = (m_frameFlags & static_cast<uint32_t>(sync_flag::exposure_counts_lost)) != 0;
   const bool exposureNumbered = (m_frameFlags & (static_cast<uint32_t>(sync_flag::exposure_carries_number) |
                                                  static_cast<uint32_t>(sync_flag::exposure_counts_lost))) != 0;
+  if (reset == entry_reset::capture_start)
+    for (std::atomic<int32_t>& cameras : m_camerasEnded) cameras = 0;
   for (size_t index = m_views.size(); index-- > 0;) {
     subview_entry& entry = m_views[index];
     subview_counters& c = entry.counters;
@@ -42,6 +44,11 @@ void viewmulti::reset_entries(entry_reset reset) {
                          .trigger_fired = 0};
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
+      // A camera that got a frame further than the other in the last capture would otherwise make
+      // the first combined frame of this one before its own first copy is done.
+      entry.adapter->m_readyCount = 0;
+      entry.adapter->m_readyTaken = 0;
+      for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {
       c.event_count = 0;

@@ -1,9 +1,21 @@
 // The combined camera's frame layout: camera 1's, with room for camera 2's image below it, or
 // beside it where the side-by-side pair reads both at full width.
+#include <algorithm>
+#include <optional>
+
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
+#include "viewcore/property.h"
 
 namespace zyra {
+namespace {
+
+// The grabber's memory for one bundle of frames, in bytes.
+constexpr int64_t k_bundleMemoryBytes = 0x3F00000;
+// SYNCHRONOUS MULTI VIEW EXOPSURE: one exposure for both cameras.
+constexpr int32_t k_exposureTogether = 2;
+
+}  // namespace
 
 result viewmulti::store_imageformat(const imageformat&, const frameregion&, const frameregion&, int32_t) {
   store_pair_format();
@@ -14,12 +26,116 @@ result viewmulti::store_imageformat(const imageformat&, const frameregion&, cons
 // it derives from them, its frame sizes last.
 result viewmulti::update_changedgroups() {
   ZYRA_TRY(first_failure([](viewbase& view) { return view.update_properties(); }));
-  for (const effective_entry& entry : m_effective)
-    if (zyra_property* property = m_properties.device(static_cast<size_t>(entry.index)); property != nullptr)
-      derive_listed(*property);
+  for (const effective_entry& entry : m_effective) {
+    zyra_property* property = m_properties.device(static_cast<size_t>(entry.index));
+    if (property == nullptr) continue;
+    const uint32_t id = property->get_id();
+    derive_listed(*property);
+    // After the cameras' values are taken: taking them copies a camera's range whole.
+    if (id == prop_id::exposure_time || id == prop_id::internal_frame_interval) widen_to_cameras(*property);
+  }
+  const bool rebuilding = m_opening || m_rebuilding;
+  refresh_frametiming(true, rebuilding);
+  refresh_sharedattrs(true, rebuilding);
+  refresh_framebundle(true, true);
   refresh_frame_sizes();
   m_changes.take(false);
   return ZYRA_OK;
+}
+
+// A time that either camera takes is one the pair takes: the smallest minimum and step, the largest
+// maximum. With one exposure for both, each frame also waits out camera 1's trigger blanking beyond
+// its readout, so the shortest exposure grows by the difference; a blanking within the readout
+// leaves it, since the cameras refuse a shorter one.
+void viewmulti::widen_to_cameras(zyra_property& property) {
+  const uint32_t id = property.get_id();
+  bool any = false;
+  double least = 0;
+  double most = 0;
+  double step = 0;
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    const zyra_property* own = subview_property(index, id);
+    if (own == nullptr) continue;
+    least = any ? std::min(least, own->get_min()) : own->get_min();
+    most = any ? std::max(most, own->get_max()) : own->get_max();
+    step = any ? std::min(step, own->get_step()) : own->get_step();
+    any = true;
+  }
+  if (!any) return;
+  if (id == prop_id::exposure_time) {
+    const zyra_property* sync = m_properties.host(prop_index::synchronous_multi_view_exposure);
+    if (sync != nullptr && sync->is_readable() && sync->is_effective() &&
+        truncated_int(sync->get_value()) == k_exposureTogether) {
+      double readout = 0;
+      const std::optional<double> blanking =
+          readable_value(subview(0).m_properties, prop_index::timing_min_trigger_blanking);
+      if (blanking && subview(0).calc_readouttime(readout).succeeded()) least += std::max(*blanking - readout, 0.0);
+    }
+  }
+  property.set_range(least, most, step);
+}
+
+// Which camera acts is the host's choice in every mode but the side-by-side rows, where the
+// readout settings choose it; the cameras' conversion factors, and whether each is alive, are
+// their own.
+void viewmulti::refresh_sharedattrs(bool /*values*/, bool attributes) {
+  if (!attributes) return;
+  if (zyra_property* active = m_properties.host(prop_index::active_view_index)) {
+    if (mode() == combine_mode::private_frames_rows) {
+      active->set_attribute(prop_attr::readable);
+      active->change_attribute2(prop_attr2::hidden, flags<prop_attr2>{});
+      active->set_longrange(0, 0, 1);
+    } else {
+      active->set_attribute(prop_attr::readable | prop_attr::writable);
+      active->clear_accessflags();
+      active->set_longrange(0, k_viewCount, 1);
+    }
+  }
+  for (const uint32_t index : {prop_index::conversion_factor_coeff, prop_index::conversion_factor_offset,
+                               prop_index::conversion_factor_base_electron, prop_index::system_alive}) {
+    if (index == prop_index::system_alive && mode() == combine_mode::private_frames_rows) continue;
+    zyra_property* own = m_properties.host(index);
+    if (own == nullptr) continue;
+    bool everyone = true;
+    for (int32_t camera = 0; camera < k_viewCount; ++camera) {
+      const zyra_property* theirs = subview(camera).m_properties.device(index);
+      everyone = everyone && theirs != nullptr && theirs->is_readable();
+    }
+    if (everyone) own->add_attribute(prop_attr::has_views);
+  }
+}
+
+// Bundles of both cameras' frames share the grabber's bundle memory, so the bundle holds fewer of
+// them; a camera that acts alone keeps its own limit. Before any frame size is known the first
+// camera's limit stands.
+void viewmulti::refresh_framebundle(bool values, bool attributes) {
+  const zyra_property* first = subview(0).m_properties.device(prop_index::framebundle_number);
+  zyra_property* own = m_properties.host(prop_index::framebundle_number);
+  if (first == nullptr || !first->is_readable() || own == nullptr) return;
+  if (attributes) {
+    const zyra_property& source =
+        m_activeView != nullptr && m_activeView->m_properties.device(prop_index::framebundle_number) != nullptr
+            ? *m_activeView->m_properties.device(prop_index::framebundle_number)
+            : *first;
+    own->copy_attributes(source, true);
+    if (m_activeView == nullptr) {
+      int64_t frameBytes = 0;
+      for (int32_t index = 0; index < k_viewCount; ++index)
+        if (const zyra_property* bytes = subview_property(index, prop_id::image_framebytes); bytes != nullptr)
+          frameBytes += static_cast<int64_t>(bytes->get_value());
+      if (frameBytes > 0)
+        own->set_range(own->get_min(), static_cast<double>(k_bundleMemoryBytes / frameBytes), own->get_step());
+    }
+  }
+  if (!values) return;
+  const double most = own->get_max();
+  if (most >= own->get_aux_value()) return;
+  if (m_activeView != nullptr) {
+    m_activeView->prop_setvalue(prop_id::framebundle_number, most, 0, true).ignore();  // read back below
+  } else {
+    for (subview_entry& entry : m_views)
+      entry.subview->prop_setvalue(prop_id::framebundle_number, most, 0, true).ignore();  // read back below
+  }
 }
 
 result viewmulti::finish_open() {
@@ -32,6 +148,18 @@ void viewmulti::store_pair_format() {
   imageformat_cache& own = m_imageFormatCache;
   own = active_or_first().m_imageFormatCache;
   if (m_activeView != nullptr) return;
+  // One above the other, each camera's image is one view of the pair's frame, camera 1 first; a
+  // record of the frames lays out its images by these.
+  for (size_t k = 0; k < m_views.size(); ++k) {
+    const imageformat_cache& camera = m_views[k].subview->m_imageFormatCache;
+    own.views[k] = {.width = camera.image_width,
+                    .height = camera.image_height,
+                    .row_bytes = camera.image_row_bytes,
+                    .frame_bytes = camera.image_frame_bytes,
+                    .x = camera.region.x,
+                    .y = camera.region.y,
+                    .driver_words = {}};
+  }
   const bool sideBySide =
       mode() == combine_mode::private_frames_rows && readable_int(m_properties, prop_index::binning).value_or(1) == 1;
   if (sideBySide)

@@ -204,6 +204,9 @@ class viewmulti : public viewbase {
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
+  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
+                                  bool copy_mode) override;
+  result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_viewlayout(int32_t& layout) override;
 
   // ---- The frame path ----
@@ -216,6 +219,9 @@ class viewmulti : public viewbase {
   // waits until the other has released the frame before it.
   void wait_for_partner_frame(const viewbase& camera, int32_t index);
   void note_released();
+  // Marks that `asking` has ended its part of the capture; whether it is the last camera to do so
+  // (or the only one capturing), so that the end goes on to the owner once.
+  bool every_camera_ended(snap_end end, callback_fromview_viewmulti& asking);
   // Worker jobs.
   void on_frameready_job();
   void on_framecopied_job();
@@ -243,6 +249,9 @@ class viewmulti : public viewbase {
   result trigger_tail(result sofar);
   result sync_triggeractive();
   void refresh_frametiming(bool values, bool attributes);
+  void refresh_sharedattrs(bool values, bool attributes);
+  void refresh_framebundle(bool values, bool attributes);
+  void widen_to_cameras(zyra_property& property);
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
   void raise_changes_after_write(const zyra_property& property);
@@ -289,6 +298,7 @@ class viewmulti : public viewbase {
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
   void publish_bundle_entries();
+  void record_published(int32_t newest);
   bool end_of_snap(int32_t frames);
   void request_stop();
   void queue_parentcopies();
@@ -327,6 +337,7 @@ class viewmulti : public viewbase {
 
   int32_t m_savedTriggerSource = 0;
   std::atomic<int32_t> m_stopDepth{0};
+  std::array<std::atomic<int32_t>, snap_end_count> m_camerasEnded{};  // cameras that ended their snap, by report
   int32_t m_sequence = 0;
   std::unique_ptr<framebuf> m_privateFrames;
   std::vector<uint8_t*> m_privateSlots;

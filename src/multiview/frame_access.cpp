@@ -189,6 +189,18 @@ result viewmulti::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& sta
   return get_framestamp(frame, stamp, false);
 }
 
+// A record takes the combined frame whole: both images, as the pair's format lays them out.
+result viewmulti::get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
+                                           bool copy_mode) {
+  ZYRA_TRY(get_framebuffer(frame, pointer, stamp, copy_mode));
+  bytes = static_cast<int32_t>(std::min<uint32_t>(m_imageFormatCache.image_frame_bytes, INT32_MAX));
+  return ZYRA_OK;
+}
+
+result viewmulti::get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) {
+  return get_framestamp(frame, stamp, copy_mode);
+}
+
 result viewmulti::get_frameimage(int32_t frame, uint8_t*& pointer, bool from_owner) {
   const int32_t newest = get_latestframe(false);
   if (from_owner)

@@ -12,6 +12,7 @@
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
+#include "viewcore/record_link.h"
 
 namespace zyra {
 
@@ -204,6 +205,13 @@ void viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
   });
 }
 
+bool viewmulti::every_camera_ended(snap_end end, callback_fromview_viewmulti& asking) {
+  const auto which = static_cast<size_t>(end);
+  if (asking.m_snapEnded[which].exchange(true)) return false;  // this camera's end was counted
+  const int32_t reached = m_camerasEnded[which].fetch_add(1) + 1;
+  return m_activeView != nullptr || reached == k_viewCount;
+}
+
 void viewmulti::note_released() {
   { std::lock_guard held(m_releaseMutex); }
   m_released.notify_all();
@@ -260,6 +268,40 @@ void viewmulti::publish_bundle_entries() {
   note_frame_index(newest, frame_table_count());
   viewbase::set_latestframe(this, newest, nullptr).ignore();  // the base only stores it
   mark_header();
+  record_published(newest);
+}
+
+// The cameras' copies reach no record of their own: the combined frame goes to the host's record,
+// each camera's image stamped from the pair's merged entry, with the frame's information block
+// after it where the record keeps one. The stop lets go of the link under the latest-frame mutex,
+// so the frame goes out under it.
+void viewmulti::record_published(int32_t newest) {
+  lock_latestframe();
+  if (is_record_alive() && record_is_writing(*m_recordFile)) {
+    recfile& file = *m_recordFile;
+    const device_frame_tables& tables = m_deviceFrameTables;
+    const int64_t entry = int64_t{newest} * std::max(m_bufferLayoutB, 1);
+    std::array<int32_t, k_viewCount> numbers{};
+    std::array<int64_t, k_viewCount> stamps{};
+    numbers.fill(tables.frame_stamps.empty()
+                     ? -1
+                     : tables.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.frame_stamps)))]);
+    stamps.fill(tables.time_stamps.empty()
+                    ? 0
+                    : tables.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.time_stamps)))]);
+    for (int32_t view = 0; view < k_viewCount; ++view) record_set_stamps(file, view, 0, numbers[view], stamps[view]);
+    const int32_t infoBytes = aligned_frameinfo_size();
+    const std::array<int32_t, k_viewCount> values{};
+    if (infoBytes > 0 &&
+        fill_frameinfo_block(k_viewCount, numbers.data(), stamps.data(), {}, values.data()) != nullptr) {
+      const auto info = std::as_bytes(std::span(m_frameMetadata))
+                            .first(std::min(static_cast<size_t>(infoBytes), m_frameMetadata.size()));
+      record_queue_copy(file, newest, info, record_stamp_bytes(file)).ignore();  // the writer hears of a full queue
+    } else {
+      record_queue_frame(file, newest, record_stamp_bytes(file)).ignore();  // likewise
+    }
+  }
+  unlock_latestframe();
 }
 
 // The last frame of a snap ends it: the owner hears of the end, and the stop is asked for by the

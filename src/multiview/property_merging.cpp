@@ -178,6 +178,7 @@ void viewmulti::refresh_frame_sizes() {
 result viewmulti::init_propertylist() {
   m_rebuilding = m_rebuilding || m_opening;
   offer_own_properties();
+  refresh_sharedattrs(true, true);  // listed from the start
   ZYRA_TRY(viewbase::init_propertylist());
   std::vector<effective_entry> listed = collect_listed();
   const bool split = subview(0).m_state.has(view_state::table_split) && subview(1).m_state.has(view_state::table_split);

@@ -52,7 +52,11 @@ uint8_t* callback_fromview_viewmulti::stamp_frames(int32_t& frame_index) {
 void callback_fromview_viewmulti::lock_frames() { m_view.m_tableMutex.lock(); }
 void callback_fromview_viewmulti::unlock_frames() { m_view.m_tableMutex.unlock(); }
 
+// Each camera ends its own part of a snap as its last frame is copied. While both capture, the
+// combined snap ends only with the camera that comes last: stopped at the first, the other would
+// lose the last frame that it still copies, and the host would wait for it in vain.
 void callback_fromview_viewmulti::on_capture_complete() {
+  if (!m_view.every_camera_ended(snap_end::capture_complete, *this)) return;
   if (callback_fromview* to = owner()) to->on_capture_complete();
 }
 
@@ -96,6 +100,7 @@ void callback_fromview_viewmulti::on_frame_lost() {
 }
 
 result callback_fromview_viewmulti::request_capture_stop() {
+  if (!m_view.every_camera_ended(snap_end::stop_request, *this)) return ZYRA_OK;
   callback_fromview* to = owner();
   return to != nullptr ? to->request_capture_stop() : result{ZYRA_OK};
 }

@@ -3,7 +3,9 @@
 // the other camera's, and the rest reaches the combined camera's owner.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "viewcore/view_callback.h"
@@ -11,6 +13,10 @@
 namespace zyra {
 
 class viewmulti;
+
+// The two reports with which a camera ends its part of a snap.
+enum class snap_end : size_t { capture_complete, stop_request };
+inline constexpr size_t snap_end_count = 2;
 
 class callback_fromview_viewmulti : public callback_fromview {
  public:
@@ -43,6 +49,8 @@ class callback_fromview_viewmulti : public callback_fromview {
   // This camera's frame-ready reports, and how many of them made combined frames.
   std::atomic<int32_t> m_readyTaken{0};
   std::atomic<int32_t> m_readyCount{0};
+  // Whether this camera has ended its part of the snap, by report; cleared at each capture start.
+  std::array<std::atomic<bool>, snap_end_count> m_snapEnded{};
 
  private:
   callback_fromview* owner();

@@ -2,6 +2,8 @@
 // camera with the pair's texts; a mask, model or version that does not allow it leaves two cameras.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -103,6 +106,60 @@ TEST(combined_camera, opens_with_its_number_of_views) {
     failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     const std::optional<double> views = host.get_property(camera, k_numberOfView);
     if (views != 2) failure += "NUMBER OF VIEW " + std::to_string(views.value_or(-1)) + "; ";
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_syncExposure = 0x001F0120;
+constexpr int32_t k_readoutTime = 0x00403010;
+constexpr int32_t k_minTriggerBlanking = 0x00403030;
+constexpr int32_t k_activeViewIndex = 0x004201D0;
+constexpr int32_t k_viewIndex1 = 0x01000000;
+constexpr int32_t k_viewIndex2 = 0x02000000;
+constexpr uint32_t k_readable = 0x00010000;
+constexpr uint32_t k_writable = 0x00020000;
+constexpr uint32_t k_effective = 0x00000200;
+constexpr double k_exposureTogether = 2;
+
+std::optional<zyra_propattr> attributes_of(const sim::zyra_host& host, void* camera, int32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
+  if (analog::request(host, camera, ZYRAFN_PROP_GETATTR, id, &attr, sizeof attr) < 0) return std::nullopt;
+  return attr;
+}
+
+// The pair's own ranges: the host picks the acting camera among none, 1 and 2; the exposure takes
+// what either camera takes, and with one exposure for both a frame also waits out camera 1's
+// trigger blanking beyond its readout.
+TEST(combined_camera, takes_its_ranges_from_both_cameras) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const std::optional<zyra_propattr> active = attributes_of(host, camera, k_activeViewIndex);
+    const uint32_t settable = k_readable | k_writable;
+    if (!active || (active->attribute & settable) != settable || active->min != 0 || active->max != 2 ||
+        active->step != 1)
+      failure += "ACTIVE VIEW INDEX is not settable from 0 to 2 in steps of 1; ";
+
+    const std::optional<zyra_propattr> exposure = attributes_of(host, camera, k_exposureTime);
+    const std::optional<zyra_propattr> first = attributes_of(host, camera, k_exposureTime | k_viewIndex1);
+    const std::optional<zyra_propattr> second = attributes_of(host, camera, k_exposureTime | k_viewIndex2);
+    if (!exposure || !first || !second) return failure + "an EXPOSURE TIME has no attributes; ";
+    double least = std::min(first->min, second->min);
+    const std::optional<zyra_propattr> sync = attributes_of(host, camera, k_syncExposure);
+    const bool together = sync && (sync->attribute & (k_readable | k_effective)) == (k_readable | k_effective) &&
+                          host.get_property(camera, k_syncExposure) == k_exposureTogether;
+    if (together)
+      least += std::max(host.get_property(camera, k_minTriggerBlanking | k_viewIndex1).value_or(-1) -
+                            host.get_property(camera, k_readoutTime | k_viewIndex1).value_or(-1),
+                        0.0);
+    if (std::abs(exposure->min - least) > 1e-9 || exposure->max != std::max(first->max, second->max) ||
+        exposure->step != std::min(first->step, second->step))
+      failure += "EXPOSURE TIME ranges from " + std::to_string(exposure->min) + " to " + std::to_string(exposure->max) +
+                 ", not from " + std::to_string(least) + (together ? " (together)" : "") + "; ";
     failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
