@@ -112,8 +112,12 @@ struct camera_enumerator::run {
   }
 
   void first_pass() {
+    // Whether a channel leads is asked of its bridge once: an answer that changed between the
+    // queries and their collection would leave a query running while the pairing reads its view.
+    std::vector<size_t> leading;
     for (size_t slot = 0; slot < owner.m_channels.size(); ++slot) {
       if (!leads(slot)) continue;
+      leading.push_back(slot);
       const std::vector<size_t> subs = subchannel_slots(slot);
       if (request.selectorMode && !subs.empty()) {
         for (size_t sub : subs)
@@ -122,8 +126,7 @@ struct camera_enumerator::run {
         start_query(slot);
       }
     }
-    for (size_t slot = 0; slot < owner.m_channels.size(); ++slot) {
-      if (!leads(slot)) continue;
+    for (size_t slot : leading) {
       collect(slot);
       for (size_t sub : subchannel_slots(slot)) {
         slots[sub]->wait();

@@ -183,6 +183,8 @@ void viewmulti::reset_latestframe() {
 // The frame bookkeeping was reset before the cameras started (see `start_capture`): a camera may
 // report its first frame before this hook runs.
 result viewmulti::start_capture_hook(int32_t frames) {
+  // The stop may run on a camera's copy thread while the host's requests update the properties.
+  m_stopReadoutWaitMs.store(readout_wait_ms());
   const bool internal = trigger_is(propvalue::trigger_source::internal);
   if (internal)
     for (size_t index = m_views.size(); index-- > 0;)
@@ -207,7 +209,7 @@ result viewmulti::start_capture_hook(int32_t frames) {
 }
 
 result viewmulti::stop_capture_hook(int32_t reason) {
-  wait_readouttime();
+  m_frameEvent.wait(m_stopReadoutWaitMs.load());
   result answer = ZYRA_OK;
   if (m_savedTriggerSource != 0) {
     answer = prop_setvalue(prop_id::trigger_source, m_savedTriggerSource, 0, true);
@@ -221,13 +223,16 @@ result viewmulti::stop_capture_hook(int32_t reason) {
   return answer;
 }
 
-// The readout time of camera 1, at most a second, on the frame event.
-void viewmulti::wait_readouttime() {
+// The readout time of camera 1 in whole milliseconds, at most a second.
+uint32_t viewmulti::readout_wait_ms() {
   double seconds = 1;
   if (subview(0).prop_getvalue(prop_id::timing_readout_time, seconds, 0, true).failed() || seconds < 0 || seconds > 1)
     seconds = 1;
-  m_frameEvent.wait(static_cast<uint32_t>(std::ceil(seconds * 1000)));
+  return static_cast<uint32_t>(std::ceil(seconds * 1000));
 }
+
+// The readout time of camera 1, at most a second, on the frame event.
+void viewmulti::wait_readouttime() { m_frameEvent.wait(readout_wait_ms()); }
 
 result viewmulti::on_exposureend(int32_t argument, double value) {
   if (m_activeView != nullptr) return m_activeView->on_exposureend(argument, value);

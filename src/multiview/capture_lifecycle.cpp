@@ -186,8 +186,11 @@ result viewmulti::start_capture(int32_t frames) {
   ZYRA_TRY(get_capturestatus(status, false));
   if (status == capture_status_busy) return ZYRAERR_BUSY;
   if (status != capture_status_ready) return ZYRAERR_NOTREADY;
-  if (readable_int(m_properties, prop_index::capture_mode) == propvalue::capture_mode::back_focus_calibration)
-    ZYRA_TRY(start_second_camera_alone());
+  // A stop may come from a camera's copy thread while the host's requests update the properties:
+  // it goes by what the capture started with.
+  m_startedCaptureMode = readable_int(m_properties, prop_index::capture_mode);
+  m_startedActiveIndex = readable_int(m_properties, prop_index::active_view_index).value_or(0);
+  if (m_startedCaptureMode == propvalue::capture_mode::back_focus_calibration) ZYRA_TRY(start_second_camera_alone());
   {
     // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);
@@ -241,9 +244,8 @@ result viewmulti::stop_capture() {
   note_released();  // a camera waiting for the other's frame stops waiting
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
   --m_stopDepth;
-  if (const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);
-      mode && *mode != propvalue::capture_mode::normal_data) {
-    select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
+  if (const std::optional<int32_t> mode = m_startedCaptureMode; mode && *mode != propvalue::capture_mode::normal_data) {
+    select_active_view(m_startedActiveIndex);
     m_latestFrame.store(-1);
   }
   m_state.clear(view_state::latest_unavailable);

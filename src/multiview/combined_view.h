@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -286,6 +287,7 @@ class viewmulti : public viewbase {
   result start_second_camera_alone();
   result wait_blanking();
   void wait_readouttime();
+  uint32_t readout_wait_ms();
   int32_t entry_index(const viewbase* view) const;
 
   // The frame path.
@@ -336,6 +338,9 @@ class viewmulti : public viewbase {
   syncMutex m_directMutex;
 
   int32_t m_savedTriggerSource = 0;
+  std::optional<int32_t> m_startedCaptureMode;  // CAPTURE MODE and ACTIVE VIEW INDEX as the capture started
+  int32_t m_startedActiveIndex = 0;
+  std::atomic<uint32_t> m_stopReadoutWaitMs{1000};  // camera 1's readout time as the capture started
   std::atomic<int32_t> m_stopDepth{0};
   std::array<std::atomic<int32_t>, snap_end_count> m_camerasEnded{};  // cameras that ended their snap, by report
   int32_t m_sequence = 0;

@@ -2,6 +2,7 @@
 // and the option word of a request may name one of them; stamps come from the pair's own tables,
 // or from the named camera's.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "multiview/combined_view.h"
@@ -174,7 +175,13 @@ result viewmulti::copy_framestamps(std::span<uint8_t> block, uint32_t) {
 result viewmulti::get_framestamp(int32_t frame, int32_t& stamp, bool) {
   const std::vector<int32_t>& slots = m_deviceFrameTables.slots;
   const int32_t count = frame_table_count();
-  stamp = slots.empty() ? 0 : slots[static_cast<size_t>(ring_at(frame, std::min<int64_t>(count, std::ssize(slots))))];
+  // The frame path writes an entry while a recording reads it: each is read whole.
+  stamp = slots.empty()
+              ? 0
+              : std::atomic_ref(
+                    const_cast<int32_t&>(
+                        slots[static_cast<size_t>(ring_at(frame, std::min<int64_t>(count, std::ssize(slots))))]))
+                    .load(std::memory_order_relaxed);
   return ZYRA_OK;
 }
 

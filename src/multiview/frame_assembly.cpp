@@ -3,6 +3,7 @@
 // later stamp of the two and their common frame number in the pair's tables, then the owner hears
 // of it and a snap ends after its last frame.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "base/api_trace.h"
@@ -229,8 +230,15 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index) {
   for (subview_entry& each : m_views) {
     const device_frame_tables& tables = each.subview->m_deviceFrameTables;
     if (tables.time_stamps.empty() || tables.frame_stamps.empty()) continue;
-    const int64_t one = tables.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.time_stamps)))];
-    const int32_t numbered = tables.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.frame_stamps)))];
+    // The other camera's copy may be writing its next entries: each is read whole.
+    const int64_t one =
+        std::atomic_ref(const_cast<int64_t&>(
+                            tables.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.time_stamps)))]))
+            .load(std::memory_order_relaxed);
+    const int32_t numbered =
+        std::atomic_ref(const_cast<int32_t&>(
+                            tables.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.frame_stamps)))]))
+            .load(std::memory_order_relaxed);
     if (first || is_later(one, stamp)) stamp = one;
     if (!first && numbered != number) same = false;
     number = numbered;
@@ -254,7 +262,9 @@ void viewmulti::mark_header() {
 void viewmulti::note_frame_index(int32_t newest, int32_t count) {
   std::vector<int32_t>& slots = m_deviceFrameTables.slots;
   if (slots.empty() || count < 1) return;
-  slots[static_cast<size_t>(ring_at(newest, std::min<int64_t>(count, std::ssize(slots))))] = newest;
+  // A recording reads the entries on its writer's thread: each is written whole.
+  std::atomic_ref(slots[static_cast<size_t>(ring_at(newest, std::min<int64_t>(count, std::ssize(slots))))])
+      .store(newest, std::memory_order_relaxed);
 }
 
 int32_t viewmulti::frame_table_count() const { return m_directFrames.empty() ? m_frameCount : m_directCount; }
