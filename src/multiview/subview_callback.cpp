@@ -8,8 +8,13 @@ namespace zyra {
 callback_fromview* callback_fromview_viewmulti::owner() { return m_view.m_owner; }
 
 // A stop of the combined camera may run on the thread that holds the event mutex; the stopped
-// report of a camera then goes through without it.
+// report of a camera then goes through without it. A camera's frame-ready report first puts the
+// frame's number in its frame index ring, as the camera object does for a camera of its own: the
+// camera's copy stamps its frame tables from there, and the pair's frames take their numbers from
+// those tables.
 void callback_fromview_viewmulti::on_view_event(uint32_t event_word, double value) {
+  if (view_event_code(event_word) == view_event::frames_captured)
+    m_subview.push_frameindex(view_event_argument(event_word)).ignore();  // it only fills the ring
   const bool stopping = event_word == make_view_event(view_event::capture_stopped) && m_view.m_stopDepth.load() > 0;
   const bool taken = !stopping && m_view.m_eventMutex.lock();
   m_view.on_subview_event(&m_subview, event_word, value);

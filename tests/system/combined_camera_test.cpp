@@ -201,6 +201,7 @@ std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32
   failure += simulated::check_sensor_pixels(half, frame, pair.window);
   half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
   failure += simulated::check_sensor_pixels(half, frame, pair.window);
+  if (locked.frameStamp != frame) failure += "stamped frame " + std::to_string(locked.frameStamp) + "; ";
 
   const auto bytes = static_cast<size_t>(locked.rowBytes) * static_cast<size_t>(locked.height);
   std::vector<uint8_t> copied(bytes, 0);
@@ -221,6 +222,42 @@ std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32
   return failure.empty() ? failure : which + failure;
 }
 
+// After a sequence, the frame records of the buffers: each names the camera frame that both its
+// images hold, and the ring holds the last frames one after the other, the newest last.
+std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int32_t frames,
+                                   const pair_geometry& pair) {
+  std::string failure;
+  std::vector<int32_t> numbers;
+  for (int32_t index = 0; index < frames; ++index) {
+    zyraframe locked{.size = sizeof(zyraframe), .frame = index};
+    const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
+    if (answer != ZYRA_OK || locked.data == nullptr) return "the lock answered " + hex(answer) + "; ";
+    zyraframe half = locked;
+    half.height = pair.height;
+    for (int32_t image = 0; image < 2; ++image) {
+      half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(image * pair.height) * locked.rowBytes;
+      if (const std::string wrong = simulated::check_sensor_pixels(half, locked.frameStamp, pair.window);
+          !wrong.empty())
+        failure += "sequence buffer " + std::to_string(index) + ", stamped frame " + std::to_string(locked.frameStamp) +
+                   ": " + wrong;
+    }
+    numbers.push_back(locked.frameStamp);
+  }
+  zyraframe newest{.size = sizeof(zyraframe), .frame = -1};
+  failure +=
+      expect_answer("lock the newest", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &newest, sizeof newest), ZYRA_OK);
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t next = 1; next < numbers.size(); ++next)
+    if (numbers[next] != numbers[next - 1] + 1)
+      failure += "the sequence's buffers hold frames " + std::to_string(numbers[next - 1]) + " and " +
+                 std::to_string(numbers[next]) + "; ";
+  if (newest.frameStamp != numbers.back())
+    failure += "the newest frame is stamped " + std::to_string(newest.frameStamp) + ", not " +
+               std::to_string(numbers.back()) + "; ";
+  if (numbers.front() < 1) failure += "a sequence of more frames than buffers holds frame 0; ";
+  return failure;
+}
+
 // A snap of `frames` buffers, then a sequence, each frame holding both cameras' images.
 std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames) {
   const pair_geometry pair = geometry_of(host, camera);
@@ -237,6 +274,7 @@ std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t 
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
   if (failure.empty()) failure += simulated::wait_for_frames(host, camera, frames + 2, info);
   failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  if (failure.empty()) failure += check_sequence_numbers(host, camera, frames, pair);
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
