@@ -277,6 +277,11 @@ class capture_session {
       return fail_with_camera_error(m_host, m_camera, answer, asked.record.c_str());
     }
     if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, m_record.handle); answer < 0) {
+      // A camera without a record of its own frames, such as a combined pair, refuses every record.
+      if (answer == ZYRAERR_NOTIMPLEMENT) {
+        std::fprintf(stderr, "zyra-capture: this camera does not record its frames; grab without --record\n");
+        return k_exitFailure;
+      }
       fail_with_camera_error(m_host, m_camera, answer, "record");
       // The record takes the room of all its frames when it starts.
       if (answer == ZYRAERR_RECFAILWRITE) {

@@ -205,9 +205,8 @@ class viewmulti : public viewbase {
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
-  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
-                                  bool copy_mode) override;
-  result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) override;
+  // The pair's frames have no image record of their own: the combined view does not record.
+  result build_viewimageinfo(std::vector<viewimageinfo>& records) override;
   result get_viewlayout(int32_t& layout) override;
 
   // ---- The frame path ----
@@ -300,7 +299,6 @@ class viewmulti : public viewbase {
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
   void publish_bundle_entries();
-  void record_published(int32_t newest);
   bool end_of_snap(int32_t frames);
   void request_stop();
   void queue_parentcopies();

@@ -175,7 +175,7 @@ result viewmulti::copy_framestamps(std::span<uint8_t> block, uint32_t) {
 result viewmulti::get_framestamp(int32_t frame, int32_t& stamp, bool) {
   const std::vector<int32_t>& slots = m_deviceFrameTables.slots;
   const int32_t count = frame_table_count();
-  // The frame path writes an entry while a recording reads it: each is read whole.
+  // The frame path writes an entry while the host reads it: each is read whole.
   stamp = slots.empty()
               ? 0
               : std::atomic_ref(
@@ -196,17 +196,7 @@ result viewmulti::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& sta
   return get_framestamp(frame, stamp, false);
 }
 
-// A record takes the combined frame whole: both images, as the pair's format lays them out.
-result viewmulti::get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
-                                           bool copy_mode) {
-  ZYRA_TRY(get_framebuffer(frame, pointer, stamp, copy_mode));
-  bytes = static_cast<int32_t>(std::min<uint32_t>(m_imageFormatCache.image_frame_bytes, INT32_MAX));
-  return ZYRA_OK;
-}
-
-result viewmulti::get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) {
-  return get_framestamp(frame, stamp, copy_mode);
-}
+result viewmulti::build_viewimageinfo(std::vector<viewimageinfo>&) { return ZYRAERR_NOTIMPLEMENT; }
 
 result viewmulti::get_frameimage(int32_t frame, uint8_t*& pointer, bool from_owner) {
   const int32_t newest = get_latestframe(false);

@@ -13,7 +13,6 @@
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
-#include "viewcore/record_link.h"
 
 namespace zyra {
 
@@ -262,7 +261,7 @@ void viewmulti::mark_header() {
 void viewmulti::note_frame_index(int32_t newest, int32_t count) {
   std::vector<int32_t>& slots = m_deviceFrameTables.slots;
   if (slots.empty() || count < 1) return;
-  // A recording reads the entries on its writer's thread: each is written whole.
+  // The host reads the entries on its own thread: each is written whole.
   std::atomic_ref(slots[static_cast<size_t>(ring_at(newest, std::min<int64_t>(count, std::ssize(slots))))])
       .store(newest, std::memory_order_relaxed);
 }
@@ -278,40 +277,6 @@ void viewmulti::publish_bundle_entries() {
   note_frame_index(newest, frame_table_count());
   viewbase::set_latestframe(this, newest, nullptr).ignore();  // the base only stores it
   mark_header();
-  record_published(newest);
-}
-
-// The cameras' copies reach no record of their own: the combined frame goes to the host's record,
-// each camera's image stamped from the pair's merged entry, with the frame's information block
-// after it where the record keeps one. The stop lets go of the link under the latest-frame mutex,
-// so the frame goes out under it.
-void viewmulti::record_published(int32_t newest) {
-  lock_latestframe();
-  if (is_record_alive() && record_is_writing(*m_recordFile)) {
-    recfile& file = *m_recordFile;
-    const device_frame_tables& tables = m_deviceFrameTables;
-    const int64_t entry = int64_t{newest} * std::max(m_bufferLayoutB, 1);
-    std::array<int32_t, k_viewCount> numbers{};
-    std::array<int64_t, k_viewCount> stamps{};
-    numbers.fill(tables.frame_stamps.empty()
-                     ? -1
-                     : tables.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.frame_stamps)))]);
-    stamps.fill(tables.time_stamps.empty()
-                    ? 0
-                    : tables.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.time_stamps)))]);
-    for (int32_t view = 0; view < k_viewCount; ++view) record_set_stamps(file, view, 0, numbers[view], stamps[view]);
-    const int32_t infoBytes = aligned_frameinfo_size();
-    const std::array<int32_t, k_viewCount> values{};
-    if (infoBytes > 0 &&
-        fill_frameinfo_block(k_viewCount, numbers.data(), stamps.data(), {}, values.data()) != nullptr) {
-      const auto info = std::as_bytes(std::span(m_frameMetadata))
-                            .first(std::min(static_cast<size_t>(infoBytes), m_frameMetadata.size()));
-      record_queue_copy(file, newest, info, record_stamp_bytes(file)).ignore();  // the writer hears of a full queue
-    } else {
-      record_queue_frame(file, newest, record_stamp_bytes(file)).ignore();  // likewise
-    }
-  }
-  unlock_latestframe();
 }
 
 // The last frame of a snap ends it: the owner hears of the end, and the stop is asked for by the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -289,6 +290,36 @@ TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_
       if (failure.empty()) failure += snap_and_sequence(host, camera, frames);
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     }
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
+  zyraparam param{code, 0, block, size, handle};
+  return sim::zyra_host::call_object(proxy, param);
+}
+
+// The pair keeps no record of its frames: an attach answers "not implemented", and the pair
+// captures on as before, the refused file closing cleanly.
+TEST(combined_camera, refuses_a_record_and_captures_on) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const std::string path = std::filesystem::path(log).parent_path() / "pair.img";
+    std::filesystem::remove(path);
+    zyrarec_create create{.size = sizeof(zyrarec_create), .path = path.c_str(), .maxFrames = 3};
+    failure += expect_answer("create the record",
+                             to_record(host.get_proxy(), ZYRAFN_REC_CREATE, &create, sizeof create, nullptr), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle),
+                             ZYRAERR_NOTIMPLEMENT);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    if (failure.empty()) failure += snap_and_sequence(host, camera, 2);
+    failure += expect_answer("close the record",
+                             to_record(host.get_proxy(), ZYRAFN_REC_CLOSE, nullptr, 0, create.handle), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }

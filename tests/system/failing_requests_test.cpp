@@ -252,8 +252,14 @@ void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_wind
   report.add("stop the snap", request(host, camera, ZYRAFN_CAP_STOP));
 }
 
+// Whether the camera records its frames: a camera that does not refuses every record attach with
+// "not implemented", which its run without a failing request finds out. From then on its runs
+// leave the record out; for a camera that records, that answer is a failure like any other.
+enum class recording { unknown, records, does_not_record };
+
 // A sequence recorded into a file of its own, until the file is full.
-void record(const sim::zyra_host& host, void* camera, const std::string& path, run_report& report) {
+void record(const sim::zyra_host& host, void* camera, const std::string& path, recording& records, run_report& report) {
+  if (records == recording::does_not_record) return;
   void* proxy = host.get_proxy();
   if (proxy == nullptr) return report.add("no record object; ");
   std::filesystem::remove(path);
@@ -261,7 +267,14 @@ void record(const sim::zyra_host& host, void* camera, const std::string& path, r
   const int32_t created = to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr);
   report.add("create the record", created);
   if (created != ZYRA_OK || create.handle == nullptr) return;
-  report.add("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle));
+  const int32_t attached = request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle);
+  if (records == recording::unknown && attached == ZYRAERR_NOTIMPLEMENT) {
+    records = recording::does_not_record;
+    report.add("close the unused record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle));
+    return;
+  }
+  if (records == recording::unknown && attached == ZYRA_OK) records = recording::records;
+  report.add("attach", attached);
   report.add("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence));
   wait_for("record", host, camera, k_recordFrames, report);
   report.add("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP));
@@ -269,7 +282,7 @@ void record(const sim::zyra_host& host, void* camera, const std::string& path, r
 }
 
 // From initialisation to uninitialisation; whatever fails, every later step is still asked.
-std::string one_run(const sim::zyra_host& host, const char* model, const std::string& folder) {
+std::string one_run(const sim::zyra_host& host, const char* model, const std::string& folder, recording& records) {
   platform::set_environment("ZYRA_SIM_CAMERAS", model);
   simulated::allow_pairs(simulated::multiview_mask_of(model));
   run_report report;
@@ -284,7 +297,7 @@ std::string one_run(const sim::zyra_host& host, const char* model, const std::st
     set_a_property(host, camera, report);
     const simulated::sensor_window window = small_window(host, camera, report);
     snap(host, camera, window, first_snapped_frame(model), report);
-    record(host, camera, folder + "/failing.img", report);
+    record(host, camera, folder + "/failing.img", records, report);
     report.add("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0));
     report.add("device close", request(host, camera, ZYRAFN_DEV_CLOSE));
   } else {
@@ -408,8 +421,9 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
   const std::string folder = log.substr(0, log.rfind('/'));
   run_watch watch(log);
   // The first whole run sets up what the module keeps for its life; the holdings after it are the
-  // ones every later run must give back.
-  if (std::string failure = one_run(host, model, folder); !failure.empty())
+  // ones every later run must give back. It also finds out whether the camera records.
+  recording records = recording::unknown;
+  if (std::string failure = one_run(host, model, folder, records); !failure.empty())
     return "without a failing request: " + failure;
   const holdings baseline = held_now();
   const auto requests = static_cast<int32_t>(requests_logged(log));
@@ -418,14 +432,14 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
     std::filesystem::remove(log);
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST", std::to_string(failing).c_str());
     watch.begin(failing);
-    const std::string failure = one_run(host, model, folder);
+    const std::string failure = one_run(host, model, folder, records);
     watch.end();
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
     const std::string during = "with request " + std::to_string(failing) + " failing: ";
     const bool untouched = requests_logged(log) < failing;
     if (untouched) return failure.empty() ? std::string{} : during + "a run without a failure failed: " + failure;
     watch.begin(failing);
-    const std::string after = one_run(host, model, folder);
+    const std::string after = one_run(host, model, folder, records);
     watch.end();
     if (!after.empty()) return during + "the next run failed: " + after;
     if (const holdings now = held_once_settled(baseline); !now.within(baseline))

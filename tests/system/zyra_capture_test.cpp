@@ -569,30 +569,20 @@ TEST_P(zyra_capture_records, say_what_the_writer_left) {
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_records, testing::ValuesIn(k_records),
                          [](const testing::TestParamInfo<record_case>& info) { return info.param.name; });
 
-// A combined pair's record holds every frame it captured, each with both cameras' images as two
-// views of the camera's size.
-TEST(zyra_capture_record, a_combined_pair_records_both_images_of_each_frame) {
+// A combined pair does not record: the grab says so and fails, and captures nothing.
+TEST(zyra_capture_record, a_combined_pair_says_that_it_does_not_record) {
   capture_run run("combined_pair", true);
   std::ofstream(run.folder() / "zyra.reg")
       << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\ZYRA\\Modules]\n\"enable.multiview\"=dword:00000002\n\n"
          "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\ZYRA\\Modules\\sim]\n\"path\"=\"brgsim.dll\"\n";
   run.environment().set("ZYRA_SIM_CAMERAS", "Z6116-13x2");
   const answer grabbed = run.run("grab 0 --frames 3 --record r.zyimg");
-  EXPECT_EQ(grabbed.exitCode, 0);
-  EXPECT_EQ(check_starts("standard output", grabbed.out,
-                         {"3 frames of 512 x 1024 pixels at 16 bits (MONO16)", "r.zyimg: record file, ",
-                          "frames: 3 captured, 3 recorded, 0 missed"}) +
-                check_starts("standard error", grabbed.err, {}),
+  EXPECT_NE(grabbed.exitCode, 0);
+  EXPECT_EQ(check_starts("standard error", grabbed.err,
+                         {"zyra-capture: this camera does not record its frames; grab without --record"}),
             "");
-  const answer got = run.run("info r.zyimg");
-  EXPECT_EQ(got.exitCode, 0);
-  EXPECT_EQ(
-      check_starts("standard output", got.out,
-                   {"r.zyimg: record file version 0x01000000, 1 session, 3 frames, closed",
-                    "session 0: 3 frames of 512 x 512 pixels, MONO16, 2 views",
-                    "  camera: Z6116-13, id S/N: 000001, version 2.0, driver brgsim 1.0",
-                    "  view 0: binning 1, subarray 0, 0, 512 x 512", "  view 1: binning 1, subarray 0, 0, 512 x 512"}),
-      "");
+  EXPECT_EQ(check_starts("standard output", grabbed.out, {}), "");
+  EXPECT_EQ(run.run("grab 0 --frames 3").exitCode, 0);
 }
 
 // A camera faster than the disk: the frames the record lacks fail the grab, counted by the
