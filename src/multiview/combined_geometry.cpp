@@ -37,6 +37,7 @@ result viewmulti::update_changedgroups() {
   const bool rebuilding = m_opening || m_rebuilding;
   refresh_frametiming(true, rebuilding);
   refresh_sharedattrs(true, rebuilding);
+  refresh_geometry(true, true);
   refresh_framebundle(true, true);
   refresh_frame_sizes();
   m_changes.take(false);
@@ -73,6 +74,61 @@ void viewmulti::widen_to_cameras(zyra_property& property) {
     }
   }
   property.set_range(least, most, step);
+}
+
+namespace {
+
+// The image's shape, as camera 1 has it.
+constexpr uint32_t k_shapeFromFirst[] = {
+    prop_index::image_width,     prop_index::image_height, prop_index::image_rowbytes,
+    prop_index::frame_width,     prop_index::frame_height, prop_index::frame_rowbytes,
+    prop_index::buffer_rowbytes, prop_index::colortype,    prop_index::bit_per_channel};
+// The row lengths that hold both images side by side.
+constexpr uint32_t k_rowsOfBoth[] = {prop_index::image_rowbytes, prop_index::frame_rowbytes,
+                                     prop_index::buffer_rowbytes};
+
+bool is_row_of_both(uint32_t index) { return std::ranges::find(k_rowsOfBoth, index) != std::end(k_rowsOfBoth); }
+
+}  // namespace
+
+// The pair's image has camera 1's shape. Where the side-by-side pair reads both cameras at full
+// width, each row holds both images, so its row lengths are twice camera 1's; otherwise the second
+// image lies below the first, and only the frame sizes grow, as the frame-size refresh sums them.
+// A camera acting alone lends the pair its own sizes.
+void viewmulti::refresh_geometry(bool values, bool attributes) {
+  const bool sideBySide = mode() == combine_mode::private_frames_rows;
+  const bool rowsDoubled =
+      sideBySide && m_activeView == nullptr && readable_int(m_properties, prop_index::binning).value_or(1) == 1;
+  const viewbase& source = m_activeView != nullptr ? *m_activeView : subview(0);
+  for (const uint32_t index : k_shapeFromFirst) {
+    zyra_property* own = m_properties.host(index);
+    const zyra_property* first = subview(0).m_properties.device(index);
+    if (own == nullptr || first == nullptr) continue;
+    if (attributes) {
+      own->copy_attributes(*first, true);
+      if (sideBySide && is_row_of_both(index)) {
+        own->set_range(own->get_min() * k_viewCount, own->get_max() * k_viewCount, own->get_step() * k_viewCount);
+        if (own->get_attribute().has(prop_attr::has_default)) own->set_default(own->get_default() * k_viewCount);
+      }
+    }
+    if (!values) continue;
+    const zyra_property* from = source.m_properties.device(index);
+    if (from == nullptr) continue;
+    own->set_value(from->get_value() * (rowsDoubled && is_row_of_both(index) ? k_viewCount : 1));
+  }
+  zyra_property* frame = m_properties.host(prop_index::frame_framebytes);
+  const zyra_property* firstFrame = subview(0).m_properties.device(prop_index::frame_framebytes);
+  if (frame == nullptr || firstFrame == nullptr) return;
+  if (attributes) {
+    double most = 0;
+    for (int32_t camera = 0; camera < k_viewCount; ++camera)
+      if (const zyra_property* theirs = subview(camera).m_properties.device(prop_index::frame_framebytes))
+        most += theirs->get_max();
+    frame->copy_attributes(*firstFrame, false);
+    frame->set_range(0, most, 0);
+  }
+  if (const zyra_property* from = source.m_properties.device(prop_index::frame_framebytes); values && from != nullptr)
+    frame->set_value(from->get_value() * (rowsDoubled ? k_viewCount : 1));
 }
 
 // Which camera acts is the host's choice in every mode but the side-by-side rows, where the
@@ -148,18 +204,6 @@ void viewmulti::store_pair_format() {
   imageformat_cache& own = m_imageFormatCache;
   own = active_or_first().m_imageFormatCache;
   if (m_activeView != nullptr) return;
-  // One above the other, each camera's image is one view of the pair's frame, camera 1 first; a
-  // record of the frames lays out its images by these.
-  for (size_t k = 0; k < m_views.size(); ++k) {
-    const imageformat_cache& camera = m_views[k].subview->m_imageFormatCache;
-    own.views[k] = {.width = camera.image_width,
-                    .height = camera.image_height,
-                    .row_bytes = camera.image_row_bytes,
-                    .frame_bytes = camera.image_frame_bytes,
-                    .x = camera.region.x,
-                    .y = camera.region.y,
-                    .driver_words = {}};
-  }
   const bool sideBySide =
       mode() == combine_mode::private_frames_rows && readable_int(m_properties, prop_index::binning).value_or(1) == 1;
   if (sideBySide)

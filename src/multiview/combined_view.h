@@ -251,6 +251,7 @@ class viewmulti : public viewbase {
   void refresh_frametiming(bool values, bool attributes);
   void refresh_sharedattrs(bool values, bool attributes);
   void refresh_framebundle(bool values, bool attributes);
+  void refresh_geometry(bool values, bool attributes);
   void widen_to_cameras(zyra_property& property);
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);

@@ -187,6 +187,7 @@ result viewmulti::init_propertylist() {
     for (const effective_entry& entry : listed) derive_listed(*m_properties.device(static_cast<size_t>(entry.index)));
     if (mode() == combine_mode::two_streams) m_properties.host(prop_index::trigger_source)->clear_busyflag();
   }
+  refresh_geometry(true, true);
   refresh_frame_sizes();
   m_effective.assign(std::move(listed));
   viewbase::set_triggermode(k_legacyTriggerNormal).ignore();  // a camera without the older trigger keeps its own

@@ -2,6 +2,8 @@
 // views, and the synchronous exposure of the two-stream pair.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
 #include "viewcore/property.h"
@@ -127,6 +129,38 @@ TEST(property_list, frame_bytes_add_up_and_place_the_second_image) {
     EXPECT_EQ(value, 4000);
     EXPECT_EQ(pair.second->property(prop_index::image_top_offset_bytes).get_value(), row.secondOffset);
     EXPECT_EQ(pair.first->property(prop_index::image_top_offset_bytes).get_value(), 0);
+  }
+}
+
+// The pair's image has camera 1's shape; the side-by-side pair holds both images in each row at
+// BINNING 1, and offers rows of either length.
+TEST(property_list, rows_hold_both_images_only_side_by_side_at_full_resolution) {
+  const struct {
+    const char* model;
+    double binning;
+    double rowBytes;
+    double mostRowBytes;
+  } rows[] = {{"Z50117-50B", 1, 2048, 8192}, {"Z50117-50B", 2, 1024, 8192}, {"Z6116-13", 1, 1024, 4096}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model) + " at binning " + std::to_string(row.binning));
+    camera_pair pair({.model = row.model}, {.model = row.model});
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      const bool first = camera == pair.first;
+      camera->offer(prop_index::binning, {.min = 1, .max = 2, .value = row.binning});
+      camera->offer(prop_index::image_width, {.min = 8, .max = 2048, .value = first ? 512.0 : 256.0});
+      camera->offer(prop_index::image_rowbytes, {.min = 16, .max = 4096, .step = 2, .value = first ? 1024.0 : 512.0});
+      camera->offer(prop_index::image_framebytes, {.min = 0, .max = 8388608, .value = first ? 524288.0 : 131072.0});
+    }
+    std::unique_ptr<viewmulti> view = open_pair(pair);
+    double width = 0;
+    double rowBytes = 0;
+    EXPECT_EQ(view->prop_getvalue(prop_id::image_width, width, 0, false).code(), ZYRA_OK);
+    EXPECT_EQ(view->prop_getvalue(prop_id::image_rowbytes, rowBytes, 0, false).code(), ZYRA_OK);
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(rowBytes, row.rowBytes);
+    const zyra_property& rowsOffered = *view->m_properties.host(prop_index::image_rowbytes);
+    EXPECT_EQ(rowsOffered.get_max(), row.mostRowBytes);
+    EXPECT_EQ(rowsOffered.get_min(), row.mostRowBytes / 256);
   }
 }
 
