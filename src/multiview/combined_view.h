@@ -252,6 +252,12 @@ class viewmulti : public viewbase {
   void refresh_sharedattrs(bool values, bool attributes);
   void refresh_framebundle(bool values, bool attributes);
   void refresh_geometry(bool values, bool attributes);
+  // A write of the host, to the camera its view index names or to both.
+  result route_write(uint32_t id, double value, int32_t option, bool all);
+  // An exposure that changes while the two-stream pair runs on its internal trigger stops the
+  // cameras' acquisition around the write; whether the capture waits for its resume.
+  bool suspend_for_exposure_change(uint32_t id, double value, int32_t option, bool all);
+  void resume_after_exposure_change();
   void widen_to_cameras(zyra_property& property);
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all);

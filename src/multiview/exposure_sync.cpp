@@ -2,9 +2,11 @@
 // has one exposure for both cameras or one each, and the values the host set for it.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "multiview/combined_view.h"
+#include "platform/time.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
 
@@ -24,6 +26,76 @@ int32_t handling_for(double syncValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Acquisition commands of camera 1 around an exposure change: hold the acquisition, and go on.
+constexpr int32_t k_holdAcquisition = 256;
+constexpr int32_t k_continueAcquisition = 512;
+
+bool changes_the_exposure(uint32_t id) {
+  return id == prop_id::exposure_time || id == prop_id::light_mode || id == prop_id::sensitivity;
+}
+
+}  // namespace
+
+// The cameras expose together from one internal trigger: a new exposure must not reach one camera
+// between two frames of the other. So camera 1 holds its acquisition, both suspend theirs and the
+// frame that is being read out ends first. A value that the property already holds changes
+// nothing and restarts nothing.
+bool viewmulti::suspend_for_exposure_change(uint32_t id, double value, int32_t option, bool all) {
+  if (mode() != combine_mode::two_streams) return false;
+  const uint32_t proper = id & ~(prop_id_bits::view | prop_id_bits::element);
+  if (!changes_the_exposure(proper)) return false;
+  const int32_t camera = static_cast<int32_t>((id & prop_id_bits::view) >> prop_id_bits::view_shift);
+  if (camera > k_viewCount) return false;
+  viewbase& target = camera == 0 ? static_cast<viewbase&>(*this) : subview(camera - 1);
+  result error = ZYRA_OK;
+  const zyra_property* property = target.find_property(error, proper, option, all, 0);
+  if (property == nullptr) return false;
+  const bool alwaysWritten = property->get_attribute().has_any(prop_attr::is_volatile | prop_attr::write_always) ||
+                             property->get_attribute2().has(prop_attr2::write_unchanged);
+  if (!alwaysWritten) {
+    double held = property->get_value();
+    if (!property->step_value(held, 0)) held = property->get_value();
+    if (held == value) return false;
+  }
+  if (readable_int(m_properties, prop_index::trigger_source) != propvalue::trigger_source::internal || !is_capturing())
+    return false;
+  subview(0).send_acquisitioncommand(k_holdAcquisition).ignore();  // the suspend steps tell
+  result suspended = suspend_acquisition(0);
+  if (suspended.succeeded()) suspended = suspend_acquisition(1);
+  if (suspended.failed()) {
+    // Left suspended, the capture would deliver no frame again while the write answers success.
+    resume_acquisition(0).ignore();  // the capture goes on as far as the cameras let it
+    subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+    return false;
+  }
+  wait_readouttime();
+  return true;
+}
+
+// Once the new exposure is in, the frames of the old one have left every camera, the capture goes
+// on, and the counts start again from "no frame yet".
+void viewmulti::resume_after_exposure_change() {
+  double longest = 0;
+  for (int32_t camera = 0; camera < k_viewCount; ++camera) {
+    double seconds = 0;
+    if (subview(camera).prop_getvalue(prop_id::timing_readout_time, seconds, 0, true).failed()) {
+      if (camera > 0) break;
+      seconds = 0;
+    }
+    longest = std::max(longest, seconds);
+  }
+  platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
+  resume_acquisition(0).ignore();  // the cameras report their own failures as capture errors
+  {
+    const bool taken = m_eventMutex.lock();
+    reset_entries(entry_reset::restart);
+    if (taken) m_eventMutex.unlock();
+  }
+  subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+}
 
 bool viewmulti::is_sync_writable() {
   const zyra_property* sync = m_properties.host(prop_index::synchronous_multi_view_exposure);

@@ -131,6 +131,13 @@ result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool
 }
 
 result viewmulti::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const bool restarting = suspend_for_exposure_change(id, value, option, all);
+  const result written = route_write(id, value, option, all);
+  if (restarting) resume_after_exposure_change();
+  return written;
+}
+
+result viewmulti::route_write(uint32_t id, double value, int32_t option, bool all) {
   const uint32_t proper = id & ~prop_id_bits::view;
   const uint32_t element = id & prop_id_bits::element;
   result error = ZYRA_OK;

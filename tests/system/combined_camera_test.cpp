@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "module_process.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
+#include "zyra/bridge.h"
 #include "zyra/host.h"
 #include "zyra/propattr.h"
 
@@ -324,9 +326,72 @@ TEST(combined_camera, refuses_a_record_and_captures_on) {
   });
 }
 
+constexpr int32_t k_exposureTimeId = 0x001F0110;
+// A camera's serial command, as the bridge logs it; camera 1 opens first.
+constexpr const char* k_serialCommand = "1913";
+
+// The grabber requests with which the cameras' acquisition stops and goes on, as the bridge logs
+// them, with the camera that got each; the rest of the log is left out.
+std::string acquisition_steps(const std::string& log, const std::string& first) {
+  const auto code = [](int32_t request) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(request));
+    return std::string(text);
+  };
+  const struct {
+    std::string code;
+    const char* name;
+  } steps[] = {{code(GRABREQ_ACQUISITION_256), "hold"},
+               {code(GRABREQ_SUSPEND_ACQUISITION), "suspend"},
+               {code(GRABREQ_RESUME_ACQUISITION), "resume"},
+               {code(GRABREQ_ACQUISITION_512), "go on"}};
+  std::string seen;
+  for (const logged_request& each : logged_requests(log))
+    for (const auto& step : steps)
+      if (each.code == step.code) seen += std::string(step.name) + (each.handle == first ? " 1" : " 2") + ", ";
+  return seen;
+}
+
+// An exposure changed while the two-stream pair runs on its internal trigger: camera 1 holds its
+// acquisition, both cameras suspend theirs in two steps, last camera first, resume once the write
+// is in, and camera 1 goes on; frames come again. The value that the pair holds restarts nothing.
+TEST(combined_camera, an_exposure_change_restarts_the_running_pair_once) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    const size_t enumerated = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    std::string first;
+    for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+      if (first.empty() && each.code == k_serialCommand) first = each.handle;
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
+    const double exposure = host.get_property(camera, k_exposureTimeId).value_or(0);
+    const struct {
+      const char* what;
+      double value;
+      const char* steps;
+    } writes[] = {{"the same exposure", exposure, ""},
+                  {"a longer exposure", exposure * 2,
+                   "hold 1, suspend 2, suspend 1, suspend 2, suspend 1, resume 2, resume 1, go on 1, "}};
+    for (const auto& write : writes) {
+      const size_t start = read_log(log).size();
+      failure += expect_answer(write.what, host.set_property(camera, k_exposureTimeId, write.value), ZYRA_OK);
+      const std::string steps = acquisition_steps(read_log(log).substr(start), first);
+      if (steps != write.steps) failure += std::string(write.what) + " took " + steps + "not " + write.steps + "; ";
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, info.count + 2, info);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // The serial command of camera 2's open that comes first, counted from the module's initialisation:
 // camera 1 opens first, so failing it fails camera 2 after camera 1 opened.
-constexpr const char* k_serialCommand = "1913";
 
 int64_t second_camera_first_command(const std::string& enumeration, const std::string& opening) {
   int64_t before = 0;
