@@ -219,7 +219,11 @@ result viewmulti::sync_triggeractive() {
     viewbase& camera = *entry.subview;
     answer = ZYRA_OK;
     const zyra_property* own = camera.m_properties.device(prop_index::trigger_active);
-    if (!start) {
+    // Under an external or software trigger the host's activity goes to a camera that offers it
+    // with that source; one that does not keeps what its own driver chose for the source, since a
+    // refusal here would fail the host's trigger write after both cameras had taken it.
+    const bool offered = internal || effective || (own != nullptr && own->is_validvalue(d));
+    if (!start && offered) {
       answer = camera.prop_setvalue(prop_id::trigger_active, d, 0, true);
       const bool noSyncReadout = own == nullptr || !own->is_validvalue(act::syncreadout);
       if (answer.failed() && internal && startMode && noSyncReadout) answer = ZYRA_OK;

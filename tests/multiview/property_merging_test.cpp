@@ -202,7 +202,7 @@ TEST(property_merging, the_frame_bundle_fits_both_cameras_frames) {
     camera_pair pair({}, {});
     for (testing::fake_camera* camera : {pair.first, pair.second}) {
       camera->offer(prop_index::framebundle_number, {.min = 1, .max = 64, .value = 8});
-      camera->property(prop_index::framebundle_number).set_aux_value(8);
+      camera->property(prop_index::framebundle_number).set_aux_value(100);  // asked before the limit was known
       camera->offer(prop_index::image_framebytes, {.min = 0, .max = k_bundleMemory, .value = frameBytes});
     }
     std::unique_ptr<viewmulti> view = open_pair(pair);
