@@ -219,5 +219,29 @@ TEST(property_merging, the_frame_bundle_fits_both_cameras_frames) {
   }
 }
 
+// A stored value is the pair's own for what it keeps and each camera's rule for what each camera
+// keeps; the pair stores nothing else of its own.
+TEST(property_merging, stored_values_by_kind) {
+  camera_pair pair({}, {});
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->offer(prop_index::contrast_gain, {.min = 0, .max = 10, .value = 1});
+    camera->offer(prop_index::defect_correct_mode, {.min = 1, .max = 2, .value = 1});
+  }
+  std::unique_ptr<viewmulti> view = open_pair(pair);
+  const struct {
+    uint32_t index;
+    double stored;
+    double reads;
+  } rows[] = {{prop_index::active_view_index, 2, 2},
+              {prop_index::contrast_gain, 7, 7},
+              {prop_index::defect_correct_mode, 2, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index);
+    zyra_property& property = *view->m_properties.host(row.index);
+    EXPECT_EQ(view->store_propertyvalue(&property, 0, row.stored).code(), ZYRA_OK);
+    EXPECT_EQ(property.get_value(), row.reads);
+  }
+}
+
 }  // namespace
 }  // namespace zyra
