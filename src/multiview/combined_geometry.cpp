@@ -2,10 +2,13 @@
 // beside it where the side-by-side pair reads both at full width.
 #include <algorithm>
 #include <optional>
+#include <vector>
 
+#include "base/whole_number.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
+#include "viewcore/record_sizes.h"
 
 namespace zyra {
 namespace {
@@ -30,15 +33,18 @@ result viewmulti::update_changedgroups() {
     zyra_property* property = m_properties.device(static_cast<size_t>(entry.index));
     if (property == nullptr) continue;
     const uint32_t id = property->get_id();
-    derive_listed(*property);
-    // After the cameras' values are taken: taking them copies a camera's range whole.
-    if (id == prop_id::exposure_time || id == prop_id::internal_frame_interval) widen_to_cameras(*property);
+    refresh_property(*property);
+    // A time that the pair keeps itself spans what either camera takes; with an exposure each the
+    // pair's exposure is the longer one, within what both take.
+    if ((id == prop_id::exposure_time || id == prop_id::internal_frame_interval) &&
+        property_merge_class(*property) != merge_class::maximum)
+      widen_to_cameras(*property);
   }
-  const bool rebuilding = m_opening || m_rebuilding;
-  refresh_frametiming(true, rebuilding);
-  refresh_sharedattrs(true, rebuilding);
+  refresh_frametiming(true, m_rebuilding);
+  refresh_sharedattrs(true, m_rebuilding);
   refresh_geometry(true, true);
   refresh_framebundle(true, true);
+  refresh_recordsizes(true, true);
   refresh_frame_sizes();
   m_changes.take(false);
   return ZYRA_OK;
@@ -168,22 +174,21 @@ void viewmulti::refresh_framebundle(bool values, bool attributes) {
   const zyra_property* first = subview(0).m_properties.device(prop_index::framebundle_number);
   zyra_property* own = m_properties.host(prop_index::framebundle_number);
   if (first == nullptr || !first->is_readable() || own == nullptr) return;
+  int64_t frameBytes = 0;
+  for (int32_t index = 0; index < k_viewCount; ++index)
+    if (const zyra_property* bytes = subview_property(index, prop_id::image_framebytes); bytes != nullptr)
+      frameBytes += static_cast<int64_t>(bytes->get_value());
   if (attributes) {
     const zyra_property& source =
         m_activeView != nullptr && m_activeView->m_properties.device(prop_index::framebundle_number) != nullptr
             ? *m_activeView->m_properties.device(prop_index::framebundle_number)
             : *first;
     own->copy_attributes(source, true);
-    if (m_activeView == nullptr) {
-      int64_t frameBytes = 0;
-      for (int32_t index = 0; index < k_viewCount; ++index)
-        if (const zyra_property* bytes = subview_property(index, prop_id::image_framebytes); bytes != nullptr)
-          frameBytes += static_cast<int64_t>(bytes->get_value());
-      if (frameBytes > 0)
-        own->set_range(own->get_min(), static_cast<double>(k_bundleMemoryBytes / frameBytes), own->get_step());
-    }
+    if (m_activeView == nullptr && frameBytes > 0)
+      own->set_range(own->get_min(), static_cast<double>(k_bundleMemoryBytes / frameBytes), own->get_step());
   }
-  if (!values) return;
+  // Without frame sizes the limit is not the pair's yet, and nothing goes to the cameras.
+  if (!values || (m_activeView == nullptr && frameBytes <= 0)) return;
   const double most = own->get_max();
   if (most >= own->get_aux_value()) return;
   if (m_activeView != nullptr) {
@@ -192,6 +197,67 @@ void viewmulti::refresh_framebundle(bool values, bool attributes) {
     for (subview_entry& entry : m_views)
       entry.subview->prop_setvalue(prop_id::framebundle_number, most, 0, true).ignore();  // read back below
   }
+}
+
+// Bytes that a record file of the pair holds beside the images: its header, the session's blocks
+// and each frame's record, one block for each camera that records.
+void viewmulti::refresh_recordsizes(bool values, bool attributes) {
+  zyra_property* perFile = m_properties.host(prop_index::record_fixed_bytes_per_file);
+  zyra_property* perSession = m_properties.host(prop_index::record_fixed_bytes_per_session);
+  zyra_property* perFrame = m_properties.host(prop_index::record_fixed_bytes_per_frame);
+  if (perFile == nullptr || perSession == nullptr || perFrame == nullptr) return;
+  const int64_t header = file_header_size();
+  const int64_t block = metadata_index_size(1);
+  const int64_t cameras = m_activeView != nullptr ? 1 : k_viewCount;
+  const auto frameRecord = [&](int64_t bytes, int64_t views) { return views >= 2 ? bytes * views : bytes; };
+  constexpr int64_t k_frameEntryBytes = 20;  // each frame's entry beside its index record
+  constexpr int64_t k_stampBytes = 8;        // what a frame without a direct-capture header leaves out
+  if (attributes) {
+    if (m_rebuilding) {
+      perFile->set_attribute(prop_attr::readable);
+      perFile->set_longrange(saturated_int(header), saturated_int(header), 1);
+      perSession->set_attribute(prop_attr::readable);
+      perSession->set_longrange(0, frame_metadata_size(k_viewCount), 1);
+    }
+    const auto most = [&](uint32_t index) {
+      const zyra_property* own = m_properties.host(index);
+      return own != nullptr ? static_cast<int64_t>(own->get_max()) : 0;
+    };
+    const int64_t rowBytes = std::max(most(prop_index::frame_rowbytes), most(prop_index::buffer_rowbytes));
+    perFrame->set_longrange(1,
+                            saturated_int(frameRecord(block + k_frameEntryBytes, k_viewCount) +
+                                          most(prop_index::image_height) * rowBytes * k_viewCount),
+                            1);
+  }
+  if (!values) return;
+  if (m_rebuilding) perFile->set_value(static_cast<double>(header));
+  int64_t userBytes = 0;
+  {
+    std::vector<int64_t> entries;
+    entries.reserve(m_regionLists.size());
+    for (const auto& list : m_regionLists) entries.push_back(static_cast<int64_t>(list.size()));
+    userBytes = region_list_bytes(entries);
+  }
+  perSession->set_value(request_metadata_size(get_frameoptioncaps(), count_recordproperties(), saturated_int(userBytes),
+                                              saturated_int(cameras)));
+  const int64_t entry = block + k_frameEntryBytes - (has_directcapture_header(true) ? 0 : k_stampBytes);
+  int64_t image = readable_int(m_properties, prop_index::image_framebytes).value_or(0);
+  if (m_privateFrames != nullptr) {
+    const bool transferRows = m_captureFlags.has(capture_flag::direct_to_host);
+    const int64_t rows = transferRows ? m_imageFormatCache.transfer_row_bytes : m_imageFormatCache.image_row_bytes;
+    image = readable_int(m_properties, prop_index::image_height).value_or(0) * rows;
+  }
+  perFrame->set_value(static_cast<double>(saturated_int(frameRecord(entry, cameras) + image)));
+}
+
+// Binning reaches each camera's geometry first; the side-by-side pair then knows which camera reads.
+result viewmulti::finish_setbinning(int32_t binning) {
+  ZYRA_TRY(first_failure([binning](viewbase& view) { return view.finish_setbinning(binning); }));
+  if (mode() == combine_mode::private_frames_rows) {
+    select_view_by_readout();
+    update_properties().ignore();  // the pair's sizes follow at the next group refresh either way
+  }
+  return ZYRA_OK;
 }
 
 result viewmulti::finish_open() {

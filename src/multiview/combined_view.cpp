@@ -9,6 +9,7 @@
 #include "base/model_match.h"
 #include "base/module_context.h"
 #include "multiview/frame_assembly.h"
+#include "viewcore/device_values.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -258,7 +259,29 @@ void viewmulti::select_active_view(int32_t view) {
 int32_t viewmulti::active_subview_index() const {
   for (size_t index = 0; index < m_views.size(); ++index)
     if (m_activeView != nullptr && m_views[index].subview.get() == m_activeView) return static_cast<int32_t>(index);
-  return -1;
+  return k_bothCameras;
+}
+
+namespace {
+
+// Camera 1 of the side-by-side pair reads alone at 2x2 binning, or at full resolution through an
+// 8-row band that starts inside its upper half.
+constexpr int32_t k_firstAloneBinning = 2;
+constexpr int32_t k_bandRows = 8;
+constexpr int32_t k_bandFirstRow = 8;
+constexpr int32_t k_bandLastRow = 1336;
+
+}  // namespace
+
+void viewmulti::select_view_by_readout() {
+  if (mode() != combine_mode::private_frames_rows) return;
+  const std::optional<int32_t> binning = readable_int(m_properties, prop_index::binning);
+  const std::optional<int32_t> rows = readable_int(m_properties, prop_index::subarray_vsize);
+  const std::optional<int32_t> top = readable_int(m_properties, prop_index::subarray_vpos);
+  const bool band = readable_int(m_properties, prop_index::subarray_mode) == propvalue::off_on::on &&
+                    rows == k_bandRows && top.has_value() && *top >= k_bandFirstRow && *top <= k_bandLastRow;
+  const bool firstAlone = binning == k_firstAloneBinning || (binning == 1 && band);
+  select_active_view(firstAlone ? 1 : 0);
 }
 
 result viewmulti::set_activeview(zyra_property* property, double value) {

@@ -74,8 +74,12 @@ class viewmulti : public viewbase {
 
   // 1 or 2 makes that camera the only one that acts; any other value makes both act together.
   void select_active_view(int32_t view);
-  // Table index of the active camera, or -1 while both act.
+  // What `active_subview_index` answers while both cameras act.
+  static constexpr int32_t k_bothCameras = -1;
+  // Table index of the active camera, or k_bothCameras.
   int32_t active_subview_index() const;
+  // The side-by-side pair reads camera 1 alone at some binnings and subarrays.
+  void select_view_by_readout();
   result set_activeview(zyra_property* property, double value);
 
   // The text-command target is one for the whole module; this puts it back to camera 1.
@@ -111,10 +115,32 @@ class viewmulti : public viewbase {
   result prop_getvaluetext(std::span<uint8_t> block, bool all) override;
   result access_extparam(std::span<uint8_t> block, int32_t request) override;
 
-  // Property classes: the combined camera keeps the value itself, or each camera keeps its own.
+  // Property classes: the combined camera keeps the value itself, or each camera keeps its own;
+  // the 1394 pair also has properties that only one of its cameras may have.
   bool is_combined_owned(const zyra_property& property);
   bool is_per_camera(const zyra_property& property);
+  bool is_camera_specific(uint32_t id) const;
+  // How a combined property is derived anew from the cameras' properties.
+  enum class merge_class { maximum, minimum, size_sum, offset, record_frame, owned, per_view, copied };
+  merge_class property_merge_class(const zyra_property& property);
+  void refresh_property(zyra_property& property);
+  void copy_attributes_from_subviews(zyra_property& property);
   result init_propertylist() override;
+  result store_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+
+  // ---- Exposure, trigger and the requests spread over the cameras ----
+  result set_triggermode(int32_t code) override;
+  result get_triggermode(int32_t& code) override;
+  result set_bitsinputrange(int32_t maximum, int32_t minimum) override;
+  result set_bitsoutputrange(uint8_t maximum, uint8_t minimum) override;
+  result get_readoutspeed_max(int32_t& speed) override;
+  int32_t get_coolerpropid() override;
+  int32_t get_exposurecontrolpropid() override;
+  result finish_setbinning(int32_t binning) override;
+  bool supports_syncexposure() override;
+  bool supports_softwaretrigger() override;
+  bool query_subview_flag() override;
+  bool needs_emulatedevent(uint32_t event_word) override;
 
   // ---- Opening, buffers and capture: both cameras, or the active one ----
   result open(callback_fromview* owner) override;
@@ -242,6 +268,8 @@ class viewmulti : public viewbase {
   result last_failure(Op op);
   template <typename Op>
   result last_to_first(Op op);
+  template <typename Op>
+  result last_to_first_until_refused(Op op);
 
   bool exposure_is_combined();
   // Exposure and trigger activity of the two-stream pair.
@@ -252,6 +280,13 @@ class viewmulti : public viewbase {
   void refresh_sharedattrs(bool values, bool attributes);
   void refresh_framebundle(bool values, bool attributes);
   void refresh_geometry(bool values, bool attributes);
+  void refresh_recordsizes(bool values, bool attributes);
+  void take_extreme(zyra_property& property, bool largest);
+  void follow_cameras(zyra_property& property);
+  void refresh_record_frame(zyra_property& property);
+  // Every camera's answer when they all agree, else none.
+  template <typename Query>
+  bool every_camera(Query query);
   // A write of the host, to the camera its view index names or to both.
   result route_write(uint32_t id, double value, int32_t option, bool all);
   // An exposure that changes while the two-stream pair runs on its internal trigger stops the
@@ -259,13 +294,16 @@ class viewmulti : public viewbase {
   bool suspend_for_exposure_change(uint32_t id, double value, int32_t option, bool all);
   void resume_after_exposure_change();
   void widen_to_cameras(zyra_property& property);
-  // The camera that a view index of 1 or 2 names, when the property is one each camera keeps.
-  viewbase* addressed_camera(uint32_t id, int32_t option, bool all);
+  // The camera that a view index of 1 or 2 names, when the property is one each camera keeps (or,
+  // where the request allows it, one of the 1394 pair's camera-specific properties).
+  viewbase* addressed_camera(uint32_t id, int32_t option, bool all, bool cameraSpecific = false);
+  result camera_specific_valuetext(std::span<uint8_t> block, bool all);
   void raise_changes_after_write(const zyra_property& property);
   // A block request with a view index goes to that camera with the id proper, and the host's block
   // gets its id back.
   template <typename Request>
-  result forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request);
+  result forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request,
+                       bool cameraSpecific = false);
 
   void offer_own_properties();
   std::vector<effective_entry> collect_listed();
@@ -325,7 +363,9 @@ class viewmulti : public viewbase {
   bool m_edgeTrigger = false;
   bool m_directCapture = false;
   bool m_offersViewCount = false;  // NUMBER OF VIEW is offered: every mode but the side-by-side rows
-  bool m_rebuilding = false;       // the property list is built anew: attributes come from the cameras
+  // The property list is built anew, from the open to the end of the list build: attributes come
+  // from the cameras, and settings are sent even when they seem unchanged.
+  bool m_rebuilding = false;
   uint32_t m_frameFlags = 0;
   uint32_t m_softTriggerSync = 0;
 
@@ -397,6 +437,21 @@ result viewmulti::last_to_first(Op op) {
     if (one.failed()) answer = one;
   }
   return answer;
+}
+
+// From the last camera to the first, stopping at the first refusal: a value that the cameras of
+// one model refuse alike reaches neither.
+template <typename Op>
+result viewmulti::last_to_first_until_refused(Op op) {
+  for (size_t index = m_views.size(); index-- > 0;) ZYRA_TRY(op(*m_views[index].subview));
+  return ZYRA_OK;
+}
+
+template <typename Query>
+bool viewmulti::every_camera(Query query) {
+  for (subview_entry& entry : m_views)
+    if (!query(*entry.subview)) return false;
+  return true;
 }
 
 }  // namespace zyra

@@ -8,6 +8,7 @@
 #include "multiview/combined_view.h"
 #include "platform/time.h"
 #include "viewcore/device_values.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -138,8 +139,8 @@ result viewmulti::set_propertyvalue(zyra_property* property, uint32_t element, d
       ZYRA_TRY(sync_triggeractive());
       return trigger_tail(ZYRA_OK);
     default:
-      if (property->get_id() == prop_id::active_view_index) return set_activeview(property, value);
-      return viewbase::set_propertyvalue(property, element, value);
+      if (flags<prop_group>{property->get_group()}.has(prop_group::system)) return set_activeview(property, value);
+      return ZYRA_OK;
   }
 }
 
@@ -148,7 +149,7 @@ result viewmulti::set_propertyvalue(zyra_property* property, uint32_t element, d
 result viewmulti::trigger_tail(result sofar) {
   if (!is_sync_writable()) return sofar;
   const result answer = sync_triggeractive();
-  refresh_frametiming(true, m_opening || m_rebuilding);
+  refresh_frametiming(true, m_rebuilding);
   if (mode() == combine_mode::two_streams)
     if (const std::optional<double> interval = readable_value(m_properties, prop_index::internal_frame_interval))
       subview(0).set_frameinterval(*interval).ignore();  // the interval read back below shows what it took
@@ -201,7 +202,7 @@ result viewmulti::sync_triggeractive() {
   bool together = false;
   bool effective = false;
   if (m_combineKind == k_kindWithoutCameraSync) {
-    if (m_opening) d = act::edge;
+    if (m_rebuilding) d = act::edge;
   } else if (internal || start) {
     if (s == k_exposureEach) {
       d = m_edgeTrigger ? act::edge : act::level;
@@ -219,7 +220,8 @@ result viewmulti::sync_triggeractive() {
     answer = ZYRA_OK;
     const zyra_property* own = camera.m_properties.device(prop_index::trigger_active);
     // Under an external or software trigger the host's activity goes to a camera that offers it
-    // with that source; one that does not keeps what its own driver chose for the source.
+    // with that source; one that does not keeps what its own driver chose for the source, since a
+    // refusal here would fail the host's trigger write after both cameras had taken it.
     const bool offered = internal || effective || (own != nullptr && own->is_validvalue(d));
     if (!start && offered) {
       answer = camera.prop_setvalue(prop_id::trigger_active, d, 0, true);
@@ -233,6 +235,61 @@ result viewmulti::sync_triggeractive() {
     exposure.remove_attribute(prop_attr::has_views);
   else
     exposure.add_attribute(prop_attr::has_views);
+  return answer;
+}
+
+namespace {
+
+// The older trigger codes that run the pair on its internal trigger.
+bool is_internal_code(int32_t code) {
+  return code == legacy_trigger::internal || code == legacy_trigger::tdi_internal || code == legacy_trigger::start;
+}
+
+}  // namespace
+
+result viewmulti::get_triggermode(int32_t& code) {
+  int32_t source = propvalue::trigger_source::internal;
+  if (zyra_property* trigger = m_properties.host(prop_index::trigger_source);
+      trigger != nullptr && trigger->is_readable()) {
+    if (trigger->get_attribute().has(prop_attr::is_volatile))
+      read_propertyvalue(trigger, prop_id::trigger_source).ignore();  // the value held is the answer then
+    source = truncated_int(trigger->get_value());
+  }
+  if (source == propvalue::trigger_source::internal) {
+    code = legacy_trigger::internal;
+    return ZYRA_OK;
+  }
+  return active_or_first().get_triggermode(code);
+}
+
+// The two-stream pair takes the older trigger code as a trigger source on both cameras, with the
+// trigger activity that suits it; a source that the cameras cannot be kept in step on is undone on
+// the pair. Other pairs pass the code to each camera.
+result viewmulti::set_triggermode(int32_t code) {
+  int32_t current = 0;
+  ZYRA_TRY(get_triggermode(current));
+  if (!m_rebuilding && code == current) return ZYRA_OK;
+  if (mode() != combine_mode::two_streams) {
+    ZYRA_TRY(first_failure([code](viewbase& view) { return view.set_triggermode(code); }));
+    ZYRA_TRY(update_properties());
+    return viewbase::set_triggermode(code);
+  }
+  namespace ts = propvalue::trigger_source;
+  const int32_t source = is_internal_code(code)             ? ts::internal
+                         : code == legacy_trigger::software ? ts::software
+                                                            : ts::external;
+  zyra_property& trigger = *m_properties.host(prop_index::trigger_source);
+  const double old = trigger.get_value();
+  trigger.set_value(source, 0, true);
+  for (subview_entry& entry : m_views)
+    entry.subview->prop_setvalue(prop_id::trigger_source, source, 0, true).ignore();  // the activity below tells
+  if (const result synced = sync_triggeractive(); synced.failed()) {
+    trigger.set_value(old, 0, true);
+    return synced;
+  }
+  ZYRA_TRY(viewbase::set_triggermode(code));
+  const result answer = sync_triggeractive();
+  ZYRA_TRY(update_properties());
   return answer;
 }
 

@@ -1,5 +1,8 @@
 // The older host requests on a combined camera: capabilities are what both cameras can do, settings
 // go to both, and a per-camera answer comes from the active camera or else from camera 1.
+#include <algorithm>
+#include <span>
+
 #include "multiview/combined_view.h"
 #include "viewcore/property.h"
 
@@ -49,7 +52,7 @@ result viewmulti::fetch_changeflags(uint32_t& flags) { return active_or_first().
 result viewmulti::set_binning(uint32_t binning) {
   zyra_property* property = m_properties.host(prop_index::binning);
   const uint32_t old = property != nullptr ? static_cast<uint32_t>(property->get_value()) : 0;
-  if (!m_opening && binning == old) return ZYRA_OK;
+  if (!m_rebuilding && binning == old) return ZYRA_OK;
   for (int32_t index = 0; index < k_viewCount; ++index) {
     result set = subview(index).set_binning(binning);
     if (set.succeeded()) continue;
@@ -68,5 +71,73 @@ result viewmulti::get_dataframebytes(int32_t& bytes) {
   bytes = static_cast<int32_t>(value);
   return ZYRA_OK;
 }
+
+// The display ranges are the pair's own once both cameras took them.
+result viewmulti::set_bitsinputrange(int32_t maximum, int32_t minimum) {
+  ZYRA_TRY(first_failure([&](viewbase& view) { return view.set_bitsinputrange(maximum, minimum); }));
+  return viewbase::set_bitsinputrange(maximum, minimum);
+}
+
+result viewmulti::set_bitsoutputrange(uint8_t maximum, uint8_t minimum) {
+  ZYRA_TRY(first_failure([&](viewbase& view) { return view.set_bitsoutputrange(maximum, minimum); }));
+  return viewbase::set_bitsoutputrange(maximum, minimum);
+}
+
+// The fastest readout that either camera reports; only when neither can tell is it a failure.
+result viewmulti::get_readoutspeed_max(int32_t& speed) {
+  result answer = ZYRAERR_NOCAMERA;
+  bool any = false;
+  int32_t fastest = 0;
+  for (subview_entry& entry : m_views) {
+    int32_t one = 0;
+    answer = entry.subview->get_readoutspeed_max(one);
+    if (answer.failed()) continue;
+    fastest = any ? std::max(fastest, one) : one;
+    any = true;
+  }
+  if (!any) return answer;
+  speed = fastest;
+  return ZYRA_OK;
+}
+
+namespace {
+
+// The property id that every camera names, where those that name one agree; else none.
+template <typename Query>
+int32_t agreed_propid(std::span<subview_entry> views, Query query) {
+  int32_t agreed = 0;
+  for (subview_entry& entry : views) {
+    const int32_t one = query(*entry.subview);
+    if (one == 0) continue;
+    if (agreed != 0 && one != agreed) return 0;
+    agreed = one;
+  }
+  return agreed;
+}
+
+}  // namespace
+
+int32_t viewmulti::get_coolerpropid() {
+  return agreed_propid(m_views, [](viewbase& view) { return view.get_coolerpropid(); });
+}
+
+int32_t viewmulti::get_exposurecontrolpropid() {
+  return agreed_propid(m_views, [](viewbase& view) { return view.get_exposurecontrolpropid(); });
+}
+
+bool viewmulti::supports_syncexposure() {
+  return every_camera([](viewbase& view) { return view.supports_syncexposure(); });
+}
+
+bool viewmulti::supports_softwaretrigger() {
+  return every_camera([](viewbase& view) { return view.supports_softwaretrigger(); });
+}
+
+bool viewmulti::query_subview_flag() {
+  return every_camera([](viewbase& view) { return view.query_subview_flag(); });
+}
+
+// The cameras raise their own events; the pair has none to emulate.
+bool viewmulti::needs_emulatedevent(uint32_t) { return false; }
 
 }  // namespace zyra

@@ -22,7 +22,48 @@ constexpr flags<prop_group> k_neverPerCamera = prop_group::corrections | prop_gr
 // SYNCHRONOUS MULTI VIEW EXOPSURE's value while each camera keeps its own exposure.
 constexpr double k_exposurePerCamera = 1;
 
+// The output trigger kind and base sensor of every connector: the connector's number lies in
+// bits 8 to 11 of the id.
+constexpr uint32_t k_connectorBits = 0xF00;
+// The back-focus ids between CURRENT and LOAD FROM MEMORY, which the catalogue lists without ids.
+constexpr uint32_t k_backFocusPositionLast = 0x804030;
+constexpr uint32_t k_backFocusStageSpeed = 0x804040;
+
 }  // namespace
+
+// Properties that one camera of the 1394 pair may have and the other not: its output triggers,
+// its fan, its calibration state and its back focus.
+bool viewmulti::is_camera_specific(uint32_t id) const {
+  if (mode() != combine_mode::private_frames_1394) return false;
+  const uint32_t proper = id & ~prop_id_bits::view;
+  const uint32_t anyConnector = proper & ~k_connectorBits;
+  if (anyConnector == prop_id::output_trigger_kind || anyConnector == prop_id::output_trigger_base_sensor) return true;
+  return is_one_of(
+      proper,
+      {prop_id::number_of_output_trigger_connector, prop_id::output_trigger_polarity, prop_id::output_trigger_active,
+       prop_id::output_trigger_delay, prop_id::output_trigger_period, prop_id::sensor_cooler_fan, prop_id::capture_mode,
+       prop_id::camera_status_calibration, prop_id::back_focus_position_target, prop_id::back_focus_position_current,
+       k_backFocusPositionLast, k_backFocusStageSpeed, prop_id::back_focus_position_load_from_memory,
+       prop_id::back_focus_position_store_to_memory});
+}
+
+// With an exposure each, the pair's exposure is the longer one; the cameras' shortest trigger
+// blanking and interval are the longer of theirs; the pair is alive while the less alive camera is.
+viewmulti::merge_class viewmulti::property_merge_class(const zyra_property& property) {
+  const uint32_t id = property.get_id();
+  const zyra_property* sync = m_properties.host(prop_index::synchronous_multi_view_exposure);
+  const bool exposureEach = sync != nullptr && sync->is_readable() && sync->get_value() == k_exposurePerCamera;
+  if (id == prop_id::timing_min_trigger_blanking || id == prop_id::timing_min_trigger_interval ||
+      (id == prop_id::exposure_time && exposureEach))
+    return merge_class::maximum;
+  if (id == prop_id::system_alive) return merge_class::minimum;
+  if (id == prop_id::image_framebytes || id == prop_id::buffer_framebytes) return merge_class::size_sum;
+  if (id == prop_id::image_top_offset_bytes || id == prop_id::buffer_top_offset_bytes) return merge_class::offset;
+  if (id == prop_id::record_fixed_bytes_per_frame) return merge_class::record_frame;
+  if (is_combined_owned(property)) return merge_class::owned;
+  if (property.get_attribute().has(prop_attr::has_views)) return merge_class::per_view;
+  return merge_class::copied;
+}
 
 bool viewmulti::exposure_is_combined() {
   const zyra_property* sync = m_properties.host(prop_index::synchronous_multi_view_exposure);

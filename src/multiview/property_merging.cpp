@@ -1,5 +1,6 @@
 // The combined camera's property list, built when it opens: every property that either camera or
 // the combined camera offers, with attributes and values taken from the cameras.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -17,10 +18,9 @@ constexpr int32_t k_legacyTriggerNormal = 1;
 constexpr flags<prop_attr> k_readableInfo = prop_attr::readable | prop_attr::not_fixed;
 constexpr flags<prop_attr> k_settable = prop_attr::readable | prop_attr::writable;
 
-bool is_maximum_class(uint32_t id, bool exposureCombined) {
-  return id == prop_id::timing_min_trigger_blanking || id == prop_id::timing_min_trigger_interval ||
-         (id == prop_id::exposure_time && exposureCombined);
-}
+// Trigger settings that an internal trigger leaves without effect.
+constexpr uint32_t k_externalTriggerIds[] = {prop_id::trigger_active, prop_id::trigger_mode, prop_id::trigger_polarity,
+                                             prop_id::trigger_connector};
 
 }  // namespace
 
@@ -93,12 +93,15 @@ void viewmulti::merge_from_subviews(zyra_property& property, bool markViews) {
 
 void viewmulti::derive_listed(zyra_property& property) {
   const uint32_t id = property.get_id();
-  if (is_maximum_class(id, exposure_is_combined()) ||
-      (is_combined_owned(property) && (id == prop_id::exposure_time || id == prop_id::internal_frame_interval))) {
+  const bool owned = is_combined_owned(property);
+  if (property_merge_class(property) == merge_class::maximum ||
+      (owned && (id == prop_id::exposure_time || id == prop_id::internal_frame_interval))) {
     merge_from_subviews(property, m_offersViewCount);
     property.remove_attribute(prop_attr::has_views);
-  } else if (is_combined_owned(property)) {
+  } else if (owned) {
     return;
+  } else if (is_camera_specific(id)) {
+    copy_attributes_from_subviews(property);
   } else if (is_per_camera(property)) {
     merge_from_subviews(property, m_offersViewCount);
     if (m_offersViewCount && (id == prop_id::image_top_offset_bytes || id == prop_id::buffer_top_offset_bytes))
@@ -106,6 +109,122 @@ void viewmulti::derive_listed(zyra_property& property) {
   } else {
     merge_from_subviews(property, false);
   }
+}
+
+// Each camera that has the property in turn gives it whole, with its committed value and value
+// list: the last one wins.
+void viewmulti::copy_attributes_from_subviews(zyra_property& property) {
+  for (int32_t index = 0; index < k_viewCount; ++index)
+    if (const zyra_property* own = subview_property(index, property.get_id())) property.copy_attributes(*own, true);
+  if (!trigger_is(propvalue::trigger_source::internal)) return;
+  for (const uint32_t id : k_externalTriggerIds)
+    if (property.get_id() == id) property.set_effective(false);
+}
+
+// The range that both cameras take, and the largest (or smallest) of their values. The cameras
+// work these values out anew from their settings, whether or not the device may also change them
+// by itself, so the combined camera always takes the value: a value kept from the list build would
+// answer the host a blanking that neither camera has any more.
+void viewmulti::take_extreme(zyra_property& property, bool largest) {
+  bool any = false;
+  double extreme = 0;
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    const zyra_property* own = subview_property(index, property.get_id());
+    if (own == nullptr) continue;
+    if (!any) {
+      property.copy_attributes(*own, true);
+      extreme = own->get_value();
+    } else {
+      property.intersect_range(*own);
+      extreme = largest ? std::max(extreme, own->get_value()) : std::min(extreme, own->get_value());
+    }
+    any = true;
+  }
+  if (!any) return;
+  if (!is_combined_owned(property) && is_per_camera(property)) property.add_attribute(prop_attr::has_views);
+  property.set_value(extreme, 0, true);
+}
+
+// A frame record holds camera 1's record and the other cameras' images.
+void viewmulti::refresh_record_frame(zyra_property& property) {
+  const zyra_property* first = subview_property(0, property.get_id());
+  if (first == nullptr) return;
+  double value = first->get_value();
+  double most = first->get_max();
+  if (m_activeView != nullptr) {
+    const zyra_property* own = m_activeView->m_properties.device(prop_index::record_fixed_bytes_per_frame);
+    value = own != nullptr ? own->get_value() : 0;
+    most = own != nullptr ? own->get_max() : 0;
+  } else {
+    for (int32_t index = 1; index < k_viewCount; ++index) {
+      if (const zyra_property* image = subview_property(index, prop_id::image_framebytes)) {
+        value += image->get_value();
+        most += image->get_max();
+      }
+    }
+  }
+  if (m_rebuilding) {
+    property.copy_attributes(*first, false);
+    property.set_range(0, most, property.get_step());
+  }
+  property.set_value(value, 0, true);
+}
+
+// The pair keeps its own exposure and frame interval, but the cameras round what they are given
+// and allow writes while they capture or not: both follow the cameras, as when the list was built.
+// Holding the host's unrounded exposure would answer one that neither camera has, and the frame
+// interval worked out from it would reach camera 1 in the middle of a restart.
+void viewmulti::follow_cameras(zyra_property& property) {
+  merge_from_subviews(property, m_offersViewCount);
+  property.remove_attribute(prop_attr::has_views);
+}
+
+void viewmulti::refresh_property(zyra_property& property) {
+  const uint32_t id = property.get_id();
+  switch (property_merge_class(property)) {
+    case merge_class::maximum:
+      take_extreme(property, true);
+      break;
+    case merge_class::minimum:
+      take_extreme(property, false);
+      break;
+    case merge_class::size_sum:
+      refresh_size_sum(property);
+      break;
+    case merge_class::offset:
+      refresh_offsets(property,
+                      id == prop_id::image_top_offset_bytes ? prop_id::image_framebytes : prop_id::buffer_framebytes);
+      break;
+    case merge_class::record_frame:
+      refresh_record_frame(property);
+      break;
+    case merge_class::owned:
+      if (m_rebuilding && id == prop_id::synchronous_multi_view_exposure) property.set_value(property.get_default());
+      if (id == prop_id::exposure_time || id == prop_id::internal_frame_interval) follow_cameras(property);
+      break;
+    case merge_class::per_view:
+      merge_from_subviews(property, true);
+      break;
+    case merge_class::copied:
+      copy_attributes_from_subviews(property);
+      break;
+  }
+  // The cameras' trigger source may be busy while they capture; the pair's answers at once.
+  if (mode() == combine_mode::two_streams && id == prop_id::trigger_source) property.clear_busyflag();
+}
+
+// An owned value is the combined camera's own; a per-camera value is stored by each camera's own
+// rule into the combined property.
+result viewmulti::store_propertyvalue(zyra_property* property, uint32_t element, double value) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  result answer = ZYRA_OK;
+  for (subview_entry& entry : m_views) {
+    if (is_combined_owned(*property))
+      property->set_value(value, static_cast<int32_t>(element & prop_id_bits::element), true);
+    else if (is_per_camera(*property))
+      answer = entry.subview->store_propertyvalue(property, element, value);
+  }
+  return answer;
 }
 
 zyra_property* viewmulti::subview_property(int32_t index, uint32_t id) {
@@ -176,7 +295,6 @@ void viewmulti::refresh_frame_sizes() {
 }
 
 result viewmulti::init_propertylist() {
-  m_rebuilding = m_rebuilding || m_opening;
   offer_own_properties();
   refresh_sharedattrs(true, true);  // listed from the start
   ZYRA_TRY(viewbase::init_propertylist());
@@ -190,7 +308,7 @@ result viewmulti::init_propertylist() {
   refresh_geometry(true, true);
   refresh_frame_sizes();
   m_effective.assign(std::move(listed));
-  viewbase::set_triggermode(k_legacyTriggerNormal).ignore();  // a camera without the older trigger keeps its own
+  set_triggermode(k_legacyTriggerNormal).ignore();  // a camera without the older trigger keeps its own
   if (m_offersViewCount) m_properties.host(prop_index::number_of_view)->set_value(k_viewCount);
   m_rebuilding = false;
   return ZYRA_OK;

@@ -1,6 +1,7 @@
 // Property requests of the combined camera that each camera answers for itself: re-reading a value
 // the device may change, the capability words and the subarray limits.
 #include <cstddef>
+#include <cstring>
 
 #include "base/wire_block.h"
 #include "frames/image_format.h"
@@ -37,20 +38,28 @@ constexpr flags<prop_group> k_geometryGroups = prop_group::sensor_mode | prop_gr
                                                prop_group::readout_speed | prop_group::image_format;
 constexpr flags<prop_group> k_geometryRefresh = prop_group::timing | prop_group::exposure;
 
-// Where the host's value-text block holds the id.
+// The host's value-text block: the id, a pointer to the value, the text buffer and its size.
 constexpr size_t k_valueTextId = 0;
+constexpr size_t k_valueTextValue = 8;
+constexpr size_t k_valueTextBuffer = 24;
+constexpr size_t k_valueTextSize = 32;
+constexpr size_t k_valueTextLeast = 36;
 
 // The extended blocks that the 1394 and side-by-side pairs' second camera answers for both.
 constexpr int32_t k_secondCameraBlocks[] = {static_cast<int32_t>(0x801081A2u), 0x40108161};
 constexpr size_t k_extBlockId = 4;  // the block's id follows its size
 
+// Attribute2 bit of a property whose value the combined camera holds no committed copy of.
+constexpr prop_attr2 k_noCommittedCopy = prop_attr2::locked;
+
 }  // namespace
 
 template <typename Request>
-result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request) {
+result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool all, Request request,
+                                bool cameraSpecific) {
   const wire_block wire(block);
   const uint32_t id = wire.get<uint32_t>(idOffset);
-  viewbase* camera = addressed_camera(id, 0, all);
+  viewbase* camera = addressed_camera(id, 0, all, cameraSpecific);
   if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
   wire.put<uint32_t>(idOffset, id & ~prop_id_bits::view);
   const result answer = request(*camera);
@@ -72,8 +81,9 @@ result viewmulti::prop_getattr(std::span<uint8_t> block, bool all) {
   const wire_block wire(block);
   const uint32_t id = wire.get<uint32_t>(offsetof(zyra_propattr, id));
   if (view_index_of(id) != 0)
-    return forward_block(block, offsetof(zyra_propattr, id), all,
-                         [&](viewbase& camera) { return camera.prop_getattr(block, all); });
+    return forward_block(
+        block, offsetof(zyra_propattr, id), all, [&](viewbase& camera) { return camera.prop_getattr(block, all); },
+        true);
   const result answer = viewbase::prop_getattr(block, all);
   if (answer.succeeded() &&
       (wire.get<uint32_t>(offsetof(zyra_propattr, attribute)) & flags<prop_attr>{prop_attr::has_views}.value()) != 0)
@@ -83,9 +93,36 @@ result viewmulti::prop_getattr(std::span<uint8_t> block, bool all) {
 
 result viewmulti::prop_getvaluetext(std::span<uint8_t> block, bool all) {
   const wire_block wire(block);
+  if (is_camera_specific(wire.get<uint32_t>(k_valueTextId))) return camera_specific_valuetext(block, all);
   if (view_index_of(wire.get<uint32_t>(k_valueTextId)) == 0) return viewbase::prop_getvaluetext(block, all);
   return forward_block(block, k_valueTextId, all,
                        [&](viewbase& camera) { return camera.prop_getvaluetext(block, all); });
+}
+
+// The text of a camera-specific value comes from the first camera that has the property, which a
+// view index must name; the combined camera's own property answers when neither has it.
+result viewmulti::camera_specific_valuetext(std::span<uint8_t> block, bool all) {
+  const wire_block wire(block);
+  if (block.size() < k_valueTextLeast) return ZYRAERR_INVALIDPARAM;
+  const uint32_t id = wire.get<uint32_t>(k_valueTextId);
+  const auto* value = wire.get<const double*>(k_valueTextValue);
+  auto* text = wire.get<char*>(k_valueTextBuffer);
+  const int32_t textSize = wire.get<int32_t>(k_valueTextSize);
+  if (value == nullptr || text == nullptr || textSize <= 0) return ZYRAERR_INVALIDPARAM;
+  double asked = 0;
+  std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
+  const std::span<char> into(text, static_cast<size_t>(textSize));
+  const int32_t view = view_index_of(id);
+  for (int32_t index = 0; index < k_viewCount; ++index) {
+    result error = ZYRA_OK;
+    const zyra_property* own = subview(index).find_property(error, id, 0, all, 0);
+    if (own == nullptr) continue;
+    if (view != 0 && view != index + 1) return ZYRAERR_INVALIDVIEW;
+    return own->get_valuetext(asked, into);
+  }
+  result error = ZYRA_OK;
+  const zyra_property* combined = find_property(error, id, 0, all, 0);
+  return combined != nullptr ? combined->get_valuetext(asked, into) : error;
 }
 
 result viewmulti::access_extparam(std::span<uint8_t> block, int32_t request) {
@@ -98,9 +135,10 @@ result viewmulti::access_extparam(std::span<uint8_t> block, int32_t request) {
   return ZYRAERR_INVALIDVIEW;
 }
 
-viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all) {
+viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all, bool cameraSpecific) {
   const int32_t view = view_index_of(id);
   if (view < 1 || view > k_viewCount) return nullptr;
+  if (cameraSpecific && is_camera_specific(id)) return &subview(view - 1);
   result error = ZYRA_OK;
   const zyra_property* property = find_property(error, id & ~prop_id_bits::view, option, all, 0);
   if (property == nullptr || !is_per_camera(*property)) return nullptr;
@@ -110,7 +148,7 @@ viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all) {
 result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
   const uint32_t proper = id & ~prop_id_bits::view;
   if (view_index_of(id) != 0) {
-    viewbase* camera = addressed_camera(id, option, all);
+    viewbase* camera = addressed_camera(id, option, all, true);
     if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
     return camera->prop_getvalue(proper, value, option, all);
   }
@@ -150,19 +188,25 @@ result viewmulti::route_write(uint32_t id, double value, int32_t option, bool al
   }
   zyra_property* property = find_property(error, id, option, all, 0);
   if (property == nullptr) return error;
+  const auto toEach = [&](viewbase& view) { return view.prop_setvalue(id, value, option, all); };
   if (is_combined_owned(*property)) {
-    if (id == prop_id::exposure_time)
-      ZYRA_TRY(first_failure([&](viewbase& view) { return view.prop_setvalue(id, value, option, all); }));
+    if (id == prop_id::exposure_time) ZYRA_TRY(last_to_first_until_refused(toEach));
     return viewbase::prop_setvalue(id, value, option, all);
   }
-  ZYRA_TRY(last_to_first([&](viewbase& view) { return view.prop_setvalue(id, value, option, all); }));
+  // The 1394 pair's camera-specific property is written to the camera that has it.
+  const bool specific = is_camera_specific(id);
+  ZYRA_TRY(last_to_first([&](viewbase& view) {
+    const result one = toEach(view);
+    return specific && one.code() == ZYRAERR_INVALIDPROPERTY ? result{ZYRA_OK} : one;
+  }));
   raise_changes_after_write(*property);
   ZYRA_TRY(update_properties());
   const result set = set_propertyvalue(property, element, value);
   const flags<prop_attr> attr = property->get_attribute();
   if (set.succeeded() && attr.has(prop_attr::writable) && !attr.has(prop_attr::has_views) &&
-      !property->get_attribute2().has(prop_attr2::locked))
+      !property->get_attribute2().has(k_noCommittedCopy))
     property->set_aux_value(value);
+  if (mode() == combine_mode::private_frames_rows) select_view_by_readout();
   return set;
 }
 
@@ -178,7 +222,7 @@ void viewmulti::raise_changes_after_write(const zyra_property& property) {
 result viewmulti::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
   const result set = prop_setvalue(id, value, option, all);
   double present = value;
-  if (prop_getvalue(id, present, 0, all).succeeded()) value = present;
+  if (prop_getvalue(id, present, option, all).succeeded()) value = present;
   return set;
 }
 
@@ -200,7 +244,9 @@ result viewmulti::read_propertyvalue(zyra_property* property, uint32_t id) {
     answer = entry.subview->read_propertyvalue(own, proper);
     any = any || answer.succeeded();
   }
-  (void)property;
+  result error = ZYRA_OK;
+  zyra_property* combined = property != nullptr ? property : find_property(error, proper, 0, true, 0);
+  if (combined != nullptr) refresh_property(*combined);
   return any ? result{ZYRA_OK} : answer;
 }
 

@@ -2,6 +2,8 @@
 // settings it received, and the code with which it refuses a setting.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,6 +47,11 @@ class fake_camera : public test_view {
   bool supports_softwaretrigger() override { return m_levelTrigger; }
   bool query_subview_flag() override { return m_levelTrigger; }
   void set_syncexposure(bool on) override { m_syncExposureSet.push_back(on); }
+  int32_t get_coolerpropid() override { return m_coolerId; }
+  result get_readoutspeed_max(int32_t& speed) override {
+    speed = m_fastestReadout;
+    return m_readoutAnswer;
+  }
   // The 1394 cameras' own strings, which no view base knows.
   result get_devicestring(int32_t id, char* buffer, int32_t size) override {
     if (id < 0x04001101 || id > 0x04001105) return viewbase::get_devicestring(id, buffer, size);
@@ -59,6 +66,9 @@ class fake_camera : public test_view {
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
   std::vector<bool> m_syncExposureSet;
+  int32_t m_coolerId = 0;
+  int32_t m_fastestReadout = 1;
+  result m_readoutAnswer = ZYRA_OK;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
 };
@@ -81,5 +91,17 @@ struct camera_pair {
 inline std::unique_ptr<viewmulti> combine(camera_pair& pair, int32_t kind = 2) {
   return std::make_unique<viewmulti>(std::move(pair.firstOwned), std::move(pair.secondOwned), kind);
 }
+
+// The pair opened as a driver opens its cameras, and the combined camera opened over them.
+inline std::unique_ptr<viewmulti> open_pair(camera_pair& pair) {
+  for (fake_camera* camera : {pair.first, pair.second}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+  std::unique_ptr<viewmulti> view = combine(pair);
+  EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  return view;
+}
+
+// View indexes in a property id.
+inline constexpr uint32_t k_view1 = 1u << prop_id_bits::view_shift;
+inline constexpr uint32_t k_view2 = 2u << prop_id_bits::view_shift;
 
 }  // namespace zyra::testing

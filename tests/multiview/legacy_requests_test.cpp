@@ -86,5 +86,74 @@ TEST(legacy_requests, device_strings_of_the_1394_pair_come_from_the_first_camera
   }
 }
 
+// The pair can do what both cameras can; a property id is the pair's when the cameras that name
+// one agree; the readout speed is the faster camera's unless neither can tell.
+TEST(legacy_requests, spread_requests_answer_for_both_cameras) {
+  for (const bool both : {false, true}) {
+    camera_pair pair({}, {});
+    pair.first->m_syncExposure = pair.first->m_levelTrigger = true;
+    pair.second->m_syncExposure = pair.second->m_levelTrigger = both;
+    std::unique_ptr<viewmulti> view = combine(pair);
+    EXPECT_EQ(view->supports_syncexposure(), both);
+    EXPECT_EQ(view->supports_softwaretrigger(), both);
+    EXPECT_EQ(view->query_subview_flag(), both);
+    EXPECT_FALSE(view->needs_emulatedevent(0));
+  }
+  const struct {
+    int32_t first, second, pair;
+  } ids[] = {{0, 0, 0}, {0, 0x200310, 0x200310}, {0x200310, 0x200310, 0x200310}, {0x200310, 0x200320, 0}};
+  for (const auto& row : ids) {
+    camera_pair pair({}, {});
+    pair.first->m_coolerId = row.first;
+    pair.second->m_coolerId = row.second;
+    EXPECT_EQ(combine(pair)->get_coolerpropid(), row.pair);
+  }
+  camera_pair pair({}, {});
+  std::unique_ptr<viewmulti> view = combine(pair);
+  pair.first->m_fastestReadout = 2;
+  pair.second->m_fastestReadout = 3;
+  int32_t speed = 0;
+  EXPECT_EQ(view->get_readoutspeed_max(speed).code(), ZYRA_OK);
+  EXPECT_EQ(speed, 3);
+  pair.second->m_readoutAnswer = ZYRAERR_NOTSUPPORT;
+  EXPECT_EQ(view->get_readoutspeed_max(speed).code(), ZYRA_OK);
+  EXPECT_EQ(speed, 2);
+  pair.first->m_readoutAnswer = ZYRAERR_INVALIDPARAM;
+  EXPECT_EQ(view->get_readoutspeed_max(speed).code(), ZYRAERR_NOTSUPPORT);
+}
+
+// A display range that a camera refuses is not the pair's; an empty range is refused.
+TEST(legacy_requests, display_ranges_reach_both_cameras) {
+  camera_pair pair({}, {});
+  std::unique_ptr<viewmulti> view = combine(pair);
+  EXPECT_EQ(view->set_bitsinputrange(4095, 16).code(), ZYRA_OK);
+  EXPECT_EQ(pair.second->m_bitsInputHigh, 4095);
+  EXPECT_EQ(view->m_bitsInputLow, 16);
+  EXPECT_EQ(view->set_bitsoutputrange(10, 10).code(), ZYRAERR_INVALIDPARAM);
+}
+
+// The older trigger code of the two-stream pair is a trigger source on both cameras: 32 runs them
+// on the software trigger; while the pair runs on its internal trigger it answers code 1.
+TEST(legacy_requests, trigger_codes_of_the_two_stream_pair) {
+  camera_pair pair({}, {});
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->offer(prop_index::sensor_mode, {.min = 1, .max = 1, .value = 1});
+    camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .value = 1});
+    camera->offer(prop_index::trigger_mode, {.min = 1, .max = 6, .value = 1});
+    camera->offer(prop_index::trigger_active, {.min = 1, .max = 3, .value = 1}).set_default(1);
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  int32_t code = 0;
+  EXPECT_EQ(view->get_triggermode(code).code(), ZYRA_OK);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(view->set_triggermode(32).code(), ZYRA_OK);
+  EXPECT_EQ(pair.first->property(prop_index::trigger_source).get_value(), propvalue::trigger_source::software);
+  EXPECT_EQ(pair.second->property(prop_index::trigger_source).get_value(), propvalue::trigger_source::software);
+  EXPECT_EQ(view->set_triggermode(1).code(), ZYRA_OK);
+  EXPECT_EQ(pair.second->property(prop_index::trigger_source).get_value(), propvalue::trigger_source::internal);
+}
+
 }  // namespace
 }  // namespace zyra

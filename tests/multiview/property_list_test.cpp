@@ -12,13 +12,7 @@ namespace zyra {
 namespace {
 
 using testing::camera_pair;
-
-std::unique_ptr<viewmulti> open_pair(camera_pair& pair) {
-  for (testing::fake_camera* camera : {pair.first, pair.second}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
-  std::unique_ptr<viewmulti> view = testing::combine(pair);
-  EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
-  return view;
-}
+using testing::open_pair;
 
 TEST(property_list, number_of_view_reads_two_except_side_by_side) {
   const struct {

@@ -15,10 +15,9 @@ namespace zyra {
 namespace {
 
 using testing::camera_pair;
+using testing::k_view1;
+using testing::k_view2;
 using testing::offered_range;
-
-constexpr uint32_t k_view1 = 1u << prop_id_bits::view_shift;
-constexpr uint32_t k_view2 = 2u << prop_id_bits::view_shift;
 
 // Two open cameras with their exposure and image offset, and the combined camera over them, whose
 // copies of those properties carry a value for each camera.
