@@ -297,25 +297,6 @@ TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_
   });
 }
 
-// A frame-stamp request of the pair: frames `first` on, `wanted` of them, into `stamps`.
-int32_t request_frame_stamps(const sim::zyra_host& host, void* camera, int32_t first, std::span<int32_t> stamps) {
-  constexpr int32_t k_frameStamps = 0x20000;
-  struct stamp_range {
-    int32_t size = sizeof(stamp_range);
-    int32_t kind = k_frameStamps;
-    int32_t unread8 = 0;
-    int32_t first = 0;
-    int32_t wanted = 0;
-    int32_t copied = 0;
-    int32_t* array = nullptr;
-    int32_t unread[4] = {};
-  } range;
-  range.first = first;
-  range.wanted = static_cast<int32_t>(stamps.size());
-  range.array = stamps.data();
-  return request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range);
-}
-
 // Before the pair's first frame no stamp exists; after a snap the stamps name the cameras' common
 // frames, and a range that begins past the newest frame is out of range.
 TEST(combined_camera, answers_stamp_requests_before_the_first_frame_and_past_the_newest) {
@@ -327,16 +308,16 @@ TEST(combined_camera, answers_stamp_requests_before_the_first_frame_and_past_the
     constexpr int32_t k_frames = 2;
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
     std::array<int32_t, k_frames> stamps{};
-    failure +=
-        expect_answer("stamps before a frame", request_frame_stamps(host, camera, 0, stamps), ZYRAERR_NOTREADABLE);
+    failure += expect_answer("stamps before a frame", simulated::request_frame_stamps(host, camera, 0, stamps),
+                             ZYRAERR_NOTREADABLE);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
     simulated::transfer_info info;
     if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    failure += expect_answer("stamps of the snap", request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
+    failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
     if (stamps != std::array<int32_t, k_frames>{0, 1})
       failure += "the snap is stamped " + std::to_string(stamps[0]) + ", " + std::to_string(stamps[1]) + "; ";
-    failure += expect_answer("stamps past the newest", request_frame_stamps(host, camera, k_frames, stamps),
+    failure += expect_answer("stamps past the newest", simulated::request_frame_stamps(host, camera, k_frames, stamps),
                              ZYRAERR_OUTOFRANGE);
     failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
