@@ -27,7 +27,10 @@ constexpr int32_t k_traceCaptureError = 0x10005;
 constexpr int32_t k_traceTransferred = 0x10029;
 constexpr int32_t k_stoppedWaitMs = 100;
 constexpr int32_t k_directJob = 2;
-constexpr double k_longestPartnerWaitS = 1;
+// A camera waits for the other's frame at least this long, and two frame periods of at most a
+// second each beyond it: a copy on a loaded machine takes far longer than the frame.
+constexpr double k_partnerWaitBaseS = 1;
+constexpr double k_longestFramePeriodS = 1;
 constexpr int32_t k_numberWrapWide = 0x8000;
 constexpr int32_t k_numberWrapNarrow = 0x80;
 constexpr int32_t k_numberWrapShared = 0xFFFF;
@@ -135,10 +138,9 @@ void viewmulti::resolve_capture_lookups() {
     found.firstNumberWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
   found.assemblyWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
   for (size_t k = 0; k < m_views.size(); ++k) found.imageTopOffsets[k] = image_top_offset(*m_views[k].subview);
-  // Two frame periods let the other camera finish the frame before; without a period known, a second.
   const double period = get_frameperiod();
-  const double waitSeconds = period > 0 && period <= k_longestPartnerWaitS / 2 ? 2 * period : k_longestPartnerWaitS;
-  m_partnerWaitMs.store(static_cast<int32_t>(std::ceil(waitSeconds * 1000)) + 1);
+  const double waitSeconds = k_partnerWaitBaseS + 2 * (period > 0 ? std::min(period, k_longestFramePeriodS) : 0);
+  m_partnerWaitMs.store(static_cast<int32_t>(std::ceil(waitSeconds * 1000)));
 }
 
 void viewmulti::on_subview_event(viewbase* source, uint32_t event_word, double value) {
