@@ -1,5 +1,6 @@
 // What the combined camera answers for both cameras' captures together: one correction applies to
-// both images, so it holds only when both cameras would apply the same.
+// both images, so it holds only when both cameras would apply the same; a back-focus calibration
+// that fails to start leaves the pair as it was.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +8,8 @@
 
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/property.h"
 
 namespace zyra {
 namespace {
@@ -55,6 +58,85 @@ const frameproc_case k_frameprocs[] = {
 
 INSTANTIATE_TEST_SUITE_P(capture, pair_frameproc, ::testing::ValuesIn(k_frameprocs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A back-focus calibration runs camera 2 alone on its internal trigger. No stop follows a start
+// that fails, so the trigger source, both cameras and the newest frame come back at once.
+struct failed_backfocus_case {
+  const char* name;
+  result triggerWrite;  // camera 2's answer to the trigger source write
+  result secondStart;   // and to the start
+};
+
+// A pair whose cameras offer TRIGGER SOURCE and CAPTURE MODE, opened on EXTERNAL and set to a
+// back-focus calibration.
+struct backfocus_pair {
+  camera_pair pair{{}, {}};
+  std::unique_ptr<viewmulti> view;
+
+  backfocus_pair() {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .step = 1, .value = 2});
+      camera->offer(prop_index::capture_mode, {.min = 1, .max = 5, .step = 1, .value = 5});
+      EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    }
+    view = combine(pair);
+    for (uint32_t index : {prop_index::trigger_source, prop_index::capture_mode}) {
+      zyra_property& own = *view->m_properties.host(index);
+      own.set_attribute(prop_attr::readable | prop_attr::writable);
+      own.set_range(1, 5, 1);
+    }
+    EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    EXPECT_EQ(view->prop_setvalue(prop_id::trigger_source, propvalue::trigger_source::external, 0, true).code(),
+              ZYRA_OK);
+    EXPECT_EQ(
+        view->prop_setvalue(prop_id::capture_mode, propvalue::capture_mode::back_focus_calibration, 0, true).code(),
+        ZYRA_OK);
+  }
+};
+
+class failed_backfocus : public ::testing::TestWithParam<failed_backfocus_case> {};
+
+TEST_P(failed_backfocus, leaves_the_pair_as_it_was) {
+  const failed_backfocus_case& each = GetParam();
+  backfocus_pair opened;
+  camera_pair& pair = opened.pair;
+  viewmulti* view = opened.view.get();
+  pair.second->m_setterAnswer = each.triggerWrite;
+  pair.second->m_startRefusal = each.secondStart;
+
+  EXPECT_TRUE(view->start_capture(1).failed());
+  EXPECT_FALSE(view->captures_alone());
+  EXPECT_EQ(view->active_subview_index(), -1);
+  double source = 0;
+  EXPECT_EQ(view->prop_getvalue(prop_id::trigger_source, source, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(source, propvalue::trigger_source::external);
+  EXPECT_EQ(pair.first->property(prop_index::trigger_source).get_value(), propvalue::trigger_source::external);
+  pair.second->m_setterAnswer = ZYRA_OK;
+  pair.second->m_startRefusal = ZYRA_OK;
+  view->m_properties.host(prop_index::capture_mode)->set_value(propvalue::capture_mode::normal_data);
+  EXPECT_EQ(view->start_capture(1).code(), ZYRA_OK);
+  EXPECT_EQ(view->active_subview_index(), -1);
+}
+
+const failed_backfocus_case k_failedBackfocus[] = {
+    {"the_trigger_write_is_refused", ZYRAERR_NOTSUPPORT, ZYRA_OK},
+    {"camera_2_does_not_start", ZYRA_OK, ZYRAERR_NOTREADY},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, failed_backfocus, ::testing::ValuesIn(k_failedBackfocus),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stop of a back-focus calibration selects the active camera from ACTIVE VIEW INDEX as the host
+// holds it then, not as it was when the capture started.
+TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
+  backfocus_pair opened;
+  ASSERT_EQ(opened.view->start_capture(1).code(), ZYRA_OK);
+  EXPECT_EQ(opened.view->active_subview_index(), 1);
+  opened.view->m_properties.host(prop_index::active_view_index)->set_value(1);
+  EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(opened.view->active_subview_index(), 0);
+  EXPECT_FALSE(opened.view->captures_alone());
+}
 
 }  // namespace
 }  // namespace zyra
