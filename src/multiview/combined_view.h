@@ -316,6 +316,7 @@ class viewmulti : public viewbase {
   bool assemble_nextframe();
   bool find_common_number();
   bool queue_directframe();
+  static int32_t ready_before_first(const viewbase& camera);
   static int32_t image_top_offset(viewbase& view);
   void fill_record_stamps(host_framerecord& record, int32_t camera);
 

@@ -533,6 +533,10 @@ void viewmulti::on_directframe_job() {
   if (stop) request_stop();
 }
 
+// A camera's ready count before its first frame: a camera that counts its transfers starts from
+// "none" (-1), one whose transfers take the count of its exposures from 0.
+int32_t viewmulti::ready_before_first(const viewbase& camera) { return camera.m_exposureEndWithFrame ? -1 : 0; }
+
 // Counts the frames that both cameras have put into host frames since the last count and wakes
 // the publication; true when it counted any. The worker's signals collapse, so one call counts
 // every frame that became ready, not one.
@@ -545,7 +549,8 @@ bool viewmulti::queue_directframe() {
     const int32_t last = entry.counters.queued_slot;
     if (s == last) return false;
     entry.counters.queued_slot = s;
-    frames = last < 0 ? 1 : static_cast<int32_t>(ring_position(s - last, ring));
+    const int32_t from = last >= 0 ? last : ring_position(ready_before_first(*entry.subview) - 1, ring);
+    frames = static_cast<int32_t>(ring_position(s - from, ring));
   } else {
     int32_t ready = m_views[0].counters.ready_count;
     if (ready < 0) return false;
@@ -557,7 +562,7 @@ bool viewmulti::queue_directframe() {
       if (own <= m_lastNumber) return false;
       ready = std::min(ready, own);  // a frame counts once both cameras have it
     }
-    frames = m_lastNumber < 0 ? 1 : ready - m_lastNumber;
+    frames = ready - (m_lastNumber >= 0 ? m_lastNumber : ready_before_first(subview(0)));
     m_lastNumber = ready;
   }
   for (int32_t i = 0; i < frames; ++i) {

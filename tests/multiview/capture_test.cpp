@@ -3,9 +3,14 @@
 // that fails to start leaves the pair as it was.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "../viewcore/test_grab.h"
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
@@ -136,6 +141,45 @@ TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
   EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
   EXPECT_EQ(opened.view->active_subview_index(), 0);
   EXPECT_FALSE(opened.view->captures_alone());
+}
+
+// An owner that counts the frames it hears of; the worker reports from its own thread.
+class frame_count_owner : public test::counting_owner {
+ public:
+  std::atomic<int32_t> ready{0};
+
+  void on_frame_ready() override { ++ready; }
+};
+
+// The pair that captures straight into the host's frames publishes each frame that both cameras
+// made ready, however many became ready before its worker ran.
+TEST(capture, direct_capture_publishes_every_frame_both_cameras_made_ready) {
+  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = true;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  frame_count_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t, 64> memory{};
+  std::array<uint8_t*, 4> frames{};
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = memory.data() + 16 * i;
+  ASSERT_EQ(view->attach_buffers(frames.data(), static_cast<int32_t>(frames.size()), 0).code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+
+  constexpr int32_t k_frames = 6;
+  for (int32_t frame = 0; frame < k_frames; ++frame)
+    for (testing::fake_camera* camera : {pair.first, pair.second})
+      for (view_event code : {view_event::exposure_end, view_event::frame_transferred, view_event::frame_counter})
+        camera->m_owner->on_view_event(make_view_event(code), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (owner.ready.load() < k_frames && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more comes
+  EXPECT_EQ(owner.ready.load(), k_frames);
+  EXPECT_EQ(owner.framesTransferred.load(), k_frames);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class fake_camera : public test_view {
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
   result start_capture(int32_t) override { return m_startRefusal; }
+  bool can_capturedirect(bool) override { return m_direct; }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
     params = *m_frameproc;
@@ -64,6 +65,7 @@ class fake_camera : public test_view {
   std::string m_idText;
   result m_refusal = ZYRA_OK;
   result m_startRefusal = ZYRA_OK;
+  bool m_direct = false;                        // captures straight into the host's frames
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../viewcore/test_grab.h"
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
@@ -17,35 +18,13 @@ using testing::camera_pair;
 using testing::combine;
 
 // An owner that notes the frames released to it and answers nothing else.
-class release_log : public callback_fromview {
+class release_log : public test::counting_owner {
  public:
   std::vector<std::pair<uint8_t*, int32_t>> released;
   int32_t completes = 0;
-  int32_t stops = 0;
 
-  void on_view_event(uint32_t, double) override {}
-  uint8_t* get_dest_frame(int32_t) override { return nullptr; }
-  void discard_dest_frame(uint8_t*) override {}
-  uint8_t* get_dest_frame_for(viewbase*, int32_t, uint8_t**) override { return nullptr; }
-  bool lock_dest_frame(viewbase*, uint8_t*) override { return false; }
   void release_dest_frame(uint8_t* frame, int32_t index) override { released.emplace_back(frame, index); }
-  uint8_t* stamp_frames(int32_t&) override { return nullptr; }
-  void lock_frames() override {}
-  void unlock_frames() override {}
   void on_capture_complete() override { ++completes; }
-  int32_t get_dest_frame_count() override { return 0; }
-  bool get_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
-  bool find_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
-  void set_wait_error(result) override {}
-  void on_frame_transferred() override {}
-  void on_frame_ready() override {}
-  void on_capture_end() override {}
-  void on_frames_published() override {}
-  void on_frame_lost() override {}
-  result request_capture_stop() override {
-    ++stops;
-    return ZYRA_OK;
-  }
 };
 
 struct opened_pair {
@@ -103,11 +82,11 @@ TEST_P(snap_end_of_pair, reaches_the_owner_once) {
   opened.first().on_capture_complete();
   EXPECT_EQ(opened.first().request_capture_stop().code(), ZYRA_OK);
   EXPECT_EQ(opened.owner.completes, each.endsAtFirst);
-  EXPECT_EQ(opened.owner.stops, each.endsAtFirst);
+  EXPECT_EQ(opened.owner.stopRequests.load(), each.endsAtFirst);
   opened.second().on_capture_complete();
   opened.second().request_capture_stop().ignore();
   EXPECT_EQ(opened.owner.completes, each.endsAtSecond);
-  EXPECT_EQ(opened.owner.stops, each.endsAtSecond);
+  EXPECT_EQ(opened.owner.stopRequests.load(), each.endsAtSecond);
 }
 
 const snap_end_case k_snapEnds[] = {
