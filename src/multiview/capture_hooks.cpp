@@ -11,8 +11,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_noFrame = static_cast<int32_t>(0x90000002u);
-constexpr int32_t k_stopAcquisition = 0;
-constexpr int32_t k_acquireNow = 2;
 constexpr std::string_view k_headerModels = "Z50117-22*";
 
 }  // namespace

@@ -20,7 +20,6 @@ constexpr int32_t k_stopPollMs = 50;
 // A software trigger of a camera that follows the other, and of the camera that leads.
 constexpr int32_t k_triggerFollower = 4;
 constexpr int32_t k_triggerLeader = 3;
-constexpr int32_t k_acquireNow = 2;
 
 void sleep_ms(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -57,6 +57,9 @@ class viewmulti : public viewbase {
  public:
   static constexpr int32_t k_viewCount = 2;
   static constexpr int32_t k_minimumApiLevel = 310;
+  // Acquisition commands of the cameras' grabbers: hold the acquisition, and let it run now.
+  static constexpr int32_t k_stopAcquisition = 0;
+  static constexpr int32_t k_acquireNow = 2;
 
   // Takes both views; the first becomes sub-view 1, the second sub-view 2.
   viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> second, int32_t kind);

@@ -36,7 +36,6 @@ constexpr int32_t k_numberWrapNarrow = 0x80;
 constexpr int32_t k_numberWrapShared = 0xFFFF;
 constexpr int32_t k_narrowBits = 8;
 constexpr std::string_view k_pair1394 = "Z50116-10B*";
-constexpr std::string_view k_sharedModel = "Z50117-22CU";
 
 // The later of two stamps: the low word (seconds) first, then the high word (microseconds).
 bool is_later(int64_t stamp, int64_t than) {
@@ -130,13 +129,15 @@ void viewmulti::resolve_capture_lookups() {
   capture_lookups& found = m_captureLookups;
   found.directFrames = can_capturedirect(false) && !m_directFrames.empty();
   found.activeSoftwareTrigger = m_activeView != nullptr && m_activeView->is_triggersource_software();
+  // The shared-frames pair is the one model whose numbers run to 0xFFFF.
+  const int32_t sharedWrap = mode() == combine_mode::shared_frames ? k_numberWrapShared : k_numberWrapNarrow;
   if (match_model_pattern(m_model.data(), k_pair1394))
     found.firstNumberWrap = readable_int(m_properties, prop_index::bit_per_channel).value_or(0) > k_narrowBits
                                 ? k_numberWrapWide
                                 : k_numberWrapNarrow;
   else
-    found.firstNumberWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
-  found.assemblyWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
+    found.firstNumberWrap = sharedWrap;
+  found.assemblyWrap = sharedWrap;
   for (size_t k = 0; k < m_views.size(); ++k) found.imageTopOffsets[k] = image_top_offset(*m_views[k].subview);
   const double period = get_frameperiod();
   const double waitSeconds = k_partnerWaitBaseS + 2 * (period > 0 ? std::min(period, k_longestFramePeriodS) : 0);
