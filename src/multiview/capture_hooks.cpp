@@ -42,14 +42,6 @@ void viewmulti::reset_entries(entry_reset reset) {
                          .trigger_fired = 0};
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
-      // A camera that got a frame further than the other in the last capture would otherwise make
-      // the first combined frame of this one before its own first copy is done. A late report of
-      // the last capture counts under the same mutex, before or after the reset, never between.
-      {
-        sync_lock counting(m_readyMutex);
-        entry.adapter->m_readyCount = 0;
-        entry.adapter->m_readyTaken = 0;
-      }
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {
@@ -60,6 +52,17 @@ void viewmulti::reset_entries(entry_reset reset) {
       c.lost_frames = 0;
       c.number_base = 0;
     }
+  }
+}
+
+// A camera that got a frame further than the other in the last capture would otherwise make the
+// first combined frame of this one before its own first copy is done. A late report of the last
+// capture counts under the same mutex, before or after the reset, never between.
+void viewmulti::reset_ready_counts() {
+  sync_lock counting(m_readyMutex);
+  for (subview_entry& entry : m_views) {
+    entry.adapter->m_readyCount = 0;
+    entry.adapter->m_readyTaken = 0;
   }
 }
 

@@ -211,6 +211,7 @@ result viewmulti::start_capture(int32_t frames) {
       return alone;
     }
   }
+  reset_ready_counts();
   {
     // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);

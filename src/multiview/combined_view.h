@@ -307,6 +307,7 @@ class viewmulti : public viewbase {
   sync_context sync_context_for(int32_t index);
   // What the frame path needs of properties and the model, resolved as a capture starts.
   void resolve_capture_lookups();
+  void reset_ready_counts();
   void merge_bundle(int32_t frame, std::optional<int64_t> host_index);
   void publish_newest(int32_t newest, int32_t count);
   void merge_entry(int64_t entry, int64_t host_index, int64_t own_ring = 0);
