@@ -375,6 +375,7 @@ class viewmulti : public viewbase {
   // What the frame path reads per event or frame, resolved as each capture starts.
   struct capture_lookups {
     bool directFrames = false;                           // the pair captures straight into kept host frames
+    bool headerMarks = false;                            // its frames carry a header marker
     bool activeSoftwareTrigger = false;                  // the active camera waits for software triggers
     int32_t firstNumberWrap = 0x80;                      // the wrap that a first exposure number sets
     int32_t assemblyWrap = 0x80;                         // the wrap the assembly takes when no exposure set one

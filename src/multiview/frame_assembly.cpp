@@ -128,6 +128,7 @@ sync_context viewmulti::sync_context_for(int32_t index) {
 void viewmulti::resolve_capture_lookups() {
   capture_lookups& found = m_captureLookups;
   found.directFrames = can_capturedirect(false) && !m_directFrames.empty();
+  found.headerMarks = has_directcapture_header(false);
   found.activeSoftwareTrigger = m_activeView != nullptr && m_activeView->is_triggersource_software();
   // The shared-frames pair is the one model whose numbers run to 0xFFFF.
   const int32_t sharedWrap = mode() == combine_mode::shared_frames ? k_numberWrapShared : k_numberWrapNarrow;
@@ -285,7 +286,7 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
 }
 
 void viewmulti::mark_header() {
-  if (m_frameBuffers == nullptr || !has_directcapture_header(false) || m_frameBuffers->frame_count() < 1) return;
+  if (m_frameBuffers == nullptr || !m_captureLookups.headerMarks || m_frameBuffers->frame_count() < 1) return;
   m_frameBuffers->put_marker(static_cast<int32_t>(ring_position(m_latestFrame.load(), m_frameBuffers->frame_count())));
 }
 
