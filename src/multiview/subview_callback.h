@@ -43,7 +43,8 @@ class callback_fromview_viewmulti : public callback_fromview {
   void on_frame_lost() override;
   result request_capture_stop() override;
 
-  // The frame this camera released last and its index; -1 before the first of a capture.
+  // The frame this camera released last and its index; the index is 0 at creation and -1 from each
+  // capture start (but with shared frames, whose releases are not paired).
   std::atomic<uint8_t*> m_releasedFrame{nullptr};
   std::atomic<int32_t> m_releasedIndex{0};
   // This camera's frame-ready reports, and how many of them made combined frames.

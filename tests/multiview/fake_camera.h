@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class fake_camera : public test_view {
     return m_refusal;
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
+  result start_capture(int32_t) override { return m_startRefusal; }
+  bool can_capturedirect(bool) override { return m_direct; }
+  result get_frameproc_params(int32_t, frameproc_params& params) override {
+    if (!m_frameproc) return ZYRAERR_NONE;
+    params = *m_frameproc;
+    return ZYRA_OK;
+  }
   bool supports_syncexposure() override { return m_syncExposure; }
   bool supports_softwaretrigger() override { return m_levelTrigger; }
   bool query_subview_flag() override { return m_levelTrigger; }
@@ -63,6 +71,9 @@ class fake_camera : public test_view {
   std::string m_versionText;
   std::string m_idText;
   result m_refusal = ZYRA_OK;
+  result m_startRefusal = ZYRA_OK;
+  bool m_direct = false;                        // captures straight into the host's frames
+  std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
   std::vector<bool> m_syncExposureSet;

@@ -1,0 +1,186 @@
+// What the combined camera answers for both cameras' captures together: one correction applies to
+// both images, so it holds only when both cameras would apply the same; a back-focus calibration
+// that fails to start leaves the pair as it was.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "../viewcore/test_grab.h"
+#include "fake_camera.h"
+#include "multiview/combined_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/property.h"
+
+namespace zyra {
+namespace {
+
+using testing::camera_pair;
+using testing::combine;
+
+constexpr frameproc_params k_smoothing{.kernel_size = 3, .kernel = {1, 2, 1, 2, 4, 2, 1, 2, 1}, .offset = 0, .gain = 1};
+
+frameproc_params with(frameproc_params params, void (*change)(frameproc_params&)) {
+  change(params);
+  return params;
+}
+
+struct frameproc_case {
+  const char* name;
+  std::optional<frameproc_params> first;
+  std::optional<frameproc_params> second;
+  int32_t answer;
+};
+
+class pair_frameproc : public ::testing::TestWithParam<frameproc_case> {};
+
+TEST_P(pair_frameproc, holds_only_when_both_cameras_agree) {
+  const frameproc_case& each = GetParam();
+  camera_pair pair{{}, {}};
+  pair.first->m_frameproc = each.first;
+  pair.second->m_frameproc = each.second;
+  std::unique_ptr<viewmulti> view = combine(pair);
+  frameproc_params params{};
+  EXPECT_EQ(view->get_frameproc_params(0, params).code(), each.answer);
+  if (each.answer == ZYRA_OK) {
+    EXPECT_EQ(params.kernel, k_smoothing.kernel);
+  }
+}
+
+const frameproc_case k_frameprocs[] = {
+    {"the_same_on_both", k_smoothing, k_smoothing, ZYRA_OK},
+    {"other_weights", k_smoothing, with(k_smoothing, [](frameproc_params& p) { p.kernel[4] = 8; }), ZYRAERR_NONE},
+    {"another_kernel_size", k_smoothing, with(k_smoothing, [](frameproc_params& p) { p.kernel_size = 1; }),
+     ZYRAERR_NONE},
+    {"another_gain", k_smoothing, with(k_smoothing, [](frameproc_params& p) { p.gain = 2; }), ZYRAERR_NONE},
+    {"the_second_has_none", k_smoothing, std::nullopt, ZYRAERR_NONE},
+    {"the_first_has_none", std::nullopt, k_smoothing, ZYRAERR_NONE},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, pair_frameproc, ::testing::ValuesIn(k_frameprocs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A back-focus calibration runs camera 2 alone on its internal trigger. No stop follows a start
+// that fails, so the trigger source, both cameras and the newest frame come back at once.
+struct failed_backfocus_case {
+  const char* name;
+  result triggerWrite;  // camera 2's answer to the trigger source write
+  result secondStart;   // and to the start
+};
+
+// A pair whose cameras offer TRIGGER SOURCE and CAPTURE MODE, opened on EXTERNAL and set to a
+// back-focus calibration.
+struct backfocus_pair {
+  camera_pair pair{{}, {}};
+  std::unique_ptr<viewmulti> view;
+
+  backfocus_pair() {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .step = 1, .value = 2});
+      camera->offer(prop_index::capture_mode, {.min = 1, .max = 5, .step = 1, .value = 5});
+      EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    }
+    view = combine(pair);
+    for (uint32_t index : {prop_index::trigger_source, prop_index::capture_mode}) {
+      zyra_property& own = *view->m_properties.host(index);
+      own.set_attribute(prop_attr::readable | prop_attr::writable);
+      own.set_range(1, 5, 1);
+    }
+    EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    EXPECT_EQ(view->prop_setvalue(prop_id::trigger_source, propvalue::trigger_source::external, 0, true).code(),
+              ZYRA_OK);
+    EXPECT_EQ(
+        view->prop_setvalue(prop_id::capture_mode, propvalue::capture_mode::back_focus_calibration, 0, true).code(),
+        ZYRA_OK);
+  }
+};
+
+class failed_backfocus : public ::testing::TestWithParam<failed_backfocus_case> {};
+
+TEST_P(failed_backfocus, leaves_the_pair_as_it_was) {
+  const failed_backfocus_case& each = GetParam();
+  backfocus_pair opened;
+  camera_pair& pair = opened.pair;
+  viewmulti* view = opened.view.get();
+  pair.second->m_setterAnswer = each.triggerWrite;
+  pair.second->m_startRefusal = each.secondStart;
+
+  EXPECT_TRUE(view->start_capture(1).failed());
+  EXPECT_FALSE(view->captures_alone());
+  EXPECT_EQ(view->active_subview_index(), -1);
+  double source = 0;
+  EXPECT_EQ(view->prop_getvalue(prop_id::trigger_source, source, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(source, propvalue::trigger_source::external);
+  EXPECT_EQ(pair.first->property(prop_index::trigger_source).get_value(), propvalue::trigger_source::external);
+  pair.second->m_setterAnswer = ZYRA_OK;
+  pair.second->m_startRefusal = ZYRA_OK;
+  view->m_properties.host(prop_index::capture_mode)->set_value(propvalue::capture_mode::normal_data);
+  EXPECT_EQ(view->start_capture(1).code(), ZYRA_OK);
+  EXPECT_EQ(view->active_subview_index(), -1);
+}
+
+const failed_backfocus_case k_failedBackfocus[] = {
+    {"the_trigger_write_is_refused", ZYRAERR_NOTSUPPORT, ZYRA_OK},
+    {"camera_2_does_not_start", ZYRA_OK, ZYRAERR_NOTREADY},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, failed_backfocus, ::testing::ValuesIn(k_failedBackfocus),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stop of a back-focus calibration selects the active camera from ACTIVE VIEW INDEX as the host
+// holds it then, not as it was when the capture started.
+TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
+  backfocus_pair opened;
+  ASSERT_EQ(opened.view->start_capture(1).code(), ZYRA_OK);
+  EXPECT_EQ(opened.view->active_subview_index(), 1);
+  opened.view->m_properties.host(prop_index::active_view_index)->set_value(1);
+  EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(opened.view->active_subview_index(), 0);
+  EXPECT_FALSE(opened.view->captures_alone());
+}
+
+// An owner that counts the frames it hears of; the worker reports from its own thread.
+class frame_count_owner : public test::counting_owner {
+ public:
+  std::atomic<int32_t> ready{0};
+
+  void on_frame_ready() override { ++ready; }
+};
+
+// The pair that captures straight into the host's frames publishes each frame that both cameras
+// made ready, however many became ready before its worker ran.
+TEST(capture, direct_capture_publishes_every_frame_both_cameras_made_ready) {
+  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = true;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  frame_count_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t, 64> memory{};
+  std::array<uint8_t*, 4> frames{};
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = memory.data() + 16 * i;
+  ASSERT_EQ(view->attach_buffers(frames.data(), static_cast<int32_t>(frames.size()), 0).code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+
+  constexpr int32_t k_frames = 6;
+  for (int32_t frame = 0; frame < k_frames; ++frame)
+    for (testing::fake_camera* camera : {pair.first, pair.second})
+      for (view_event code : {view_event::exposure_end, view_event::frame_transferred, view_event::frame_counter})
+        camera->m_owner->on_view_event(make_view_event(code), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (owner.ready.load() < k_frames && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more comes
+  EXPECT_EQ(owner.ready.load(), k_frames);
+  EXPECT_EQ(owner.framesTransferred.load(), k_frames);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+}  // namespace
+}  // namespace zyra
