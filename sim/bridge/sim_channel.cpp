@@ -330,7 +330,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
       text = "Simulated grabber";
       break;
     case GRABSTR_CAMERAID:
-      text = "S/N 000001";
+      text = m_camera.cameraId.empty() ? std::string_view("S/N 000001") : std::string_view(m_camera.cameraId);
       break;
     case GRABSTR_VENDOR:
       text = m_camera.model->vendor;
