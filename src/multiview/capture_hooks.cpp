@@ -45,9 +45,13 @@ void viewmulti::reset_entries(entry_reset reset) {
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
       // A camera that got a frame further than the other in the last capture would otherwise make
-      // the first combined frame of this one before its own first copy is done.
-      entry.adapter->m_readyCount = 0;
-      entry.adapter->m_readyTaken = 0;
+      // the first combined frame of this one before its own first copy is done. A late report of
+      // the last capture counts under the same mutex, before or after the reset, never between.
+      {
+        sync_lock counting(m_readyMutex);
+        entry.adapter->m_readyCount = 0;
+        entry.adapter->m_readyTaken = 0;
+      }
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {
@@ -172,6 +176,7 @@ result viewmulti::set_latestframe(viewbase* source, int32_t index, const uint8_t
 
 int32_t viewmulti::get_latestframe(bool locked) {
   if (m_activeView != nullptr) return m_activeView->get_latestframe(locked);
+  if (captures_alone()) return -1;  // the active camera alone keeps the frames
   return viewbase::get_latestframe(locked);
 }
 
@@ -185,7 +190,10 @@ void viewmulti::reset_latestframe() {
 result viewmulti::start_capture_hook(int32_t frames) {
   // The stop may run on a camera's copy thread while the host's requests update the properties.
   m_stopReadoutWaitMs.store(readout_wait_ms());
-  const bool internal = trigger_is(propvalue::trigger_source::internal);
+  // A volatile trigger source is read afresh; one that cannot be read counts as internal.
+  double source = propvalue::trigger_source::internal;
+  const bool internal = prop_getvalue(prop_id::trigger_source, source, 0, true).failed() ||
+                        static_cast<int32_t>(source) == propvalue::trigger_source::internal;
   if (internal)
     for (size_t index = m_views.size(); index-- > 0;)
       m_views[index].subview->send_acquisitioncommand(k_stopAcquisition).ignore();  // the start tells

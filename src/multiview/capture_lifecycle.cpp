@@ -24,6 +24,13 @@ constexpr int32_t k_acquireNow = 2;
 
 void sleep_ms(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool same_frameproc(const frameproc_params& one, const frameproc_params& other) {
+  if (one.kernel_size != other.kernel_size || one.offset != other.offset || one.gain != other.gain) return false;
+  const auto side = static_cast<size_t>(std::max(one.kernel_size, 0));
+  const std::ptrdiff_t weights = static_cast<std::ptrdiff_t>(std::min(side * side, one.kernel.size()));
+  return std::equal(one.kernel.begin(), one.kernel.begin() + weights, other.kernel.begin());
+}
+
 }  // namespace
 
 // ---- Open and close ----
@@ -107,16 +114,26 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
   int32_t perView = count;
   if (is_primarybuffer_mode()) {
     int32_t frameBytes = 0;
-    ZYRA_TRY(subview(0).get_bufferframebytes(frameBytes, true));
+    // A failure before the cameras are attached leaves no table behind.
+    if (const result sized = subview(0).get_bufferframebytes(frameBytes, true); sized.failed()) {
+      release_own_buffers();
+      return sized;
+    }
     m_requestedFrames = count;
     int32_t n = count == 1 ? 2 : count;
-    if (m_privateFrames->alloc(frameBytes, n * k_viewCount, 0, true) == 0) return ZYRAERR_NOMEMORY;
+    if (m_privateFrames->alloc(frameBytes, n * k_viewCount, 0, true) == 0) {
+      release_own_buffers();
+      return ZYRAERR_NOMEMORY;
+    }
     const std::span<uint8_t* const> slots = m_privateFrames->get_frames();
     m_privateSlots.assign(slots.begin(), slots.end());
     n = m_privateFrames->frame_count();
     m_framesPerView = n / k_viewCount;
     perView = m_framesPerView;
   } else if (can_capturedirect(false)) {
+    // With host frames each camera's frame reports carry its frame counter.
+    const frame_event_kind kind = frames != nullptr ? frame_event_kind::counter : frame_event_kind::plain;
+    for (subview_entry& entry : m_views) entry.subview->m_frameEventKind = kind;
     if (frames != nullptr) {
       m_directFrames.assign(frames, frames + count);
       m_directCount = count;
@@ -187,14 +204,19 @@ result viewmulti::start_capture(int32_t frames) {
   if (status == capture_status_busy) return ZYRAERR_BUSY;
   if (status != capture_status_ready) return ZYRAERR_NOTREADY;
   // A stop may come from a camera's copy thread while the host's requests update the properties:
-  // it goes by what the capture started with.
+  // it goes by the capture mode the capture started with.
   m_startedCaptureMode = readable_int(m_properties, prop_index::capture_mode);
-  m_startedActiveIndex = readable_int(m_properties, prop_index::active_view_index).value_or(0);
-  if (m_startedCaptureMode == propvalue::capture_mode::back_focus_calibration) ZYRA_TRY(start_second_camera_alone());
+  if (m_startedCaptureMode == propvalue::capture_mode::back_focus_calibration) {
+    if (const result alone = start_second_camera_alone(); alone.failed()) {
+      restore_pair_after_failed_start();
+      return alone;
+    }
+  }
   {
     // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);
     reset_entries(entry_reset::capture_start);
+    resolve_capture_lookups();
   }
   result answer = ZYRA_OK;
   if (m_activeView != nullptr) {
@@ -212,13 +234,19 @@ result viewmulti::start_capture(int32_t frames) {
     }
   }
   if (answer.succeeded()) return ZYRA_OK;
-  if (m_savedTriggerSource != 0) {
-    prop_setvalue(prop_id::trigger_source, m_savedTriggerSource, 0, true).ignore();  // the start's failure counts
-    m_savedTriggerSource = 0;
-    m_state.clear(view_state::latest_unavailable);
-    select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
-  }
+  restore_pair_after_failed_start();
   return answer;
+}
+
+// No stop follows a failed start: what a back-focus calibration changed goes back here, as the
+// stop would put it back. Without a saved trigger source nothing was changed.
+void viewmulti::restore_pair_after_failed_start() {
+  if (!captures_alone()) return;
+  if (m_savedTriggerSource != 0)
+    prop_setvalue(prop_id::trigger_source, m_savedTriggerSource, 0, true).ignore();  // the start's failure counts
+  m_savedTriggerSource = 0;
+  m_state.clear(view_state::latest_unavailable);
+  select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
 }
 
 // A back-focus calibration runs the second camera alone on its internal trigger.
@@ -245,7 +273,8 @@ result viewmulti::stop_capture() {
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
   --m_stopDepth;
   if (const std::optional<int32_t> mode = m_startedCaptureMode; mode && *mode != propvalue::capture_mode::normal_data) {
-    select_active_view(m_startedActiveIndex);
+    // ACTIVE VIEW INDEX as the host holds it now: it may have changed while the capture ran.
+    select_active_view(readable_int(m_properties, prop_index::active_view_index).value_or(0));
     m_latestFrame.store(-1);
   }
   m_state.clear(view_state::latest_unavailable);
@@ -382,8 +411,16 @@ result viewmulti::resume_acquisition(int32_t step) {
 bool viewmulti::is_frameproc_active(int32_t code) {
   return subview(0).is_frameproc_active(code) && subview(1).is_frameproc_active(code);
 }
+// One correction for both images, so both cameras must hold the same kernel, level, kind and weights.
 result viewmulti::get_frameproc_params(int32_t code, frameproc_params& params) {
-  return active_or_first().get_frameproc_params(code, params);
+  const result first = subview(0).get_frameproc_params(code, params);
+  if (first.code() == 0) return first;
+  for (size_t index = 1; index < m_views.size(); ++index) {
+    frameproc_params other{};
+    if (m_views[index].subview->get_frameproc_params(code, other).code() == 0 || !same_frameproc(params, other))
+      return ZYRAERR_NONE;
+  }
+  return ZYRA_OK;
 }
 result viewmulti::set_readoutspeed(int32_t speed) {
   return last_failure([speed](viewbase& view) { return view.set_readoutspeed(speed); });

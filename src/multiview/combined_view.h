@@ -291,6 +291,7 @@ class viewmulti : public viewbase {
   void release_own_buffers();
   bool trigger_is(int32_t source);
   result start_second_camera_alone();
+  void restore_pair_after_failed_start();
   result wait_blanking();
   void wait_readouttime();
   uint32_t readout_wait_ms();
@@ -301,11 +302,14 @@ class viewmulti : public viewbase {
   void stop_worker();
   void signal_job(int32_t job);
   sync_context sync_context_for(int32_t index);
-  void merge_entry(int64_t entry, int64_t host_index);
+  // What the frame path needs of properties and the model, resolved as a capture starts.
+  void resolve_capture_lookups();
+  void merge_bundle(int32_t frame, std::optional<int64_t> host_index);
+  void publish_newest(int32_t newest, int32_t count);
+  void merge_entry(int64_t entry, int64_t host_index, int64_t own_ring = 0);
   void mark_header();
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
-  void publish_bundle_entries();
   bool end_of_snap(int32_t frames);
   void request_stop();
   void queue_parentcopies();
@@ -343,8 +347,7 @@ class viewmulti : public viewbase {
   syncMutex m_directMutex;
 
   int32_t m_savedTriggerSource = 0;
-  std::optional<int32_t> m_startedCaptureMode;  // CAPTURE MODE and ACTIVE VIEW INDEX as the capture started
-  int32_t m_startedActiveIndex = 0;
+  std::optional<int32_t> m_startedCaptureMode;      // CAPTURE MODE as the capture started
   std::atomic<uint32_t> m_stopReadoutWaitMs{1000};  // camera 1's readout time as the capture started
   std::atomic<int32_t> m_stopDepth{0};
   std::array<std::atomic<int32_t>, snap_end_count> m_camerasEnded{};  // cameras that ended their snap, by report
@@ -362,9 +365,20 @@ class viewmulti : public viewbase {
   int32_t m_transferSkip = 0;
   int32_t m_publishSkip = 0;
   int32_t m_directPending = 0;  // frames both cameras put into host frames, not yet published
+  std::unique_ptr<qThreadCopyFrameInViewMulti> m_worker;
+
+  // What the frame path reads per event or frame, resolved as each capture starts.
+  struct capture_lookups {
+    bool directFrames = false;                           // the pair captures straight into kept host frames
+    bool activeSoftwareTrigger = false;                  // the active camera waits for software triggers
+    int32_t firstNumberWrap = 0x80;                      // the wrap that a first exposure number sets
+    int32_t assemblyWrap = 0x80;                         // the wrap the assembly takes when no exposure set one
+    std::array<int32_t, k_viewCount> imageTopOffsets{};  // where each camera's image starts in the frame
+  };
+  capture_lookups m_captureLookups;
+  std::atomic<int32_t> m_partnerWaitMs{1000};  // how long a camera waits for the other's frame before
   std::mutex m_releaseMutex;
   std::condition_variable m_released;
-  std::unique_ptr<qThreadCopyFrameInViewMulti> m_worker;
 
   friend class callback_fromview_viewmulti;
 };

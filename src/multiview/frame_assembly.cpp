@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "base/api_trace.h"
 #include "base/model_match.h"
@@ -24,8 +25,8 @@ constexpr int32_t k_traceExposureEnd = 0x10004;
 constexpr int32_t k_traceCaptureError = 0x10005;
 constexpr int32_t k_traceTransferred = 0x10029;
 constexpr int32_t k_stoppedWaitMs = 100;
-constexpr int32_t k_partnerWaitMs = 2000;
 constexpr int32_t k_directJob = 2;
+constexpr double k_longestPartnerWaitS = 1;
 constexpr int32_t k_numberWrapWide = 0x8000;
 constexpr int32_t k_numberWrapNarrow = 0x80;
 constexpr int32_t k_numberWrapShared = 0xFFFF;
@@ -112,24 +113,38 @@ void viewmulti::signal_job(int32_t job) {
 
 // ---- The synchroniser's events ----
 
+// What the synchroniser needs beside the counters; what a property or the model decides was
+// resolved as the capture started (see `resolve_capture_lookups`).
 sync_context viewmulti::sync_context_for(int32_t index) {
   viewbase& reporter = subview(index);
-  sync_context context{.active = active_subview_index(),
-                       .flags = m_frameFlags,
-                       .has_worker = m_worker != nullptr,
-                       .private_frames = m_privateFrames != nullptr,
-                       .direct_frames = can_capturedirect(false) && !m_directFrames.empty(),
-                       .subview_buffers = has_subviewbuffers(),
-                       .single_camera = captures_alone(),
-                       .exposure_with_frame = reporter.m_exposureEndWithFrame};
-  context.untriggered_exposure = m_activeView != nullptr && m_activeView->is_triggersource_software();
+  return sync_context{.active = active_subview_index(),
+                      .flags = m_frameFlags,
+                      .has_worker = m_worker != nullptr,
+                      .private_frames = m_privateFrames != nullptr,
+                      .direct_frames = m_captureLookups.directFrames,
+                      .subview_buffers = has_subviewbuffers(),
+                      .single_camera = captures_alone(),
+                      .exposure_with_frame = reporter.m_exposureEndWithFrame,
+                      .untriggered_exposure = m_activeView != nullptr && m_captureLookups.activeSoftwareTrigger,
+                      .first_number_wrap = m_captureLookups.firstNumberWrap};
+}
+
+void viewmulti::resolve_capture_lookups() {
+  capture_lookups& found = m_captureLookups;
+  found.directFrames = can_capturedirect(false) && !m_directFrames.empty();
+  found.activeSoftwareTrigger = m_activeView != nullptr && m_activeView->is_triggersource_software();
   if (match_model_pattern(m_model.data(), k_pair1394))
-    context.first_number_wrap = readable_int(m_properties, prop_index::bit_per_channel).value_or(0) > k_narrowBits
-                                    ? k_numberWrapWide
-                                    : k_numberWrapNarrow;
+    found.firstNumberWrap = readable_int(m_properties, prop_index::bit_per_channel).value_or(0) > k_narrowBits
+                                ? k_numberWrapWide
+                                : k_numberWrapNarrow;
   else
-    context.first_number_wrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
-  return context;
+    found.firstNumberWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
+  found.assemblyWrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
+  for (size_t k = 0; k < m_views.size(); ++k) found.imageTopOffsets[k] = image_top_offset(*m_views[k].subview);
+  // Two frame periods let the other camera finish the frame before; without a period known, a second.
+  const double period = get_frameperiod();
+  const double waitSeconds = period > 0 && period <= k_longestPartnerWaitS / 2 ? 2 * period : k_longestPartnerWaitS;
+  m_partnerWaitMs.store(static_cast<int32_t>(std::ceil(waitSeconds * 1000)) + 1);
 }
 
 void viewmulti::on_subview_event(viewbase* source, uint32_t event_word, double value) {
@@ -139,10 +154,9 @@ void viewmulti::on_subview_event(viewbase* source, uint32_t event_word, double v
   if (index < 0) return;
   sync_context context = sync_context_for(index);
   if (code == view_event::grabber_event16) context.any_capturing = is_capturing();
-  std::array<subview_counters, k_viewCount> counters{};
-  for (size_t k = 0; k < m_views.size(); ++k) counters[k] = m_views[k].counters;
+  // In place: the worker writes the slots and marks of both cameras meanwhile.
+  const std::array<subview_counters*, k_viewCount> counters{&m_views[0].counters, &m_views[1].counters};
   const sync_actions actions = frame_synchroniser::on_event(counters, index, event_word, context);
-  for (size_t k = 0; k < m_views.size(); ++k) m_views[k].counters = counters[k];
 
   viewbase& reporter = *source;
   if (actions.reset_frame_event) m_frameEvent.reset();
@@ -191,25 +205,21 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   m_owner->release_dest_frame(frame, frame_index);
 }
 
-// A camera's copy runs ahead of the other's when its frames come first; the owner hands out one
-// host frame until it is released, so the camera waits for the other to finish the frame before.
-// A stop, or a camera that has stopped delivering for the wait's length, ends the wait.
+// Without host frames the owner hands out one destination frame until it is released, whatever the
+// index asked for: a camera whose copy runs ahead of the other's would write its half of the next
+// frame over the frame that the other still fills. So it waits until the other has released the
+// frame before, for a couple of the pair's frame periods at most (a camera that lost a frame never
+// releases it); a stop ends the wait.
 void viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
   if (m_activeView != nullptr || mode() != combine_mode::two_streams || index < 1) return;
-  std::unique_lock held(m_releaseMutex);
-  m_released.wait_for(held, std::chrono::milliseconds(k_partnerWaitMs), [&] {
+  const auto released = [&] {
     if (m_stopDepth.load() > 0) return true;
     for (const subview_entry& entry : m_views)
       if (entry.subview.get() != &camera && entry.adapter->m_releasedIndex.load() < index - 1) return false;
     return true;
-  });
-}
-
-bool viewmulti::every_camera_ended(snap_end end, callback_fromview_viewmulti& asking) {
-  const auto which = static_cast<size_t>(end);
-  if (asking.m_snapEnded[which].exchange(true)) return false;  // this camera's end was counted
-  const int32_t reached = m_camerasEnded[which].fetch_add(1) + 1;
-  return m_activeView != nullptr || reached == k_viewCount;
+  };
+  std::unique_lock held(m_releaseMutex);
+  m_released.wait_for(held, std::chrono::milliseconds(m_partnerWaitMs.load()), released);
 }
 
 void viewmulti::note_released() {
@@ -217,11 +227,29 @@ void viewmulti::note_released() {
   m_released.notify_all();
 }
 
+// A camera ends its part of a snap as its last frame is copied; stopped then, the other camera
+// would lose the last frame that it still copies. So the end goes on with the camera that comes
+// last, with the only one capturing, or at once when the other camera no longer captures: a camera
+// that failed or stopped before its end never reports one, and its partner's end then stops the
+// pair.
+bool viewmulti::every_camera_ended(snap_end end, callback_fromview_viewmulti& asking) {
+  const auto which = static_cast<size_t>(end);
+  if (asking.m_snapEnded[which].exchange(true)) return false;  // this camera's end was counted
+  const int32_t reached = m_camerasEnded[which].fetch_add(1) + 1;
+  if (m_activeView != nullptr || reached == k_viewCount) return true;
+  for (subview_entry& entry : m_views) {
+    if (entry.adapter.get() == &asking || entry.adapter->m_snapEnded[which].load()) continue;
+    if (entry.counters.stopped == 1 || !entry.subview->is_capturing()) return true;
+  }
+  return false;
+}
+
 // ---- Publication ----
 
 // The later stamp of the cameras and their common number (-1 where they differ) become entry
-// `entry` of the pair's tables, and `host_index` of the host's arrays.
-void viewmulti::merge_entry(int64_t entry, int64_t host_index) {
+// `entry` of the pair's tables (in a ring of `own_ring` entries, or of the whole tables when 0),
+// and `host_index` of the host's arrays.
+void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring) {
   int64_t stamp = 0;
   int32_t number = 0;
   bool first = true;
@@ -245,10 +273,11 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index) {
   }
   if (!same) number = -1;
   device_frame_tables& own = m_deviceFrameTables;
-  if (!own.time_stamps.empty())
-    own.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(own.time_stamps)))] = stamp;
-  if (!own.frame_stamps.empty())
-    own.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(own.frame_stamps)))] = number;
+  const auto own_at = [&](int64_t size) {
+    return static_cast<size_t>(ring_at(entry, own_ring > 0 ? std::min(own_ring, size) : size));
+  };
+  if (!own.time_stamps.empty()) own.time_stamps[own_at(std::ssize(own.time_stamps))] = stamp;
+  if (!own.frame_stamps.empty()) own.frame_stamps[own_at(std::ssize(own.frame_stamps))] = number;
   store_frame_value64(static_cast<int32_t>(host_index), stamp);
   store_frame_value32(static_cast<int32_t>(host_index), number);
 }
@@ -268,13 +297,18 @@ void viewmulti::note_frame_index(int32_t newest, int32_t count) {
 
 int32_t viewmulti::frame_table_count() const { return m_directFrames.empty() ? m_frameCount : m_directCount; }
 
-// The bundle's entries of the newest frame: stamps merged, numbered, then the newest index moves
-// on, so that a host woken by the owner finds the frame in the tables.
-void viewmulti::publish_bundle_entries() {
-  const int32_t newest = m_latestFrame.load() + 1;
+// The entries of frame `frame`'s bundle, each to the host's arrays at its own entry, or all at
+// `host_index` when one is given.
+void viewmulti::merge_bundle(int32_t frame, std::optional<int64_t> host_index) {
   const int32_t bundle = std::max(m_bufferLayoutB, 1);
-  for (int64_t e = int64_t{newest} * bundle; e < int64_t{newest} * bundle + bundle; ++e) merge_entry(e, e);
-  note_frame_index(newest, frame_table_count());
+  for (int64_t e = int64_t{frame} * bundle; e < int64_t{frame} * bundle + bundle; ++e)
+    merge_entry(e, host_index.value_or(e));
+}
+
+// Frame `newest`, merged, becomes the newest: its index goes into the frame-index table of `count`
+// entries and its header is marked, so that a host woken next finds the frame in the tables.
+void viewmulti::publish_newest(int32_t newest, int32_t count) {
+  note_frame_index(newest, count);
   viewbase::set_latestframe(this, newest, nullptr).ignore();  // the base only stores it
   mark_header();
 }
@@ -308,7 +342,9 @@ void viewmulti::publish_readyframe() {
       if (entry.adapter->m_readyTaken.load() >= entry.adapter->m_readyCount.load()) return;
     for (subview_entry& entry : m_views) ++entry.adapter->m_readyTaken;
   }
-  publish_bundle_entries();
+  const int32_t newest = m_latestFrame.load() + 1;
+  merge_bundle(newest, std::nullopt);
+  publish_newest(newest, frame_table_count());
   if (m_owner != nullptr) m_owner->on_frame_ready();
 }
 
@@ -359,7 +395,7 @@ bool viewmulti::assemble_nextframe() {
     m_pendingIndex = m_latestFrame.load() + 1;
     m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
     if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(m_pendingFrame + image_top_offset(*entry.subview),
+      entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
                                       m_privateSlots[static_cast<size_t>(k * per + s)]);
     return true;
   }
@@ -388,7 +424,7 @@ bool viewmulti::assemble_nextframe() {
     const int64_t source =
         ring_at(per - ring_at(entry.counters.lost_frames, per) + slots[k], per) + static_cast<int64_t>(k) * per;
     if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(m_pendingFrame + image_top_offset(*entry.subview),
+      entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[k],
                                       m_privateSlots[static_cast<size_t>(source)]);
   }
   return true;
@@ -398,7 +434,7 @@ bool viewmulti::assemble_nextframe() {
 // newest back.
 bool viewmulti::find_common_number() {
   int32_t wrap = m_views[0].counters.number_wrap;
-  if (wrap <= 0) wrap = m_model.data() == k_sharedModel ? k_numberWrapShared : k_numberWrapNarrow;
+  if (wrap <= 0) wrap = m_captureLookups.assemblyWrap;
   const auto both_hold = [this](int32_t number) {
     for (subview_entry& entry : m_views)
       if (!entry.subview->find_frameindex(number, true)) return false;
@@ -449,10 +485,8 @@ void viewmulti::on_framecopied_job() {
       uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
       if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
       if (!captures_alone()) {
-        merge_entry(index, index);
-        note_frame_index(index, m_frameCount);
-        viewbase::set_latestframe(this, index, nullptr).ignore();  // the base only stores it
-        mark_header();
+        merge_entry(index, index, std::max(m_bufferLayoutA, 1));  // one entry for the frame, whatever its bundle
+        publish_newest(index, m_frameCount);
         publish_readyframe();
       } else {
         viewbase::set_latestframe(this, index, nullptr).ignore();
@@ -472,55 +506,62 @@ void viewmulti::on_directframe_job() {
   bool stop = false;
   {
     sync_lock direct(m_directMutex);
-    const int32_t bundle = std::max(m_bufferLayoutB, 1);
     const bool inOne = is_bundle_inonebuffer();
     while (m_directPending > 0) {
       --m_directPending;
       if (captures_alone()) continue;
       const int32_t n = m_latestFrame.load() + 1;
-      if (inOne) {
+      if (inOne)
         merge_entry(n, n);
-      } else {
-        for (int64_t e = int64_t{n} * bundle; e < int64_t{n} * bundle + bundle; ++e) merge_entry(e, n);
-      }
+      else
+        merge_bundle(n, n);
       if (inOne && m_publishSkip >= 1) {
         --m_publishSkip;
         continue;
       }
       if (inOne) m_publishSkip = m_bundleFrames - 1;
-      note_frame_index(n, m_directCount);
-      viewbase::set_latestframe(this, n, nullptr).ignore();  // the base only stores it
-      mark_header();
+      publish_newest(n, m_directCount);
       publish_readyframe();
       if (end_of_snap(m_frameCount)) {
         stop = true;
         break;
       }
     }
+    if (!stop) queue_directframe();  // frames that became ready meanwhile run the job again
   }
   if (stop) request_stop();
 }
 
-// Counts a frame that both cameras have put into the host frame and wakes the publication.
+// Counts the frames that both cameras have put into host frames since the last count and wakes
+// the publication; true when it counted any. The worker's signals collapse, so one call counts
+// every frame that became ready, not one.
 bool viewmulti::queue_directframe() {
+  int32_t frames = 0;
   if (const int32_t k = active_subview_index(); k >= 0) {
     subview_entry& entry = m_views[static_cast<size_t>(k)];
-    const auto s = static_cast<int32_t>(ring_at(entry.counters.ready_count - 1, std::max(m_directCount, 1)));
-    if (s == entry.counters.queued_slot) return false;
+    const int32_t ring = std::max(m_directCount, 1);
+    const auto s = static_cast<int32_t>(ring_at(entry.counters.ready_count - 1, ring));
+    const int32_t last = entry.counters.queued_slot;
+    if (s == last) return false;
     entry.counters.queued_slot = s;
-    if (!captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
+    frames = last < 0 ? 1 : static_cast<int32_t>(ring_at(s - last, ring));
   } else {
-    const int32_t ready = m_views[0].counters.ready_count;
+    int32_t ready = m_views[0].counters.ready_count;
     if (ready < 0) return false;
     for (subview_entry& entry : m_views) {
       int32_t frame = 0;
       int32_t buffer = 0;
       entry.subview->get_nextgrabberframe(frame, buffer);
-      if (entry.counters.ready_count <= m_lastNumber) return false;
+      const int32_t own = entry.counters.ready_count;
+      if (own <= m_lastNumber) return false;
+      ready = std::min(ready, own);  // a frame counts once both cameras have it
     }
+    frames = m_lastNumber < 0 ? 1 : ready - m_lastNumber;
     m_lastNumber = ready;
+  }
+  for (int32_t i = 0; i < frames; ++i) {
     bool tell = true;
-    if (is_bundle_inonebuffer()) {
+    if (m_activeView == nullptr && is_bundle_inonebuffer()) {
       if (m_transferSkip >= 1) {
         --m_transferSkip;
         tell = false;
@@ -529,8 +570,8 @@ bool viewmulti::queue_directframe() {
       }
     }
     if (tell && !captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
+    ++m_directPending;
   }
-  ++m_directPending;
   signal_job(k_directJob);
   return true;
 }
@@ -556,11 +597,8 @@ void viewmulti::on_sharedframe_job() {
         }
       }
       release_dest_frame(frame, newest);
-      const int32_t bundle = std::max(m_bufferLayoutB, 1);
-      for (int64_t e = int64_t{newest} * bundle; e < int64_t{newest} * bundle + bundle; ++e) merge_entry(e, e);
-      note_frame_index(newest, frame_table_count());
-      viewbase::set_latestframe(this, newest, nullptr).ignore();  // the base only stores it
-      mark_header();
+      merge_bundle(newest, std::nullopt);
+      publish_newest(newest, frame_table_count());
       m_owner->on_frame_ready();
       if (end_of_snap(m_frameCount)) {
         stop = true;

@@ -11,13 +11,13 @@ constexpr uint32_t error_event = make_view_event(view_event::capture_error);
 }  // namespace
 
 template <typename Field>
-frame_synchroniser::match frame_synchroniser::match_on(std::span<subview_counters> entries, Field field) {
-  const int32_t value = entries[0].*field;
+frame_synchroniser::match frame_synchroniser::match_on(counter_table entries, Field field) {
+  const int32_t value = entries[0]->*field;
   if (value < 0) return match::wait;
   match found = match::same;
   for (size_t k = 1; k < entries.size(); ++k) {
-    if (entries[k].*field == value) continue;
-    if (entries[k].event_count == value) {
+    if (entries[k]->*field == value) continue;
+    if (entries[k]->event_count == value) {
       found = match::error;
       continue;
     }
@@ -47,20 +47,20 @@ void frame_synchroniser::exposure_end(subview_counters& entry, int32_t argument,
 
 // An error of one camera passes once every camera has either reported an error at that count or
 // transferred the frame.
-bool frame_synchroniser::other_event_matches(std::span<subview_counters> entries, subview_counters& reporter) {
+bool frame_synchroniser::other_event_matches(counter_table entries, subview_counters& reporter) {
   reporter.event_count = reporter.exposed_count;
   const int32_t at = reporter.event_count;
   if (at < 0) return false;
-  for (const subview_counters& entry : entries)
-    if (entry.event_count != at && entry.transferred_count != at) return false;
+  for (const subview_counters* entry : entries)
+    if (entry->event_count != at && entry->transferred_count != at) return false;
   return true;
 }
 
 // The reporting camera's counters by the event's code. False ends the event here: it waits for the
 // other camera, or it is never passed on. `passed` becomes the error event where a match says so.
-bool frame_synchroniser::update_counters(std::span<subview_counters> entries, int32_t index, uint32_t event,
+bool frame_synchroniser::update_counters(counter_table entries, int32_t index, uint32_t event,
                                          const sync_context& context, sync_actions& actions, uint32_t& passed) {
-  subview_counters& entry = entries[static_cast<size_t>(index)];
+  subview_counters& entry = *entries[static_cast<size_t>(index)];
   const bool both = context.active < 0;
   const int32_t argument = view_event_argument(event);
   const auto matched = [&](match found) {
@@ -76,7 +76,7 @@ bool frame_synchroniser::update_counters(std::span<subview_counters> entries, in
       return !both || matched(match_on(entries, &subview_counters::exposed_count));
     case view_event::frame_transferred:
       if (both && has(context, sync_flag::ready_carries_number)) return false;
-      entry.transferred_count = context.exposure_with_frame ? entry.transferred_count + 1 : entry.exposed_count;
+      entry.transferred_count = context.exposure_with_frame ? entry.transferred_count + 1 : entry.exposed_count.load();
       actions.stamp_transfer = true;
       if (!both || !matched(match_on(entries, &subview_counters::transferred_count))) return false;
       // Only an error reaches the owner; the transfer itself sets the frame event.
@@ -87,7 +87,8 @@ bool frame_synchroniser::update_counters(std::span<subview_counters> entries, in
       entry.ready_count = entry.transferred_count;
       return !both || matched(match_on(entries, &subview_counters::ready_count));
     case view_event::frame_counter:
-      entry.ready_count = both && has(context, sync_flag::ready_carries_number) ? argument : entry.transferred_count;
+      entry.ready_count =
+          both && has(context, sync_flag::ready_carries_number) ? argument : entry.transferred_count.load();
       if (context.private_frames || context.direct_frames)
         actions.store_grabber_frame = true;
       else if (context.subview_buffers)
@@ -111,8 +112,8 @@ bool frame_synchroniser::update_counters(std::span<subview_counters> entries, in
     case view_event::capture_stopped:
       entry.stopped = 1;
       if (!both) return true;
-      for (const subview_counters& each : entries)
-        if (each.stopped != 1) return false;
+      for (const subview_counters* each : entries)
+        if (each->stopped != 1) return false;
       actions.wait_capture_stop = true;
       return true;
     case view_event::stop_internal:
@@ -148,7 +149,7 @@ void frame_synchroniser::pass_on(uint32_t passed, int32_t index, const sync_cont
   if (code == view_event::watchdog_reset || both || from_active) actions.pass = passed;
 }
 
-sync_actions frame_synchroniser::on_event(std::span<subview_counters> entries, int32_t index, uint32_t event,
+sync_actions frame_synchroniser::on_event(counter_table entries, int32_t index, uint32_t event,
                                           const sync_context& context) {
   sync_actions actions;
   if (index < 0 || static_cast<size_t>(index) >= entries.size()) return actions;

@@ -4,6 +4,7 @@
 // events test it without threads or cameras.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,22 +13,54 @@
 
 namespace zyra {
 
-// The frame bookkeeping of one camera, reset at each capture start.
-struct subview_counters {
-  int32_t parent_mark = 0;
-  int32_t exposed_count = 0;
-  int32_t event_count = 0;
-  int32_t transferred_count = 0;
-  int32_t ready_count = 0;
-  int32_t queued_slot = 0;
-  int32_t copied_slot = 0;
-  int32_t lost_frames = 0;
-  int32_t number_base = 0;
-  int32_t untriggered_frames = 0;
-  int32_t number_wrap = 0;
-  int32_t stopped = 0;
-  int32_t trigger_fired = 0;
+// A count that both cameras' threads, the worker and the host's requests read and write: each
+// read and each write is whole. A copy takes the value; it is no snapshot of several counts.
+class shared_count {
+ public:
+  constexpr shared_count(int32_t value = 0) : m_value(value) {}  // NOLINT: reads as the number it holds
+  shared_count(const shared_count& other) : m_value(other.load()) {}
+  shared_count& operator=(const shared_count& other) {
+    store(other.load());
+    return *this;
+  }
+  shared_count& operator=(int32_t value) {
+    store(value);
+    return *this;
+  }
+  operator int32_t() const { return load(); }  // NOLINT: reads as the number it holds
+  int32_t load() const { return m_value.load(std::memory_order_acquire); }
+  void store(int32_t value) { m_value.store(value, std::memory_order_release); }
+  shared_count& operator+=(int32_t step) {
+    m_value.fetch_add(step, std::memory_order_acq_rel);
+    return *this;
+  }
+  shared_count& operator++() { return *this += 1; }
+
+ private:
+  std::atomic<int32_t> m_value;
 };
+
+// The frame bookkeeping of one camera, reset at each capture start. The synchroniser writes the
+// reporting camera's counts under the event mutex; the worker writes the slots and marks under its
+// own mutex, so no one writes back counts that another thread owns.
+struct subview_counters {
+  shared_count parent_mark = 0;
+  shared_count exposed_count = 0;
+  shared_count event_count = 0;
+  shared_count transferred_count = 0;
+  shared_count ready_count = 0;
+  shared_count queued_slot = 0;
+  shared_count copied_slot = 0;
+  shared_count lost_frames = 0;
+  shared_count number_base = 0;
+  shared_count untriggered_frames = 0;
+  shared_count number_wrap = 0;
+  shared_count stopped = 0;
+  shared_count trigger_fired = 0;
+};
+
+// The counters of the cameras, in table order, as the synchroniser works on them in place.
+using counter_table = std::span<subview_counters* const>;
 
 // How the synchroniser reads the cameras' event arguments.
 enum class sync_flag : uint32_t {
@@ -76,18 +109,17 @@ class frame_synchroniser {
 
   // Camera `index` of `entries` reports `event`; its counters change, and the answer says what the
   // owner and the worker are told.
-  static sync_actions on_event(std::span<subview_counters> entries, int32_t index, uint32_t event,
-                               const sync_context& context);
+  static sync_actions on_event(counter_table entries, int32_t index, uint32_t event, const sync_context& context);
 
  private:
   enum class match { wait, same, error };
   // Each camera's field equals the first camera's, or its event count (then the result is an error).
   template <typename Field>
-  static match match_on(std::span<subview_counters> entries, Field field);
+  static match match_on(counter_table entries, Field field);
   static void exposure_end(subview_counters& entry, int32_t argument, const sync_context& context);
-  static bool other_event_matches(std::span<subview_counters> entries, subview_counters& reporter);
-  static bool update_counters(std::span<subview_counters> entries, int32_t index, uint32_t event,
-                              const sync_context& context, sync_actions& actions, uint32_t& passed);
+  static bool other_event_matches(counter_table entries, subview_counters& reporter);
+  static bool update_counters(counter_table entries, int32_t index, uint32_t event, const sync_context& context,
+                              sync_actions& actions, uint32_t& passed);
   static void pass_on(uint32_t passed, int32_t index, const sync_context& context, sync_actions& actions);
 };
 

@@ -53,6 +53,11 @@ std::array<subview_counters, 2> started_counters(uint32_t flags) {
   return entries;
 }
 
+// The synchroniser works on the cameras' counters in place, through a table of them.
+std::array<subview_counters*, 2> table_of(std::array<subview_counters, 2>& entries) {
+  return {&entries[0], &entries[1]};
+}
+
 const sync_case k_cases[] = {
     {.name = "exposure_end_passes_when_both_reached_it",
      .steps = {{0, ev(view_event::exposure_end, 7)},
@@ -106,7 +111,7 @@ TEST_P(frame_synchroniser_table, passes_on_what_both_cameras_reached) {
   const sync_context context{.active = each.active, .flags = each.flags};
   int32_t at = 0;
   for (const step& s : each.steps) {
-    const sync_actions actions = frame_synchroniser::on_event(entries, s.camera, s.event, context);
+    const sync_actions actions = frame_synchroniser::on_event(table_of(entries), s.camera, s.event, context);
     EXPECT_EQ(actions.pass, s.passed) << "step " << at;
     EXPECT_EQ(actions.set_frame_event, s.frameEvent) << "step " << at;
     EXPECT_EQ(actions.run_frameready_job, s.frameJob) << "step " << at;
@@ -122,7 +127,7 @@ TEST(frame_synchroniser, counts_a_skipped_exposure_number_as_lost) {
   std::array<subview_counters, 2> entries = started_counters(k_countsLost);
   const sync_context context{.flags = k_countsLost};
   for (const uint16_t number : {10, 11, 13})
-    frame_synchroniser::on_event(entries, 0, ev(view_event::exposure_end, number), context);
+    frame_synchroniser::on_event(table_of(entries), 0, ev(view_event::exposure_end, number), context);
   EXPECT_EQ(entries[0].exposed_count, 4);
   EXPECT_EQ(entries[0].lost_frames, 1);
 }
@@ -133,7 +138,7 @@ TEST(frame_synchroniser, first_numbered_exposure_sets_the_wrap) {
   entries[0].exposed_count = -1;
   const sync_context context{.flags = static_cast<uint32_t>(sync_flag::exposure_carries_number),
                              .first_number_wrap = 0x8000};
-  frame_synchroniser::on_event(entries, 0, ev(view_event::exposure_end, 5), context);
+  frame_synchroniser::on_event(table_of(entries), 0, ev(view_event::exposure_end, 5), context);
   EXPECT_EQ(entries[0].number_wrap, 0x8000);
   EXPECT_EQ(entries[0].exposed_count, 5);
 }
