@@ -43,6 +43,7 @@ struct pairing_row {
   const char* cameras;  // in ZYRA_SIM_CAMERAS
   std::span<const int32_t> options;
   int32_t found;
+  int32_t refusedBits = 0;  // the registry's "disable.multiview"
 };
 
 const pairing_row k_rows[] = {
@@ -51,13 +52,26 @@ const pairing_row k_rows[] = {
     {"two_streams_stay_apart_with_multiview_off", "Z6116-13,Z6116-13", k_multiviewOff, 2},
     {"two_models_stay_apart", "Z6116-13,Z6116-14", k_withTwoStreams, 2},
     {"one_of_three_pairs", "Z6116-14,Z6116-13,Z6116-14", k_withTwoStreams, 2},
+    {"two_streams_of_other_versions_stay_apart", "Z6116-13-apart", k_withTwoStreams, 2},
+    {"two_models_on_joined_triggers_stay_apart", "Z6116-13-14-apart", k_withTwoStreams, 2},
+    {"side_by_side_heads_pair_by_their_ids_by_default", "Z50117-50Bx2", {}, 1},
+    {"side_by_side_heads_pair_with_multiview_off", "Z50117-50Bx2", k_multiviewOff, 1},
+    {"side_by_side_ids_ending_in_a_letter_stay_apart", "Z50117-50B-apart", k_withTwoStreams, 2},
+    {"heads_of_1394_pair_with_their_bit", "Z50116-10Bx2", {}, 1},
+    {"heads_of_1394_stay_partners_without_their_bit", "Z50116-10Bx2", k_withTwoStreams, 2, 0x01},
 };
 
 // Enumerates `cameras` with the host's multiview `options` and gives the handle of the first one
 // found; the count must be `found`.
 void* enumerate(const sim::zyra_host& host, const char* cameras, std::span<const int32_t> options, int32_t found,
-                std::string& failure) {
+                std::string& failure, int32_t refusedBits = 0) {
   platform::set_environment("ZYRA_SIM_CAMERAS", cameras);
+  if (refusedBits != 0) {
+    const auto value = static_cast<uint32_t>(refusedBits);
+    platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey)
+        .set("disable.multiview", platform::registry_type::dword,
+             std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+  }
   const int32_t plainBlock[8] = {};
   const zyrainit_hostblock named{.size = sizeof(zyrainit_hostblock),
                                  .optionBytes = static_cast<int32_t>(options.size_bytes()),
@@ -78,7 +92,7 @@ TEST_P(combined_camera, pairs_by_mask_and_model) {
   const pairing_row& row = GetParam();
   in_fresh_module(analog::k_registryWithBridge, [&row](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    enumerate(host, row.cameras, row.options, row.found, failure);
+    enumerate(host, row.cameras, row.options, row.found, failure, row.refusedBits);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
@@ -178,7 +192,19 @@ struct pair_geometry {
   int32_t height = 0;
   int32_t rowBytes = 0;
   simulated::sensor_window window;
+  bool sideBySide = false;  // each row holds camera 1's row, then camera 2's; else camera 1's image is above
 };
+
+// Camera `image`'s (0 or 1) part of a locked combined frame, as an image of its own.
+zyraframe image_of(const zyraframe& locked, const pair_geometry& pair, int32_t image) {
+  zyraframe part = locked;
+  part.width = pair.width;
+  part.height = pair.height;
+  const ptrdiff_t offset =
+      pair.sideBySide ? locked.rowBytes / 2 : static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
+  part.data = static_cast<uint8_t*>(locked.data) + image * offset;
+  return part;
+}
 
 pair_geometry geometry_of(const sim::zyra_host& host, void* camera) {
   const auto read = [&](int32_t id) { return static_cast<int32_t>(host.get_property(camera, id).value_or(0)); };
@@ -196,32 +222,38 @@ std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32
   zyraframe locked{.size = sizeof(zyraframe), .frame = index};
   const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
   if (answer != ZYRA_OK || locked.data == nullptr) return which + "the lock answered " + hex(answer) + "; ";
-  if (locked.width != pair.width || locked.height != 2 * pair.height)
+  const int32_t lockWidth = pair.sideBySide ? 2 * pair.width : pair.width;
+  const int32_t lockHeight = pair.sideBySide ? pair.height : 2 * pair.height;
+  if (locked.width != lockWidth || locked.height != lockHeight)
     return which + "the lock is " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
   std::string failure;
-  zyraframe half = locked;
-  half.height = pair.height;
-  failure += simulated::check_sensor_pixels(half, frame, pair.window);
-  half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
-  failure += simulated::check_sensor_pixels(half, frame, pair.window);
+  for (int32_t image = 0; image < 2; ++image)
+    failure += simulated::check_sensor_pixels(image_of(locked, pair, image), frame, pair.window);
   if (locked.frameStamp != frame) failure += "stamped frame " + std::to_string(locked.frameStamp) + "; ";
 
   const auto bytes = static_cast<size_t>(locked.rowBytes) * static_cast<size_t>(locked.height);
   std::vector<uint8_t> copied(bytes, 0);
-  zyraframe both =
-      simulated::copy_record(index, {"both", 0, 0, pair.width, 2 * pair.height}, copied.data(), locked.rowBytes);
+  zyraframe both = simulated::copy_record(index, {"both", 0, 0, lockWidth, lockHeight}, copied.data(), locked.rowBytes);
   failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &both, sizeof both), ZYRA_OK);
   if (std::memcmp(copied.data(), locked.data, bytes) != 0) failure += which + "the copy differs from the lock; ";
   if (both.frameStamp != locked.frameStamp) failure += which + "the copy's frame stamp differs from the lock's; ";
 
-  std::vector<uint8_t> second(bytes / 2, 0);
-  zyraframe one =
-      simulated::copy_record(index, {"second", 0, 0, pair.width, pair.height}, second.data(), locked.rowBytes);
+  // Camera 2's image alone, into rows as long as one camera's.
+  const int32_t rowBytes = pair.sideBySide ? locked.rowBytes / 2 : locked.rowBytes;
+  const auto imageBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(pair.height);
+  std::vector<uint8_t> second(imageBytes, 0);
+  zyraframe one = simulated::copy_record(index, {"second", 0, 0, pair.width, pair.height}, second.data(), rowBytes);
   one.option = k_secondCamera;
   failure +=
       expect_answer("copy of camera 2", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one), ZYRA_OK);
-  if (std::memcmp(second.data(), static_cast<uint8_t*>(locked.data) + bytes / 2, bytes / 2) != 0)
-    failure += which + "camera 2's copy is not the lower image; ";
+  const zyraframe lower = image_of(locked, pair, 1);
+  for (int32_t row = 0; row < pair.height; ++row)
+    if (std::memcmp(second.data() + static_cast<size_t>(row) * rowBytes,
+                    static_cast<uint8_t*>(lower.data) + static_cast<ptrdiff_t>(row) * locked.rowBytes,
+                    static_cast<size_t>(rowBytes)) != 0) {
+      failure += which + "camera 2's copy is not its image, from row " + std::to_string(row) + "; ";
+      break;
+    }
   return failure.empty() ? failure : which + failure;
 }
 
@@ -235,11 +267,9 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
     zyraframe locked{.size = sizeof(zyraframe), .frame = index};
     const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
     if (answer != ZYRA_OK || locked.data == nullptr) return "the lock answered " + hex(answer) + "; ";
-    zyraframe half = locked;
-    half.height = pair.height;
     for (int32_t image = 0; image < 2; ++image) {
-      half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(image * pair.height) * locked.rowBytes;
-      if (const std::string wrong = simulated::check_sensor_pixels(half, locked.frameStamp, pair.window);
+      if (const std::string wrong =
+              simulated::check_sensor_pixels(image_of(locked, pair, image), locked.frameStamp, pair.window);
           !wrong.empty())
         failure += "sequence buffer " + std::to_string(index) + ", stamped frame " + std::to_string(locked.frameStamp) +
                    ": " + wrong;
@@ -262,8 +292,9 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
 }
 
 // A snap of `frames` buffers, then a sequence, each frame holding both cameras' images.
-std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames) {
-  const pair_geometry pair = geometry_of(host, camera);
+std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames, bool sideBySide = false) {
+  pair_geometry pair = geometry_of(host, camera);
+  pair.sideBySide = sideBySide;
   if (pair.width < 1 || pair.height < 1 || pair.rowBytes < pair.width || pair.window.bits < 1)
     return "the pair's image is " + std::to_string(pair.width) + " x " + std::to_string(pair.height) + ", " +
            std::to_string(pair.rowBytes) + " bytes a row, " + std::to_string(pair.window.bits) + " bits; ";
@@ -433,6 +464,65 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
+
+// ---- Each pair the simulator offers ----
+
+struct offered_pair {
+  const char* name;  // in the simulator's list
+  const char* model;
+  int32_t mask;  // the multiview bits that let it form
+  int32_t mode;
+  const char* missing = nullptr;  // the rule the module does not keep yet, for which its capture waits
+};
+
+constexpr const char* k_privateFrames =
+    "the cameras of modes 1 and 3 do not take the pair's private frames: the attach answers 0x80000F03";
+constexpr const char* k_sharedFrames = "the shared frames of mode 4 bring the host no frame: the wait times out";
+constexpr const char* k_directImages =
+    "the direct-capture pair's frames do not hold the two cameras' images of one camera frame";
+
+const offered_pair k_offeredPairs[] = {
+    {"Z6116-13x2", "Z6116-13", 0x02, 2},
+    {"Z6116-14x2", "Z6116-14", 0x02, 2},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directImages},
+    {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, k_privateFrames},
+    {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_privateFrames},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, k_privateFrames},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sharedFrames},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sharedFrames},
+};
+
+class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};
+
+// With its bits in the registry the pair is one camera of its model with two views (the
+// side-by-side pair shows one), and a snap of 1 and of 3 frames and a sequence give frames that
+// hold both cameras' images of one camera frame.
+TEST_P(offered_pair_camera, opens_as_one_camera_and_captures_both_images_in_each_frame) {
+  const offered_pair& pair = GetParam();
+  if (pair.missing != nullptr) GTEST_SKIP() << pair.missing;
+  in_fresh_module(analog::k_registryWithBridge, [&pair](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    simulated::allow_pairs(pair.mask);
+    void* camera = simulated::open_only_camera(host, pair.name, failure);
+    if (camera == nullptr) return failure;
+    if (const std::string model = host.camera_text(camera, ZYRASTR_MODEL); model != pair.model)
+      failure += "model \"" + model + "\"; ";
+    const bool sideBySide = pair.mode == 3;
+    const double views = host.get_property(camera, k_numberOfView).value_or(-1);
+    if (!sideBySide && views != 2) failure += "NUMBER OF VIEW " + std::to_string(views) + "; ";
+    for (const int32_t frames : {1, 3}) {
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, frames, sideBySide);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(pairs, offered_pair_camera, ::testing::ValuesIn(k_offeredPairs),
+                         [](const ::testing::TestParamInfo<offered_pair>& info) {
+                           return simulated::test_name_of({.name = info.param.name});
+                         });
 
 }  // namespace
 }  // namespace zyra

@@ -110,6 +110,7 @@ constexpr const char* k_drivers[] = {
     "Z50173-01",
     "Z50161-01",
     "Z6116-13x2",
+    "Z50117-50Bx2",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
