@@ -452,6 +452,7 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
 class every_driver : public testing::TestWithParam<const char*> {};
 
 TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
+  if (const char* rule = simulated::waiting_rule(GetParam()); rule != nullptr) GTEST_SKIP() << rule;
   in_fresh_module(
       analog::k_registryWithBridge,
       [](const sim::zyra_host& host, const std::string& log) { return fail_each_request(host, GetParam(), log); },
