@@ -414,10 +414,10 @@ bool viewmulti::is_frameproc_active(int32_t code) {
 // One correction for both images, so both cameras must hold the same kernel, level, kind and weights.
 result viewmulti::get_frameproc_params(int32_t code, frameproc_params& params) {
   const result first = subview(0).get_frameproc_params(code, params);
-  if (first.code() == 0) return first;
+  if (first.code() <= 0) return first;
   for (size_t index = 1; index < m_views.size(); ++index) {
     frameproc_params other{};
-    if (m_views[index].subview->get_frameproc_params(code, other).code() == 0 || !same_frameproc(params, other))
+    if (m_views[index].subview->get_frameproc_params(code, other).code() <= 0 || !same_frameproc(params, other))
       return ZYRAERR_NONE;
   }
   return ZYRA_OK;

@@ -22,15 +22,11 @@ result named_camera(uint32_t options, int32_t& camera) {
   return camera <= viewmulti::k_viewCount ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
 }
 
-int64_t ring_at(int64_t value, int64_t size) {
-  if (size < 1) return 0;
-  const int64_t at = value % size;
-  return at < 0 ? at + size : at;
-}
-
 template <typename Value>
 result copy_range(const stamp_window& window, stamp_range_block& request, const std::vector<Value>& table,
                   size_t stride) {
+  // Before the first frame no entry was written; the window itself refuses only a negative count.
+  if (window.produced <= 0) return ZYRAERR_NOTREADABLE;
   const result count = window.count_from(request.first, request.wanted);
   if (count.failed()) return count;
   auto* out = static_cast<uint8_t*>(request.array);
@@ -81,10 +77,10 @@ void viewmulti::fill_record_stamps(host_framerecord& record, int32_t camera) {
   viewbase& timesOf = camera > 0 ? subview(camera - 1) : (m_activeView != nullptr ? *m_activeView : *this);
   const int64_t ring = std::max(m_bufferLayoutA, 1);
   const int64_t bundle = std::max(m_bufferLayoutB, 1);
-  const int64_t frame = record.frame_index >= 0 ? record.frame_index : ring_at(get_latestframe(false), ring);
+  const int64_t frame = record.frame_index >= 0 ? record.frame_index : ring_position(get_latestframe(false), ring);
   const auto at = [&](const auto& table) -> int64_t {
     if (table.empty()) return 0;
-    return table[static_cast<size_t>(ring_at(frame * bundle, std::ssize(table)))];
+    return table[static_cast<size_t>(ring_position(frame * bundle, std::ssize(table)))];
   };
   const int64_t stamp = at(timesOf.m_deviceFrameTables.time_stamps);
   std::memcpy(&record.stamp_seconds, &stamp, sizeof stamp);  // seconds, then microseconds
@@ -100,7 +96,11 @@ result viewmulti::fill_framerecord(const uint8_t* frame, host_framerecord& recor
   record.pixel_type = pixelType;
   record.width = property_int(*this, prop_id::image_width);
   record.height = property_int(*this, prop_id::image_height) * caller_stacked_views(record.options);
-  record.row_bytes = property_int(*this, prop_id::image_rowbytes);
+  // Rows as the frame holds them: a direct line buffer's transfer rows, a bundle frame's, or the image's.
+  const uint32_t rows = can_capturedirect(false) && uses_directlinebuffer() ? prop_id::buffer_rowbytes
+                        : is_framebundle_on()                               ? prop_id::framebundle_rowbytes
+                                                                            : prop_id::image_rowbytes;
+  record.row_bytes = property_int(*this, rows);
   record.left = 0;
   record.frame = const_cast<uint8_t*>(frame);
   if (camera > 0 && frame != nullptr)
@@ -180,7 +180,7 @@ result viewmulti::get_framestamp(int32_t frame, int32_t& stamp, bool) {
               ? 0
               : std::atomic_ref(
                     const_cast<int32_t&>(
-                        slots[static_cast<size_t>(ring_at(frame, std::min<int64_t>(count, std::ssize(slots))))]))
+                        slots[static_cast<size_t>(ring_position(frame, std::min<int64_t>(count, std::ssize(slots))))]))
                     .load(std::memory_order_relaxed);
   return ZYRA_OK;
 }
@@ -189,7 +189,7 @@ result viewmulti::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& sta
   const int32_t newest = get_latestframe(false);
   if (!m_directFrames.empty()) {
     if (!is_frame_retained(m_directCount, newest - frame)) return ZYRAERR_FRAMEGONE;
-    pointer = m_directFrames[static_cast<size_t>(ring_at(frame, m_directCount))];
+    pointer = m_directFrames[static_cast<size_t>(ring_position(frame, m_directCount))];
   } else if (m_owner == nullptr || !m_owner->find_frame_pointer(newest, frame, pointer)) {
     return ZYRAERR_FRAMEGONE;
   }
@@ -204,7 +204,7 @@ result viewmulti::get_frameimage(int32_t frame, uint8_t*& pointer, bool from_own
     return m_owner != nullptr && m_owner->find_frame_pointer(newest, frame, pointer) ? result{ZYRA_OK}
                                                                                      : result{ZYRAERR_FRAMEGONE};
   if (m_directFrames.empty() || !is_frame_retained(m_directCount, newest - frame)) return ZYRAERR_FRAMEGONE;
-  pointer = m_directFrames[static_cast<size_t>(ring_at(frame, m_directCount))];
+  pointer = m_directFrames[static_cast<size_t>(ring_position(frame, m_directCount))];
   return ZYRA_OK;
 }
 

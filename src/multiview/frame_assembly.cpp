@@ -13,6 +13,7 @@
 
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
+#include "viewcore/frame_window.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -33,13 +34,6 @@ constexpr int32_t k_numberWrapShared = 0xFFFF;
 constexpr int32_t k_narrowBits = 8;
 constexpr std::string_view k_pair1394 = "Z50116-10B*";
 constexpr std::string_view k_sharedModel = "Z50117-22CU";
-
-// `value` in a ring of `size`, never negative.
-int64_t ring_at(int64_t value, int64_t size) {
-  if (size < 1) return 0;
-  const int64_t at = value % size;
-  return at < 0 ? at + size : at;
-}
 
 // The later of two stamps: the low word (seconds) first, then the high word (microseconds).
 bool is_later(int64_t stamp, int64_t than) {
@@ -239,7 +233,10 @@ bool viewmulti::every_camera_ended(snap_end end, callback_fromview_viewmulti& as
   if (m_activeView != nullptr || reached == k_viewCount) return true;
   for (subview_entry& entry : m_views) {
     if (entry.adapter.get() == &asking || entry.adapter->m_snapEnded[which].load()) continue;
-    if (entry.counters.stopped == 1 || !entry.subview->is_capturing()) return true;
+    if (entry.counters.stopped != 1 && entry.subview->is_capturing()) continue;
+    // Counted as ended, so that a late report of that camera does not end the pair twice.
+    if (!entry.adapter->m_snapEnded[which].exchange(true)) m_camerasEnded[which].fetch_add(1);
+    return true;
   }
   return false;
 }
@@ -259,12 +256,14 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
     if (tables.time_stamps.empty() || tables.frame_stamps.empty()) continue;
     // The other camera's copy may be writing its next entries: each is read whole.
     const int64_t one =
-        std::atomic_ref(const_cast<int64_t&>(
-                            tables.time_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.time_stamps)))]))
+        std::atomic_ref(
+            const_cast<int64_t&>(
+                tables.time_stamps[static_cast<size_t>(ring_position(entry, std::ssize(tables.time_stamps)))]))
             .load(std::memory_order_relaxed);
     const int32_t numbered =
-        std::atomic_ref(const_cast<int32_t&>(
-                            tables.frame_stamps[static_cast<size_t>(ring_at(entry, std::ssize(tables.frame_stamps)))]))
+        std::atomic_ref(
+            const_cast<int32_t&>(
+                tables.frame_stamps[static_cast<size_t>(ring_position(entry, std::ssize(tables.frame_stamps)))]))
             .load(std::memory_order_relaxed);
     if (first || is_later(one, stamp)) stamp = one;
     if (!first && numbered != number) same = false;
@@ -274,7 +273,7 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
   if (!same) number = -1;
   device_frame_tables& own = m_deviceFrameTables;
   const auto own_at = [&](int64_t size) {
-    return static_cast<size_t>(ring_at(entry, own_ring > 0 ? std::min(own_ring, size) : size));
+    return static_cast<size_t>(ring_position(entry, own_ring > 0 ? std::min(own_ring, size) : size));
   };
   if (!own.time_stamps.empty()) own.time_stamps[own_at(std::ssize(own.time_stamps))] = stamp;
   if (!own.frame_stamps.empty()) own.frame_stamps[own_at(std::ssize(own.frame_stamps))] = number;
@@ -284,14 +283,14 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
 
 void viewmulti::mark_header() {
   if (m_frameBuffers == nullptr || !has_directcapture_header(false) || m_frameBuffers->frame_count() < 1) return;
-  m_frameBuffers->put_marker(static_cast<int32_t>(ring_at(m_latestFrame.load(), m_frameBuffers->frame_count())));
+  m_frameBuffers->put_marker(static_cast<int32_t>(ring_position(m_latestFrame.load(), m_frameBuffers->frame_count())));
 }
 
 void viewmulti::note_frame_index(int32_t newest, int32_t count) {
   std::vector<int32_t>& slots = m_deviceFrameTables.slots;
   if (slots.empty() || count < 1) return;
   // The host reads the entries on its own thread: each is written whole.
-  std::atomic_ref(slots[static_cast<size_t>(ring_at(newest, std::min<int64_t>(count, std::ssize(slots))))])
+  std::atomic_ref(slots[static_cast<size_t>(ring_position(newest, std::min<int64_t>(count, std::ssize(slots))))])
       .store(newest, std::memory_order_relaxed);
 }
 
@@ -317,7 +316,7 @@ void viewmulti::publish_newest(int32_t newest, int32_t count) {
 // caller once it holds none of the frame mutexes. True when the snap ended.
 bool viewmulti::end_of_snap(int32_t frames) {
   const int32_t newest = m_latestFrame.load();
-  if (frames <= 0 || ring_at(newest, frames) != frames - 1) return false;
+  if (frames <= 0 || ring_position(newest, frames) != frames - 1) return false;
   if (m_sequence == 0 && m_owner != nullptr) m_owner->on_capture_complete();
   if (!captures_alone() && m_owner != nullptr) m_owner->on_capture_end();
   for (subview_entry& entry : m_views) entry.subview->on_frameprocessed(m_sequence != 0);
@@ -387,7 +386,7 @@ bool viewmulti::assemble_nextframe() {
   if (const int32_t k = active_subview_index(); k >= 0) {
     subview_entry& entry = m_views[static_cast<size_t>(k)];
     const auto s =
-        static_cast<int32_t>(ring_at(entry.counters.ready_count - entry.counters.untriggered_frames - 1, per));
+        static_cast<int32_t>(ring_position(entry.counters.ready_count - entry.counters.untriggered_frames - 1, per));
     if (s == entry.counters.queued_slot) return false;
     entry.counters.queued_slot = s;
     entry.counters.copied_slot = -1;
@@ -409,7 +408,7 @@ bool viewmulti::assemble_nextframe() {
       if (entry.counters.ready_count != c && entry.counters.event_count != c) return false;
     if (c == m_lastNumber) return false;
     for (size_t k = 0; k < m_views.size(); ++k) {
-      slots[k] = static_cast<int32_t>(ring_at(m_views[k].counters.ready_count - 1, per));
+      slots[k] = static_cast<int32_t>(ring_position(m_views[k].counters.ready_count - 1, per));
       m_views[k].subview->m_foundEntryIndex = slots[k];
     }
     m_lastNumber = c;
@@ -421,8 +420,8 @@ bool viewmulti::assemble_nextframe() {
     subview_entry& entry = m_views[k];
     entry.counters.queued_slot = slots[k];
     entry.counters.copied_slot = -1;
-    const int64_t source =
-        ring_at(per - ring_at(entry.counters.lost_frames, per) + slots[k], per) + static_cast<int64_t>(k) * per;
+    const int64_t source = ring_position(per - ring_position(entry.counters.lost_frames, per) + slots[k], per) +
+                           static_cast<int64_t>(k) * per;
     if (m_pendingFrame != nullptr)
       entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[k],
                                       m_privateSlots[static_cast<size_t>(source)]);
@@ -441,7 +440,7 @@ bool viewmulti::find_common_number() {
     return true;
   };
   for (int32_t t = 1; t <= m_framesPerView + 1; ++t) {
-    const auto number = static_cast<int32_t>(ring_at(int64_t{m_lastNumber} + t, wrap));
+    const auto number = static_cast<int32_t>(ring_position(int64_t{m_lastNumber} + t, wrap));
     if (!both_hold(number)) continue;
     for (subview_entry& entry : m_views) entry.subview->mark_frametaken();
     m_lastNumber = number;
@@ -451,7 +450,7 @@ bool viewmulti::find_common_number() {
   for (subview_entry& entry : m_views) newest = std::min(newest, entry.subview->get_latestframeindex(wrap));
   int64_t from = int64_t{m_lastNumber} + m_framesPerView + (newest >= wrap ? wrap : 0);
   for (int64_t a = from; a < newest; ++a) {
-    const auto number = static_cast<int32_t>(ring_at(a, wrap));
+    const auto number = static_cast<int32_t>(ring_position(a, wrap));
     if (!both_hold(number)) continue;
     m_lastNumber = number;
     return true;
@@ -540,11 +539,11 @@ bool viewmulti::queue_directframe() {
   if (const int32_t k = active_subview_index(); k >= 0) {
     subview_entry& entry = m_views[static_cast<size_t>(k)];
     const int32_t ring = std::max(m_directCount, 1);
-    const auto s = static_cast<int32_t>(ring_at(entry.counters.ready_count - 1, ring));
+    const auto s = static_cast<int32_t>(ring_position(entry.counters.ready_count - 1, ring));
     const int32_t last = entry.counters.queued_slot;
     if (s == last) return false;
     entry.counters.queued_slot = s;
-    frames = last < 0 ? 1 : static_cast<int32_t>(ring_at(s - last, ring));
+    frames = last < 0 ? 1 : static_cast<int32_t>(ring_position(s - last, ring));
   } else {
     int32_t ready = m_views[0].counters.ready_count;
     if (ready < 0) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ class fake_camera : public test_view {
     return m_refusal;
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
+  result get_frameproc_params(int32_t, frameproc_params& params) override {
+    if (!m_frameproc) return ZYRAERR_NONE;
+    params = *m_frameproc;
+    return ZYRA_OK;
+  }
   bool supports_syncexposure() override { return m_syncExposure; }
   bool supports_softwaretrigger() override { return m_levelTrigger; }
   bool query_subview_flag() override { return m_levelTrigger; }
@@ -56,6 +62,7 @@ class fake_camera : public test_view {
   std::string m_versionText;
   std::string m_idText;
   result m_refusal = ZYRA_OK;
+  std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
   std::vector<bool> m_syncExposureSet;

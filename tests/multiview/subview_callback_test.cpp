@@ -2,11 +2,13 @@
 // the owner once, when both cameras have released it; a camera's own frame pointers are none.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
+#include "viewcore/device_values.h"
 
 namespace zyra {
 namespace {
@@ -18,6 +20,8 @@ using testing::combine;
 class release_log : public callback_fromview {
  public:
   std::vector<std::pair<uint8_t*, int32_t>> released;
+  int32_t completes = 0;
+  int32_t stops = 0;
 
   void on_view_event(uint32_t, double) override {}
   uint8_t* get_dest_frame(int32_t) override { return nullptr; }
@@ -28,7 +32,7 @@ class release_log : public callback_fromview {
   uint8_t* stamp_frames(int32_t&) override { return nullptr; }
   void lock_frames() override {}
   void unlock_frames() override {}
-  void on_capture_complete() override {}
+  void on_capture_complete() override { ++completes; }
   int32_t get_dest_frame_count() override { return 0; }
   bool get_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
   bool find_frame_pointer(int32_t, int32_t, uint8_t*&) override { return true; }
@@ -38,7 +42,10 @@ class release_log : public callback_fromview {
   void on_capture_end() override {}
   void on_frames_published() override {}
   void on_frame_lost() override {}
-  result request_capture_stop() override { return ZYRA_OK; }
+  result request_capture_stop() override {
+    ++stops;
+    return ZYRA_OK;
+  }
 };
 
 struct opened_pair {
@@ -75,6 +82,41 @@ TEST(subview_callback, a_camera_finds_no_frame_pointer_of_its_own) {
   EXPECT_FALSE(opened.first().get_frame_pointer(0, 0, pointer));
   EXPECT_FALSE(opened.second().find_frame_pointer(0, 0, pointer));
 }
+
+// Each camera ends its own part of a snap. While the other still captures towards its last frame
+// the end waits for it; a camera that failed or stopped mid-snap ends nothing, and the other's end
+// then stops the pair at once.
+struct snap_end_case {
+  const char* name;
+  bool secondCaptures;   // camera 2 still captures when camera 1 ends its snap
+  int32_t endsAtFirst;   // ends that reach the owner with camera 1's
+  int32_t endsAtSecond;  // and once camera 2 has ended too
+};
+
+class snap_end_of_pair : public ::testing::TestWithParam<snap_end_case> {};
+
+TEST_P(snap_end_of_pair, reaches_the_owner_once) {
+  const snap_end_case& each = GetParam();
+  opened_pair opened;
+  opened.pair.first->m_status = capture_status_busy;
+  opened.pair.second->m_status = each.secondCaptures ? capture_status_busy : capture_status_ready;
+  opened.first().on_capture_complete();
+  EXPECT_EQ(opened.first().request_capture_stop().code(), ZYRA_OK);
+  EXPECT_EQ(opened.owner.completes, each.endsAtFirst);
+  EXPECT_EQ(opened.owner.stops, each.endsAtFirst);
+  opened.second().on_capture_complete();
+  opened.second().request_capture_stop().ignore();
+  EXPECT_EQ(opened.owner.completes, each.endsAtSecond);
+  EXPECT_EQ(opened.owner.stops, each.endsAtSecond);
+}
+
+const snap_end_case k_snapEnds[] = {
+    {"both_capture_the_last_camera_ends_it", true, 0, 1},
+    {"a_camera_that_failed_mid_snap_lets_the_other_end_it", false, 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(subview_callback, snap_end_of_pair, ::testing::ValuesIn(k_snapEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zyra

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -323,6 +324,34 @@ TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_
       if (failure.empty()) failure += snap_and_sequence(host, camera, frames);
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     }
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// Before the pair's first frame no stamp exists; after a snap the stamps name the cameras' common
+// frames, and a range that begins past the newest frame is out of range.
+TEST(combined_camera, answers_stamp_requests_before_the_first_frame_and_past_the_newest) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    constexpr int32_t k_frames = 2;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    std::array<int32_t, k_frames> stamps{};
+    failure += expect_answer("stamps before a frame", simulated::request_frame_stamps(host, camera, 0, stamps),
+                             ZYRAERR_NOTREADABLE);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
+    if (stamps != std::array<int32_t, k_frames>{0, 1})
+      failure += "the snap is stamped " + std::to_string(stamps[0]) + ", " + std::to_string(stamps[1]) + "; ";
+    failure += expect_answer("stamps past the newest", simulated::request_frame_stamps(host, camera, k_frames, stamps),
+                             ZYRAERR_OUTOFRANGE);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }

@@ -211,6 +211,26 @@ bool comes_true(Condition done, std::chrono::milliseconds limit = k_realWaitLimi
   return true;
 }
 
+// A frame-stamp request: the stamps of frames `first` on, as many as `stamps` holds; the answer.
+inline int32_t request_frame_stamps(const sim::zyra_host& host, void* camera, int32_t first,
+                                    std::span<int32_t> stamps) {
+  constexpr int32_t k_frameStamps = 0x20000;
+  struct stamp_range {
+    int32_t size = sizeof(stamp_range);
+    int32_t kind = k_frameStamps;
+    int32_t unread8 = 0;
+    int32_t first = 0;
+    int32_t wanted = 0;
+    int32_t copied = 0;
+    int32_t* array = nullptr;
+    int32_t unread[4] = {};
+  } range;
+  range.first = first;
+  range.wanted = static_cast<int32_t>(stamps.size());
+  range.array = stamps.data();
+  return analog::request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range);
+}
+
 // Waits until `frames` have arrived, each wait ending with a frame; what went wrong, or nothing.
 // The module's clocks run fast, so the host's wait can be half a second of real time, and a loaded
 // machine can hold a frame past it: a wait that times out is asked again while `k_realWaitLimit`

@@ -84,22 +84,9 @@ constexpr uint64_t k_onlyChannel = 0x5A000001;
 // The frame stamps of a capture's first `count` frames, as the host reads them back.
 template <std::size_t count>
 std::string expect_frame_stamps(const sim::zyra_host& host, void* camera, const std::array<int32_t, count>& expected) {
-  constexpr int32_t k_frameStamps = 0x20000;
-  struct stamp_range {
-    int32_t size = sizeof(stamp_range);
-    int32_t kind = k_frameStamps;
-    int32_t unread8 = 0;
-    int32_t first = 0;
-    int32_t wanted = static_cast<int32_t>(count);
-    int32_t copied = 0;
-    int32_t* array = nullptr;
-    int32_t unread[4] = {};
-  };
   std::array<int32_t, count> stamps{};
-  stamp_range range;
-  range.array = stamps.data();
   std::string failure =
-      expect_answer("frame stamps", request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range), ZYRA_OK);
+      expect_answer("frame stamps", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
   for (std::size_t i = 0; i < count; ++i)
     if (stamps[i] != expected[i])
       failure += "frame " + std::to_string(i) + " has stamp " + std::to_string(stamps[i]) + "; ";
