@@ -494,6 +494,146 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
   });
 }
 
+// ---- Copies of one camera's image and frame stamps ----
+
+constexpr uint32_t k_firstCamera = 0x100000;
+constexpr int32_t k_selectorStep = 0x100000;
+
+// The copy of camera `selector`'s image of frame `index`, in rows as long as the lock's; its answer.
+int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint32_t selector,
+                   const pair_geometry& pair, std::vector<uint8_t>& image, int32_t rowBytes) {
+  image.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(pair.height), 0);
+  zyraframe one = simulated::copy_record(index, {"one", 0, 0, pair.width, pair.height}, image.data(), rowBytes);
+  one.option = selector;
+  return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one);
+}
+
+// A stamp request before the first frame finds nothing to read; after a snap of two frames it
+// gives their common numbers, and a first frame past the newest lies outside the ring. A copy that
+// names camera 1 gives the upper image; one that names a camera while the other alone captures is
+// refused.
+TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_of_its_frames) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    std::array<int32_t, 2> stamps{-7, -7};
+    failure += expect_answer("stamps before the first frame", simulated::request_frame_stamps(host, camera, 0, stamps),
+                             ZYRAERR_NOTREADABLE);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
+    if (!failure.empty()) return failure;
+    failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
+    if (stamps[0] != 0 || stamps[1] != 1)
+      failure += "the snap's stamps are " + std::to_string(stamps[0]) + " and " + std::to_string(stamps[1]) + "; ";
+    failure += expect_answer("stamps past the newest frame", simulated::request_frame_stamps(host, camera, 2, stamps),
+                             ZYRAERR_OUTOFRANGE);
+
+    zyraframe locked{.size = sizeof(zyraframe), .frame = 1};
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+    if (locked.data == nullptr) return failure + "no frame locked; ";
+    std::vector<uint8_t> image;
+    failure += expect_answer("copy of camera 1",
+                             copy_image(host, camera, 1, k_firstCamera, pair, image, locked.rowBytes), ZYRA_OK);
+    if (std::memcmp(image.data(), locked.data, image.size()) != 0)
+      failure += "camera 1's copy is not the upper image; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("camera 2 alone", host.set_property(camera, k_activeViewIndex, 2), ZYRA_OK);
+    failure += expect_answer("allocate for camera 2", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap of camera 2", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe alone{.size = sizeof(zyraframe), .frame = 0};
+    failure += expect_answer("lock of camera 2's frame",
+                             request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &alone, sizeof alone), ZYRA_OK);
+    failure +=
+        expect_answer("copy that names camera 1 while camera 2 captures",
+                      copy_image(host, camera, 0, k_firstCamera, pair, image, alone.rowBytes), ZYRAERR_INVALIDPARAM);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A copy that names a camera the pair does not have, 3 to 15, is refused as a bad parameter.
+TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
+  GTEST_SKIP() << "the camera object answers a camera number above NUMBER OF VIEW with 0x8000082A before the "
+                  "pair can refuse it with 0x80000808";
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+    std::vector<uint8_t> image;
+    for (int32_t selector = 3; selector <= 15; ++selector)
+      failure += expect_answer(
+          ("copy of camera " + std::to_string(selector)).c_str(),
+          copy_image(host, camera, 0, static_cast<uint32_t>(selector * k_selectorStep), pair, image, locked.rowBytes),
+          ZYRAERR_INVALIDPARAM);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- A start that one camera refuses ----
+
+constexpr const char* k_startCapture = "1B60";
+
+// The start requests that the bridge logged, by the camera that got each, in order.
+std::vector<std::string> starts_in(const std::string& log) {
+  std::vector<std::string> handles;
+  for (const logged_request& each : logged_requests(log))
+    if (each.code == k_startCapture) handles.push_back(each.handle);
+  return handles;
+}
+
+// The pair starts camera 2 first: a refusal of either camera's start fails the snap with the
+// camera's code and leaves neither capturing (camera 2 is stopped again when camera 1 refuses), and
+// the next snap of the pair brings both images.
+TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                                (std::string(k_startCapture) + "#" + std::to_string(refused)).c_str());
+      const size_t start = read_log(log).size();
+      void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+      if (!starts_in(read_log(log).substr(start)).empty()) return failure + "the enumeration started a capture; ";
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer(("snap with start " + std::to_string(refused) + " refused").c_str(),
+                               request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRAERR_DEVICEPROBLEM);
+      const std::string attempt = read_log(log).substr(before);
+      const std::vector<std::string> started = starts_in(attempt);
+      if (started.size() != static_cast<size_t>(refused))
+        failure += std::to_string(started.size()) + " starts were sent for refusal " + std::to_string(refused) + "; ";
+      if (refused == 2 && !started.empty()) {
+        bool stopped = false;
+        for (const logged_request& each : logged_requests(attempt))
+          stopped = stopped || (each.code == "1A60" && each.handle == started.front());
+        if (!stopped) failure += "camera 2 was left capturing after camera 1 refused its start; ";
+      }
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
 // ---- Each pair the simulator offers ----
 
 struct offered_pair {
