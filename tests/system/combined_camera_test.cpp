@@ -584,6 +584,44 @@ TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
   });
 }
 
+// ---- A software trigger at the start ----
+
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr double k_software = 3;
+constexpr double k_startMode = 6;
+// A camera is told to acquire after its trigger through this grabber item, as the bridge logs it.
+constexpr const char* k_setItem = "1C01";
+constexpr const char* k_acquisitionCommand = "01001143";
+
+// With a software trigger that starts the exposure, the two-stream pair fires camera 2 first and
+// then camera 1, each told to acquire after its trigger, and a frame follows.
+TEST(combined_camera, a_software_start_trigger_fires_camera_2_then_camera_1) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    const size_t enumerated = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    std::string first;
+    for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+      if (first.empty() && each.code == k_serialCommand) first = each.handle;
+    failure += expect_answer("software trigger", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("start mode", host.set_property(camera, k_triggerMode, k_startMode), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    const size_t before = read_log(log).size();
+    failure += expect_answer("fire", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+    std::string fired;
+    for (const logged_request& each : logged_requests(read_log(log).substr(before)))
+      if (each.code == k_setItem && each.item == k_acquisitionCommand)
+        fired += std::string(each.handle == first ? "1" : "2") + " ";
+    if (fired != "2 1 ") failure += "the trigger fired cameras " + fired + "; ";
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- A start that one camera refuses ----
 
 constexpr const char* k_startCapture = "1B60";
