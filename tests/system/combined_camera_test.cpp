@@ -672,6 +672,126 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
   });
 }
 
+// ---- Buffers, suspends and endings that fail or come at any time ----
+
+constexpr const char* k_allocBuffers = "1A20";
+constexpr const char* k_suspend = "1AC0";
+
+// Enumerates the two-stream pair with the bridge's `code` request number `refused` failing, and
+// opens it on its internal trigger; the failing request must not come before the open.
+void* open_with_refusal(const sim::zyra_host& host, const std::string& log, const char* code, int32_t refused,
+                        std::string& failure) {
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(code) + "#" + std::to_string(refused)).c_str());
+  const size_t start = read_log(log).size();
+  void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  for (const logged_request& each : logged_requests(read_log(log).substr(start)))
+    if (each.code == code) failure += std::string("request ") + code + " came before the test; ";
+  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  return camera;
+}
+
+// A camera whose buffers cannot be made fails the pair's allocation with its code, and neither
+// camera keeps buffers: the next allocation works and the pair captures.
+TEST(combined_camera, a_camera_failing_its_buffers_fails_the_allocation_cleanly) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      void* camera = open_with_refusal(host, log, k_allocBuffers, refused, failure);
+      failure += expect_answer(("allocation with camera buffers " + std::to_string(refused) + " refused").c_str(),
+                               request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRAERR_DEVICEPROBLEM);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, 2);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
+// An exposure change while the pair runs, with either suspend step refused: the write is taken,
+// the capture runs on and frames keep coming.
+TEST(combined_camera, a_refused_suspend_leaves_the_capture_running) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      void* camera = open_with_refusal(host, log, k_suspend, refused, failure);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
+      const double exposure = host.get_property(camera, k_exposureTimeId).value_or(0);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("a longer exposure", host.set_property(camera, k_exposureTimeId, exposure * 2), ZYRA_OK);
+      int32_t suspends = 0;
+      for (const logged_request& each : logged_requests(read_log(log).substr(before)))
+        suspends += each.code == k_suspend ? 1 : 0;
+      if (suspends < refused) failure += "the write sent " + std::to_string(suspends) + " suspend steps; ";
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, info.count + 2, info);
+      failure += simulated::close_camera(host, camera);
+    }
+    return failure;
+  });
+}
+
+// How a host ends a capture of the pair.
+enum class ending { stop_twice, snap_ends_itself, close_while_capturing, uninitialise_while_capturing };
+
+struct ending_row {
+  const char* name;
+  ending how;
+};
+
+const ending_row k_endings[] = {
+    {"a_stop_among_frame_events_and_another", ending::stop_twice},
+    {"a_snap_that_ends_itself", ending::snap_ends_itself},
+    {"a_close_while_capturing", ending::close_while_capturing},
+    {"an_uninitialisation_while_capturing", ending::uninitialise_while_capturing},
+};
+
+class combined_camera_ending : public ::testing::TestWithParam<ending_row> {};
+
+// However the capture ends, the module comes back and the pair captures again after an open.
+TEST_P(combined_camera_ending, leaves_the_pair_ready_to_capture_again) {
+  const ending how = GetParam().how;
+  in_fresh_module(analog::k_registryWithBridge, [how](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    const int32_t mode = how == ending::snap_ends_itself ? k_snap : analog::k_sequence;
+    failure += expect_answer("capture", request(host, camera, ZYRAFN_CAP_STARTMODE, mode), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty())
+      failure += simulated::wait_for_frames(host, camera, how == ending::snap_ends_itself ? 3 : 1, info);
+    switch (how) {
+      case ending::stop_twice:
+      case ending::snap_ends_itself:
+        failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+        failure += expect_answer("stop again", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+        failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+        failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+        break;
+      case ending::close_while_capturing:
+        failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+        break;
+      case ending::uninitialise_while_capturing:
+        break;
+    }
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger again", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(endings, combined_camera_ending, ::testing::ValuesIn(k_endings),
+                         [](const ::testing::TestParamInfo<ending_row>& info) { return info.param.name; });
+
 // ---- Each pair the simulator offers ----
 
 struct offered_pair {
