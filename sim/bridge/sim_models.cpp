@@ -882,7 +882,8 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
         if (each == nullptr) continue;
         const auto index = static_cast<size_t>(slot - 1);
         const std::string_view firmware = pair->firmware[index].empty() ? each->firmware : pair->firmware[index];
-        cameras.push_back({each, std::string(firmware), {}, slot, std::string(pair->cameraId[index])});
+        cameras.push_back(
+            {each, std::string(firmware), {}, slot, std::string(pair->cameraId[index]), pair->heldFrames});
       }
       continue;
     }

@@ -75,8 +75,10 @@ struct sim_pair {
   std::string_view firmware[2] = {};  // each camera's, when not its row's
   std::string_view cameraId[2] = {};  // each camera's, when not its row's
   std::string_view secondModel = {};  // camera 2's row, when not the first's
+  int32_t heldFrames = 0;             // frames each camera's grabber replays, as a row's `heldFrames`
 };
-// The pairs the simulator lists as cameras; the sets that stay apart are found by name only.
+// The pairs the simulator lists as cameras; the sets that stay apart and the replaying pair of the
+// benchmarks are found by name only.
 std::span<const sim_pair> sim_pairs();
 const sim_pair* find_sim_pair(std::string_view name);
 // The list line of a pair: "NAME combined pair of two MODEL, mode M, multiview 0xMM: MODEL'S LINE".
@@ -90,6 +92,7 @@ struct sim_camera {
   std::string answeredModel = {};
   int32_t pairSlot = 0;       // 1 or 2 for the cameras of a combined pair, whose trigger lines are joined
   std::string cameraId = {};  // the id it answers in place of its row's; empty: the row's
+  int32_t heldFrames = 0;     // the frames its grabber replays in place of its row's; 0: the row's
 };
 
 // "NAME[=MODEL TEXT][@FIRMWARE],..." in order, a pair's name making its two channels; unknown

@@ -34,18 +34,21 @@ constexpr sim_pair k_pairs[] = {
     {.name = "Z50117-22CUx2-08", .model = "Z50117-22CU", .mode = 4, .mask = 0x08, .firmware = {"2.95", "2.95"}},
 };
 
-// Two cameras on joined trigger lines that the module must leave apart, whatever the mask: their
-// versions differ, their ids end in a letter, or their models differ.
-constexpr sim_pair k_apart[] = {
+// Found by name only: two cameras on joined trigger lines that the module must leave apart, whatever
+// the mask (their versions differ, their ids end in a letter, or their models differ), and for
+// measuring the module's frame path a two-stream pair whose grabbers replay the frames they hold
+// as fast as they are copied.
+constexpr sim_pair k_unlisted[] = {
     {.name = "Z6116-13-apart", .model = "Z6116-13", .mode = 0, .mask = 0x02, .firmware = {"2.0", "1.09"}},
     {.name = "Z50117-50B-apart", .model = "Z50117-50B", .mode = 0, .mask = 0x1B, .cameraId = {"00001A", "00001B"}},
     {.name = "Z6116-13-14-apart", .model = "Z6116-13", .mode = 0, .mask = 0x02, .secondModel = "Z6116-14"},
+    {.name = "Z6116-13x2-replay", .model = "Z6116-13", .mode = 2, .mask = 0x02, .heldFrames = 32},
 };
 
 }  // namespace
 
 const sim_pair* find_sim_pair(std::string_view name) {
-  for (std::span<const sim_pair> rows : {std::span<const sim_pair>(k_pairs), std::span<const sim_pair>(k_apart)})
+  for (std::span<const sim_pair> rows : {std::span<const sim_pair>(k_pairs), std::span<const sim_pair>(k_unlisted)})
     for (const sim_pair& pair : rows)
       if (pair.name == name) return &pair;
   return nullptr;

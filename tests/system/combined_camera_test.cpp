@@ -634,7 +634,8 @@ std::vector<std::string> starts_in(const std::string& log) {
   return handles;
 }
 
-// The pair starts camera 2 first: a refusal of either camera's start fails the snap with the
+// The pair starts camera 2 first, so that no trigger of camera 1 finds camera 2 idle: a refusal of
+// either camera's start fails the snap with the
 // camera's code and leaves neither capturing (camera 2 is stopped again when camera 1 refuses), and
 // the next snap of the pair brings both images.
 TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
@@ -647,7 +648,11 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
       void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
       platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
       if (!starts_in(read_log(log).substr(start)).empty()) return failure + "the enumeration started a capture; ";
+      const size_t opening = read_log(log).size();
       failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      std::string first;
+      for (const logged_request& each : logged_requests(read_log(log).substr(opening)))
+        if (first.empty() && each.code == k_serialCommand) first = each.handle;
       failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
       const size_t before = read_log(log).size();
@@ -657,6 +662,7 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
       const std::vector<std::string> started = starts_in(attempt);
       if (started.size() != static_cast<size_t>(refused))
         failure += std::to_string(started.size()) + " starts were sent for refusal " + std::to_string(refused) + "; ";
+      if (!started.empty() && started.front() == first) failure += "camera 1 was started before camera 2; ";
       if (refused == 2 && !started.empty()) {
         bool stopped = false;
         for (const logged_request& each : logged_requests(attempt))
