@@ -817,7 +817,7 @@ constexpr const char* k_directImages =
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directSequenceRule},
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directImages},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, k_privateFrames},
     {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_privateFrames},
