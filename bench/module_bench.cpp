@@ -242,6 +242,33 @@ void report_medians(benchmark::State& state, Sample sample) {
   }
 }
 
+constexpr size_t pair_frame_bytes = size_t{2} * 512 * 512 * 2;  // both cameras' images, one above the other
+// Its grabbers replay as many: 32 x 1 MiB each way, as large as a 32 MiB cache.
+constexpr int32_t pair_copy_frames = 32;
+
+// The two-stream pair's combined frames through both cameras' frame events and the pair's
+// synchroniser into as many host buffers, against a copy of frames of that size between rings as
+// large.
+void capture_pair(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_pairCamera, pair_copy_frames)) return;
+  wait_for_frames(state, k_pairCamera);
+  stop_sequence(k_pairCamera);
+}
+
+void memcpy_pair(benchmark::State& state) {
+  static std::vector<uint8_t> from(pair_frame_bytes * pair_copy_frames, 1);
+  static std::vector<uint8_t> to(pair_frame_bytes * pair_copy_frames, 2);
+  int64_t n = 0;
+  for (auto _ : state) {
+    const size_t at = static_cast<size_t>(n % pair_copy_frames) * pair_frame_bytes;
+    const clock_type::time_point start = clock_type::now();
+    std::memcpy(to.data() + at, from.data() + at, pair_frame_bytes);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(seconds_since(start));
+    ++n;
+  }
+}
+
 // A tiny subarray of the last replaying camera, its frames stepped by hand; the host's thread
 // waits for each. The replaying grabber made its frames when its buffers were allocated, so that
 // a step times the hand-over alone and not the making of the pixels; its full frames come back
@@ -550,6 +577,8 @@ BENCHMARK(capture<k_iidc2Camera>)->Name("capture-Z50145-20CU")->UseManualTime()-
 BENCHMARK(memcpy_panel)->Name("memcpy-Z50162DK-51")->UseRealTime()->MinTime(0.5);
 BENCHMARK(capture_panel)->Name("capture-Z50162DK-51")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture<k_gen1LineCamera>)->Name("capture-Z50108")->UseManualTime()->MinTime(1.0);
+BENCHMARK(memcpy_pair)->Name("memcpy-Z6116-13x2")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_pair)->Name("capture-Z6116-13x2")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -571,6 +600,7 @@ const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B
 const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
 const ratio_registration capture_panel_row{"capture-Z50162DK-51", "memcpy-Z50162DK-51", 1.15};
 const ratio_registration capture_gen1_line_row{"capture-Z50108", "memcpy", 1.15};
+const ratio_registration capture_pair_row{"capture-Z6116-13x2", "memcpy-Z6116-13x2", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.05};
 const ratio_registration latency_row{"latency", "handover", 1.5};
 const ratio_registration record_row{"record", "plain-writes", 1.10};

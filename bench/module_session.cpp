@@ -37,6 +37,11 @@ void write_registry(const std::string& folder) {
   registry_key key = registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\sim");
   constexpr const char path[] = "brgsim.dll";
   key.set("path", platform::registry_type::string, std::span(reinterpret_cast<const uint8_t*>(path), sizeof path));
+  // The two-stream pair forms only with its multiview bit.
+  constexpr uint32_t k_twoStreams = 0x02;
+  registry_key::create(registry_root::local_machine, k_interfacesKey)
+      .set("enable.multiview", platform::registry_type::dword,
+           std::span(reinterpret_cast<const uint8_t*>(&k_twoStreams), sizeof k_twoStreams));
 }
 
 template <typename Entry>
@@ -75,6 +80,10 @@ void open_cameras(module_session& s) {
   constexpr double k_gen1BundleLines = 2760;
   if (s.host->set_property(s.cameras[k_gen1LineCamera], k_lineBundleHeight, k_gen1BundleLines) != ZYRA_OK)
     s.failure = "the first-generation line sensor takes no bundle of 2760 lines";
+  constexpr int32_t k_triggerSource = 0x00100110;
+  constexpr double k_internal = 1;
+  if (s.host->set_property(s.cameras[k_pairCamera], k_triggerSource, k_internal) != ZYRA_OK)
+    s.failure = "the combined pair takes no internal trigger";
 }
 
 void load_session(module_session& s) {
@@ -84,7 +93,7 @@ void load_session(module_session& s) {
   write_registry(s.folder);
   platform::set_environment("ZYRA_SIM_CAMERAS",
                             "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay,Z50145-"
-                            "20CU-replay,Z50162DK-51_STD-replay,Z50108-507-replay");
+                            "20CU-replay,Z50162DK-51_STD-replay,Z50108-507-replay,Z6116-13x2-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

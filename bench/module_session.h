@@ -31,7 +31,9 @@ inline constexpr int32_t k_panelCamera = 9;
 // A first-generation TDI line sensor at its widest line, 1520 pixels of 12 bits in 16, replaying
 // bundles of 2760 lines, as large as the other frames; last.
 inline constexpr int32_t k_gen1LineCamera = 10;
-inline constexpr int32_t k_cameraCount = 11;
+// Two 512 x 512 cameras of 16-bit samples combined into one, whose grabbers replay their frames.
+inline constexpr int32_t k_pairCamera = 11;
+inline constexpr int32_t k_cameraCount = 12;
 
 struct module_session {
   module_session() = default;

@@ -330,7 +330,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
       text = "Simulated grabber";
       break;
     case GRABSTR_CAMERAID:
-      text = "S/N 000001";
+      text = m_camera.cameraId.empty() ? std::string_view("S/N 000001") : std::string_view(m_camera.cameraId);
       break;
     case GRABSTR_VENDOR:
       text = m_camera.model->vendor;
@@ -425,7 +425,7 @@ void sim_channel::hold_frames() {
   const image_window image = current_image();
   const int32_t rowBytes = image.width * bytes_per_pixel();
   const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height);
-  const auto count = static_cast<size_t>(m_camera.model->heldFrames);
+  const auto count = static_cast<size_t>(held_frames());
   if (m_held.size() == frameBytes * count) return;
   m_held.resize(frameBytes * count);
   for (size_t frame = 0; frame < count; ++frame) {
@@ -449,7 +449,7 @@ void sim_channel::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
   const int32_t pixelBytes = bytes_per_pixel();
   const auto heldRowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(pixelBytes);
   const size_t frameBytes = heldRowBytes * static_cast<size_t>(image.height);
-  const uint8_t* held = m_held.data() + static_cast<size_t>(frame % m_camera.model->heldFrames) * frameBytes;
+  const uint8_t* held = m_held.data() + static_cast<size_t>(frame % held_frames()) * frameBytes;
   // Whole rows into rows of the same length are one block, as a grabber moves them.
   if (x == 0 && static_cast<size_t>(width) * pixelBytes == heldRowBytes &&
       static_cast<size_t>(rowBytes) == heldRowBytes) {

@@ -102,7 +102,9 @@ class sim_channel {
   // Frame `frame` as the camera gives it: made now, or replayed from the frames the grabber holds.
   void fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                   int32_t height) const;
-  bool replays() const { return m_camera.model->heldFrames > 0; }
+  // The frames its grabber replays: the camera's own count, or its row's; 0 for none.
+  int32_t held_frames() const { return m_camera.heldFrames > 0 ? m_camera.heldFrames : m_camera.model->heldFrames; }
+  bool replays() const { return held_frames() > 0; }
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   imageformat delivered_format() const;

@@ -96,6 +96,7 @@ std::unique_ptr<sim_camera_engine> make_camera_engine(const sim_camera& camera) 
                                 .modelText = camera.model->modelText,
                                 .firmware = camera.firmware,
                                 .answeredModel = camera.answeredModel,
+                                .cameraId = camera.cameraId,
                                 .width = camera.model->width,
                                 .height = camera.model->height,
                                 .bits = camera.model->bitsPerSample};

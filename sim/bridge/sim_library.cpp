@@ -292,8 +292,12 @@ class sim_library {
     }
     pair_halves();
     for (std::size_t index = 1; index < m_channels.size(); ++index)
-      if (m_channels[index - 1]->camera().pairSlot == 1 && m_channels[index]->camera().pairSlot == 2)
+      if (m_channels[index - 1]->camera().pairSlot == 1 && m_channels[index]->camera().pairSlot == 2) {
         m_channels[index - 1]->lead(*m_channels[index]);
+        // Each names the other when asked for its matching channel.
+        m_channels[index - 1]->set_partner(m_channels[index]->handle());
+        m_channels[index]->set_partner(m_channels[index - 1]->handle());
+      }
   }
 
   // Two channels whose model texts differ by a "#2" are the halves of one camera, and each names

@@ -876,8 +876,15 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
     const std::string_view named = item.substr(0, at);
     const std::size_t equals = named.find('=');
     if (const sim_pair* pair = find_sim_pair(named.substr(0, equals)); pair != nullptr) {
-      if (const sim_model* each = find_sim_model(pair->model); each != nullptr)
-        for (int32_t slot = 1; slot <= 2; ++slot) cameras.push_back({each, std::string(each->firmware), {}, slot});
+      for (int32_t slot = 1; slot <= 2; ++slot) {
+        const std::string_view row = slot == 2 && !pair->secondModel.empty() ? pair->secondModel : pair->model;
+        const sim_model* each = find_sim_model(row);
+        if (each == nullptr) continue;
+        const auto index = static_cast<size_t>(slot - 1);
+        const std::string_view firmware = pair->firmware[index].empty() ? each->firmware : pair->firmware[index];
+        cameras.push_back(
+            {each, std::string(firmware), {}, slot, std::string(pair->cameraId[index]), pair->heldFrames});
+      }
       continue;
     }
     const sim_model* model = find_sim_model(named.substr(0, equals));

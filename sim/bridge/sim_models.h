@@ -69,10 +69,16 @@ const sim_model* find_sim_model(std::string_view name);
 // their own, with the combine mode and the multiview mask bits the pair needs.
 struct sim_pair {
   std::string_view name;
-  std::string_view model;  // the row both channels are made of
-  int32_t mode;
-  int32_t mask;  // the bits of the registry's "enable.multiview" that let the pair form
+  std::string_view model;             // the row both channels are made of
+  int32_t mode;                       // 0: a set of two cameras that must stay apart
+  int32_t mask;                       // the bits of the registry's "enable.multiview" that let the pair form
+  std::string_view firmware[2] = {};  // each camera's, when not its row's
+  std::string_view cameraId[2] = {};  // each camera's, when not its row's
+  std::string_view secondModel = {};  // camera 2's row, when not the first's
+  int32_t heldFrames = 0;             // frames each camera's grabber replays, as a row's `heldFrames`
 };
+// The pairs the simulator lists as cameras; the sets that stay apart and the replaying pair of the
+// benchmarks are found by name only.
 std::span<const sim_pair> sim_pairs();
 const sim_pair* find_sim_pair(std::string_view name);
 // The list line of a pair: "NAME combined pair of two MODEL, mode M, multiview 0xMM: MODEL'S LINE".
@@ -84,7 +90,9 @@ struct sim_camera {
   const sim_model* model;
   std::string firmware;
   std::string answeredModel = {};
-  int32_t pairSlot = 0;  // 1 or 2 for the cameras of a combined pair, whose trigger lines are joined
+  int32_t pairSlot = 0;       // 1 or 2 for the cameras of a combined pair, whose trigger lines are joined
+  std::string cameraId = {};  // the id it answers in place of its row's; empty: the row's
+  int32_t heldFrames = 0;     // the frames its grabber replays in place of its row's; 0: the row's
 };
 
 // "NAME[=MODEL TEXT][@FIRMWARE],..." in order, a pair's name making its two channels; unknown

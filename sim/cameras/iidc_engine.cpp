@@ -212,7 +212,9 @@ std::unique_ptr<sim_camera_engine> make_iidc_engine(const engine_camera& camera,
   const iidc_model* model = iidc_camera::find_model(camera.modelText, camera.firmware);
   if (model == nullptr) model = iidc_camera::find_model(camera.modelText);
   if (model == nullptr) return nullptr;
-  auto engine = std::make_unique<iidc_engine>(camera, *model);
+  iidc_model named = *model;
+  if (!camera.cameraId.empty()) named.cameraId = camera.cameraId;
+  auto engine = std::make_unique<iidc_engine>(camera, named);
   inject_faults(engine->camera(), settings("ZYRA_SIM_IIDC_FAULTS"));
   return engine;
 }

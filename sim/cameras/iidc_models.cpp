@@ -298,6 +298,14 @@ std::vector<iidc_model> make_models() {
     rows.push_back(pair);
   }
   add_focus_unit(rows.back(), {});
+  // The heads of one camera, each on a channel of its own, the pair's ids naming them: two of the
+  // full sensor and two whose sensor reads a smaller image.
+  for (auto [version, width, height] : {std::tuple{"1.05", 1392, 1040}, std::tuple{"1.10", 1392, 1040},
+                                        std::tuple{"1.06", 1360, 1024}, std::tuple{"1.11", 1360, 1024}}) {
+    iidc_model head = area_camera("Z50116-10B", width, height, version);
+    add_output_triggers(head.registers, 1);
+    rows.push_back(head);
+  }
   iidc_model colour = area_camera("Z50117-50B", 1360, 1024, "1.0.3");
   colour.colourCodings = 0x71;
   colour.colourTypeInquiry = 0x13;

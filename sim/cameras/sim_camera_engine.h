@@ -99,6 +99,7 @@ struct engine_camera {
   std::string_view modelText;      // its row's model text
   std::string_view firmware;       // the firmware it reports
   std::string_view answeredModel;  // the model text it answers in place of its row's; empty: the row's
+  std::string_view cameraId;       // the id it answers in place of its row's; empty: the row's
   int32_t width = 0;               // its row's sensor, for an engine that describes none of its own
   int32_t height = 0;
   int32_t bits = 0;

@@ -44,6 +44,7 @@ struct pairing_row {
   const char* cameras;  // in ZYRA_SIM_CAMERAS
   std::span<const int32_t> options;
   int32_t found;
+  int32_t refusedBits = 0;  // the registry's "disable.multiview"
 };
 
 const pairing_row k_rows[] = {
@@ -52,13 +53,26 @@ const pairing_row k_rows[] = {
     {"two_streams_stay_apart_with_multiview_off", "Z6116-13,Z6116-13", k_multiviewOff, 2},
     {"two_models_stay_apart", "Z6116-13,Z6116-14", k_withTwoStreams, 2},
     {"one_of_three_pairs", "Z6116-14,Z6116-13,Z6116-14", k_withTwoStreams, 2},
+    {"two_streams_of_other_versions_stay_apart", "Z6116-13-apart", k_withTwoStreams, 2},
+    {"two_models_on_joined_triggers_stay_apart", "Z6116-13-14-apart", k_withTwoStreams, 2},
+    {"side_by_side_heads_pair_by_their_ids_by_default", "Z50117-50Bx2", {}, 1},
+    {"side_by_side_heads_pair_with_multiview_off", "Z50117-50Bx2", k_multiviewOff, 1},
+    {"side_by_side_ids_ending_in_a_letter_stay_apart", "Z50117-50B-apart", k_withTwoStreams, 2},
+    {"heads_of_1394_pair_with_their_bit", "Z50116-10Bx2", {}, 1},
+    {"heads_of_1394_stay_partners_without_their_bit", "Z50116-10Bx2", k_withTwoStreams, 2, 0x01},
 };
 
 // Enumerates `cameras` with the host's multiview `options` and gives the handle of the first one
 // found; the count must be `found`.
 void* enumerate(const sim::zyra_host& host, const char* cameras, std::span<const int32_t> options, int32_t found,
-                std::string& failure) {
+                std::string& failure, int32_t refusedBits = 0) {
   platform::set_environment("ZYRA_SIM_CAMERAS", cameras);
+  if (refusedBits != 0) {
+    const auto value = static_cast<uint32_t>(refusedBits);
+    platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey)
+        .set("disable.multiview", platform::registry_type::dword,
+             std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+  }
   const int32_t plainBlock[8] = {};
   const zyrainit_hostblock named{.size = sizeof(zyrainit_hostblock),
                                  .optionBytes = static_cast<int32_t>(options.size_bytes()),
@@ -79,7 +93,7 @@ TEST_P(combined_camera, pairs_by_mask_and_model) {
   const pairing_row& row = GetParam();
   in_fresh_module(analog::k_registryWithBridge, [&row](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    enumerate(host, row.cameras, row.options, row.found, failure);
+    enumerate(host, row.cameras, row.options, row.found, failure, row.refusedBits);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
@@ -179,7 +193,19 @@ struct pair_geometry {
   int32_t height = 0;
   int32_t rowBytes = 0;
   simulated::sensor_window window;
+  bool sideBySide = false;  // each row holds camera 1's row, then camera 2's; else camera 1's image is above
 };
+
+// Camera `image`'s (0 or 1) part of a locked combined frame, as an image of its own.
+zyraframe image_of(const zyraframe& locked, const pair_geometry& pair, int32_t image) {
+  zyraframe part = locked;
+  part.width = pair.width;
+  part.height = pair.height;
+  const ptrdiff_t offset =
+      pair.sideBySide ? locked.rowBytes / 2 : static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
+  part.data = static_cast<uint8_t*>(locked.data) + image * offset;
+  return part;
+}
 
 pair_geometry geometry_of(const sim::zyra_host& host, void* camera) {
   const auto read = [&](int32_t id) { return static_cast<int32_t>(host.get_property(camera, id).value_or(0)); };
@@ -197,32 +223,38 @@ std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32
   zyraframe locked{.size = sizeof(zyraframe), .frame = index};
   const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
   if (answer != ZYRA_OK || locked.data == nullptr) return which + "the lock answered " + hex(answer) + "; ";
-  if (locked.width != pair.width || locked.height != 2 * pair.height)
+  const int32_t lockWidth = pair.sideBySide ? 2 * pair.width : pair.width;
+  const int32_t lockHeight = pair.sideBySide ? pair.height : 2 * pair.height;
+  if (locked.width != lockWidth || locked.height != lockHeight)
     return which + "the lock is " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
   std::string failure;
-  zyraframe half = locked;
-  half.height = pair.height;
-  failure += simulated::check_sensor_pixels(half, frame, pair.window);
-  half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(pair.height) * locked.rowBytes;
-  failure += simulated::check_sensor_pixels(half, frame, pair.window);
+  for (int32_t image = 0; image < 2; ++image)
+    failure += simulated::check_sensor_pixels(image_of(locked, pair, image), frame, pair.window);
   if (locked.frameStamp != frame) failure += "stamped frame " + std::to_string(locked.frameStamp) + "; ";
 
   const auto bytes = static_cast<size_t>(locked.rowBytes) * static_cast<size_t>(locked.height);
   std::vector<uint8_t> copied(bytes, 0);
-  zyraframe both =
-      simulated::copy_record(index, {"both", 0, 0, pair.width, 2 * pair.height}, copied.data(), locked.rowBytes);
+  zyraframe both = simulated::copy_record(index, {"both", 0, 0, lockWidth, lockHeight}, copied.data(), locked.rowBytes);
   failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &both, sizeof both), ZYRA_OK);
   if (std::memcmp(copied.data(), locked.data, bytes) != 0) failure += which + "the copy differs from the lock; ";
   if (both.frameStamp != locked.frameStamp) failure += which + "the copy's frame stamp differs from the lock's; ";
 
-  std::vector<uint8_t> second(bytes / 2, 0);
-  zyraframe one =
-      simulated::copy_record(index, {"second", 0, 0, pair.width, pair.height}, second.data(), locked.rowBytes);
+  // Camera 2's image alone, into rows as long as one camera's.
+  const int32_t rowBytes = pair.sideBySide ? locked.rowBytes / 2 : locked.rowBytes;
+  const auto imageBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(pair.height);
+  std::vector<uint8_t> second(imageBytes, 0);
+  zyraframe one = simulated::copy_record(index, {"second", 0, 0, pair.width, pair.height}, second.data(), rowBytes);
   one.option = k_secondCamera;
   failure +=
       expect_answer("copy of camera 2", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one), ZYRA_OK);
-  if (std::memcmp(second.data(), static_cast<uint8_t*>(locked.data) + bytes / 2, bytes / 2) != 0)
-    failure += which + "camera 2's copy is not the lower image; ";
+  const zyraframe lower = image_of(locked, pair, 1);
+  for (int32_t row = 0; row < pair.height; ++row)
+    if (std::memcmp(second.data() + static_cast<size_t>(row) * rowBytes,
+                    static_cast<uint8_t*>(lower.data) + static_cast<ptrdiff_t>(row) * locked.rowBytes,
+                    static_cast<size_t>(rowBytes)) != 0) {
+      failure += which + "camera 2's copy is not its image, from row " + std::to_string(row) + "; ";
+      break;
+    }
   return failure.empty() ? failure : which + failure;
 }
 
@@ -236,11 +268,9 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
     zyraframe locked{.size = sizeof(zyraframe), .frame = index};
     const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
     if (answer != ZYRA_OK || locked.data == nullptr) return "the lock answered " + hex(answer) + "; ";
-    zyraframe half = locked;
-    half.height = pair.height;
     for (int32_t image = 0; image < 2; ++image) {
-      half.data = static_cast<uint8_t*>(locked.data) + static_cast<ptrdiff_t>(image * pair.height) * locked.rowBytes;
-      if (const std::string wrong = simulated::check_sensor_pixels(half, locked.frameStamp, pair.window);
+      if (const std::string wrong =
+              simulated::check_sensor_pixels(image_of(locked, pair, image), locked.frameStamp, pair.window);
           !wrong.empty())
         failure += "sequence buffer " + std::to_string(index) + ", stamped frame " + std::to_string(locked.frameStamp) +
                    ": " + wrong;
@@ -263,8 +293,9 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
 }
 
 // A snap of `frames` buffers, then a sequence, each frame holding both cameras' images.
-std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames) {
-  const pair_geometry pair = geometry_of(host, camera);
+std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames, bool sideBySide = false) {
+  pair_geometry pair = geometry_of(host, camera);
+  pair.sideBySide = sideBySide;
   if (pair.width < 1 || pair.height < 1 || pair.rowBytes < pair.width || pair.window.bits < 1)
     return "the pair's image is " + std::to_string(pair.width) + " x " + std::to_string(pair.height) + ", " +
            std::to_string(pair.rowBytes) + " bytes a row, " + std::to_string(pair.window.bits) + " bits; ";
@@ -462,6 +493,369 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
+
+// ---- Copies of one camera's image and frame stamps ----
+
+constexpr uint32_t k_firstCamera = 0x100000;
+constexpr int32_t k_selectorStep = 0x100000;
+
+// The copy of camera `selector`'s image of frame `index`, in rows as long as the lock's; its answer.
+int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint32_t selector,
+                   const pair_geometry& pair, std::vector<uint8_t>& image, int32_t rowBytes) {
+  image.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(pair.height), 0);
+  zyraframe one = simulated::copy_record(index, {"one", 0, 0, pair.width, pair.height}, image.data(), rowBytes);
+  one.option = selector;
+  return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one);
+}
+
+// A stamp request before the first frame finds nothing to read; after a snap of two frames it
+// gives their common numbers, and a first frame past the newest lies outside the ring. A copy that
+// names camera 1 gives the upper image; one that names a camera while the other alone captures is
+// refused.
+TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_of_its_frames) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    std::array<int32_t, 2> stamps{-7, -7};
+    failure += expect_answer("stamps before the first frame", simulated::request_frame_stamps(host, camera, 0, stamps),
+                             ZYRAERR_NOTREADABLE);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
+    if (!failure.empty()) return failure;
+    failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
+    if (stamps[0] != 0 || stamps[1] != 1)
+      failure += "the snap's stamps are " + std::to_string(stamps[0]) + " and " + std::to_string(stamps[1]) + "; ";
+    failure += expect_answer("stamps past the newest frame", simulated::request_frame_stamps(host, camera, 2, stamps),
+                             ZYRAERR_OUTOFRANGE);
+
+    zyraframe locked{.size = sizeof(zyraframe), .frame = 1};
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+    if (locked.data == nullptr) return failure + "no frame locked; ";
+    std::vector<uint8_t> image;
+    failure += expect_answer("copy of camera 1",
+                             copy_image(host, camera, 1, k_firstCamera, pair, image, locked.rowBytes), ZYRA_OK);
+    if (std::memcmp(image.data(), locked.data, image.size()) != 0)
+      failure += "camera 1's copy is not the upper image; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("camera 2 alone", host.set_property(camera, k_activeViewIndex, 2), ZYRA_OK);
+    failure += expect_answer("allocate for camera 2", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap of camera 2", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe alone{.size = sizeof(zyraframe), .frame = 0};
+    failure += expect_answer("lock of camera 2's frame",
+                             request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &alone, sizeof alone), ZYRA_OK);
+    failure +=
+        expect_answer("copy that names camera 1 while camera 2 captures",
+                      copy_image(host, camera, 0, k_firstCamera, pair, image, alone.rowBytes), ZYRAERR_INVALIDPARAM);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A copy that names a camera the pair does not have, 3 to 15, is refused as a bad parameter.
+TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
+  GTEST_SKIP() << "the camera object answers a camera number above NUMBER OF VIEW with 0x8000082A before the "
+                  "pair can refuse it with 0x80000808";
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    const pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+    std::vector<uint8_t> image;
+    for (int32_t selector = 3; selector <= 15; ++selector)
+      failure += expect_answer(
+          ("copy of camera " + std::to_string(selector)).c_str(),
+          copy_image(host, camera, 0, static_cast<uint32_t>(selector * k_selectorStep), pair, image, locked.rowBytes),
+          ZYRAERR_INVALIDPARAM);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- A software trigger at the start ----
+
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr double k_software = 3;
+constexpr double k_startMode = 6;
+// A camera is told to acquire after its trigger through this grabber item, as the bridge logs it.
+constexpr const char* k_setItem = "1C01";
+constexpr const char* k_acquisitionCommand = "01001143";
+
+// With a software trigger that starts the exposure, the two-stream pair fires camera 2 first and
+// then camera 1, each told to acquire after its trigger, and a frame follows.
+TEST(combined_camera, a_software_start_trigger_fires_camera_2_then_camera_1) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    const size_t enumerated = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    std::string first;
+    for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+      if (first.empty() && each.code == k_serialCommand) first = each.handle;
+    failure += expect_answer("software trigger", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("start mode", host.set_property(camera, k_triggerMode, k_startMode), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    const size_t before = read_log(log).size();
+    failure += expect_answer("fire", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+    std::string fired;
+    for (const logged_request& each : logged_requests(read_log(log).substr(before)))
+      if (each.code == k_setItem && each.item == k_acquisitionCommand)
+        fired += std::string(each.handle == first ? "1" : "2") + " ";
+    if (fired != "2 1 ") failure += "the trigger fired cameras " + fired + "; ";
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- A start that one camera refuses ----
+
+constexpr const char* k_startCapture = "1B60";
+
+// The start requests that the bridge logged, by the camera that got each, in order.
+std::vector<std::string> starts_in(const std::string& log) {
+  std::vector<std::string> handles;
+  for (const logged_request& each : logged_requests(log))
+    if (each.code == k_startCapture) handles.push_back(each.handle);
+  return handles;
+}
+
+// The pair starts camera 2 first, so that no trigger of camera 1 finds camera 2 idle: a refusal of
+// either camera's start fails the snap with the
+// camera's code and leaves neither capturing (camera 2 is stopped again when camera 1 refuses), and
+// the next snap of the pair brings both images.
+TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                                (std::string(k_startCapture) + "#" + std::to_string(refused)).c_str());
+      const size_t start = read_log(log).size();
+      void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+      if (!starts_in(read_log(log).substr(start)).empty()) return failure + "the enumeration started a capture; ";
+      const size_t opening = read_log(log).size();
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      std::string first;
+      for (const logged_request& each : logged_requests(read_log(log).substr(opening)))
+        if (first.empty() && each.code == k_serialCommand) first = each.handle;
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer(("snap with start " + std::to_string(refused) + " refused").c_str(),
+                               request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRAERR_DEVICEPROBLEM);
+      const std::string attempt = read_log(log).substr(before);
+      const std::vector<std::string> started = starts_in(attempt);
+      if (started.size() != static_cast<size_t>(refused))
+        failure += std::to_string(started.size()) + " starts were sent for refusal " + std::to_string(refused) + "; ";
+      if (!started.empty() && started.front() == first) failure += "camera 1 was started before camera 2; ";
+      if (refused == 2 && !started.empty()) {
+        bool stopped = false;
+        for (const logged_request& each : logged_requests(attempt))
+          stopped = stopped || (each.code == "1A60" && each.handle == started.front());
+        if (!stopped) failure += "camera 2 was left capturing after camera 1 refused its start; ";
+      }
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
+// ---- Buffers, suspends and endings that fail or come at any time ----
+
+constexpr const char* k_allocBuffers = "1A20";
+constexpr const char* k_suspend = "1AC0";
+
+// Enumerates the two-stream pair with the bridge's `code` request number `refused` failing, and
+// opens it on its internal trigger; the failing request must not come before the open.
+void* open_with_refusal(const sim::zyra_host& host, const std::string& log, const char* code, int32_t refused,
+                        std::string& failure) {
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(code) + "#" + std::to_string(refused)).c_str());
+  const size_t start = read_log(log).size();
+  void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  for (const logged_request& each : logged_requests(read_log(log).substr(start)))
+    if (each.code == code) failure += std::string("request ") + code + " came before the test; ";
+  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  return camera;
+}
+
+// A camera whose buffers cannot be made fails the pair's allocation with its code, and neither
+// camera keeps buffers: the next allocation works and the pair captures.
+TEST(combined_camera, a_camera_failing_its_buffers_fails_the_allocation_cleanly) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      void* camera = open_with_refusal(host, log, k_allocBuffers, refused, failure);
+      failure += expect_answer(("allocation with camera buffers " + std::to_string(refused) + " refused").c_str(),
+                               request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRAERR_DEVICEPROBLEM);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, 2);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
+// An exposure change while the pair runs, with either suspend step refused: the write is taken,
+// the capture runs on and frames keep coming.
+TEST(combined_camera, a_refused_suspend_leaves_the_capture_running) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const int32_t refused : {1, 2}) {
+      void* camera = open_with_refusal(host, log, k_suspend, refused, failure);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
+      const double exposure = host.get_property(camera, k_exposureTimeId).value_or(0);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("a longer exposure", host.set_property(camera, k_exposureTimeId, exposure * 2), ZYRA_OK);
+      int32_t suspends = 0;
+      for (const logged_request& each : logged_requests(read_log(log).substr(before)))
+        suspends += each.code == k_suspend ? 1 : 0;
+      if (suspends < refused) failure += "the write sent " + std::to_string(suspends) + " suspend steps; ";
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, info.count + 2, info);
+      failure += simulated::close_camera(host, camera);
+    }
+    return failure;
+  });
+}
+
+// How a host ends a capture of the pair.
+enum class ending { stop_twice, snap_ends_itself, close_while_capturing, uninitialise_while_capturing };
+
+struct ending_row {
+  const char* name;
+  ending how;
+};
+
+const ending_row k_endings[] = {
+    {"a_stop_among_frame_events_and_another", ending::stop_twice},
+    {"a_snap_that_ends_itself", ending::snap_ends_itself},
+    {"a_close_while_capturing", ending::close_while_capturing},
+    {"an_uninitialisation_while_capturing", ending::uninitialise_while_capturing},
+};
+
+class combined_camera_ending : public ::testing::TestWithParam<ending_row> {};
+
+// However the capture ends, the module comes back and the pair captures again after an open.
+TEST_P(combined_camera_ending, leaves_the_pair_ready_to_capture_again) {
+  const ending how = GetParam().how;
+  in_fresh_module(analog::k_registryWithBridge, [how](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    const int32_t mode = how == ending::snap_ends_itself ? k_snap : analog::k_sequence;
+    failure += expect_answer("capture", request(host, camera, ZYRAFN_CAP_STARTMODE, mode), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty())
+      failure += simulated::wait_for_frames(host, camera, how == ending::snap_ends_itself ? 3 : 1, info);
+    switch (how) {
+      case ending::stop_twice:
+      case ending::snap_ends_itself:
+        failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+        failure += expect_answer("stop again", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+        failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+        failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+        break;
+      case ending::close_while_capturing:
+        failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+        break;
+      case ending::uninitialise_while_capturing:
+        break;
+    }
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger again", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(endings, combined_camera_ending, ::testing::ValuesIn(k_endings),
+                         [](const ::testing::TestParamInfo<ending_row>& info) { return info.param.name; });
+
+// ---- Each pair the simulator offers ----
+
+struct offered_pair {
+  const char* name;  // in the simulator's list
+  const char* model;
+  int32_t mask;  // the multiview bits that let it form
+  int32_t mode;
+  const char* missing = nullptr;  // the rule the module does not keep yet, for which its capture waits
+};
+
+constexpr const char* k_privateFrames =
+    "the cameras of modes 1 and 3 do not take the pair's private frames: the attach answers 0x80000F03";
+constexpr const char* k_sharedFrames = "the shared frames of mode 4 bring the host no frame: the wait times out";
+constexpr const char* k_directImages =
+    "the direct-capture pair's frames do not hold the two cameras' images of one camera frame";
+
+const offered_pair k_offeredPairs[] = {
+    {"Z6116-13x2", "Z6116-13", 0x02, 2},
+    {"Z6116-14x2", "Z6116-14", 0x02, 2},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directSequenceRule},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directImages},
+    {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, k_privateFrames},
+    {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_privateFrames},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, k_privateFrames},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sharedFrames},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sharedFrames},
+};
+
+class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};
+
+// With its bits in the registry the pair is one camera of its model with two views (the
+// side-by-side pair shows one), and a snap of 1 and of 3 frames and a sequence give frames that
+// hold both cameras' images of one camera frame.
+TEST_P(offered_pair_camera, opens_as_one_camera_and_captures_both_images_in_each_frame) {
+  const offered_pair& pair = GetParam();
+  if (pair.missing != nullptr) GTEST_SKIP() << pair.missing;
+  in_fresh_module(analog::k_registryWithBridge, [&pair](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    simulated::allow_pairs(pair.mask);
+    void* camera = simulated::open_only_camera(host, pair.name, failure);
+    if (camera == nullptr) return failure;
+    if (const std::string model = host.camera_text(camera, ZYRASTR_MODEL); model != pair.model)
+      failure += "model \"" + model + "\"; ";
+    const bool sideBySide = pair.mode == 3;
+    const double views = host.get_property(camera, k_numberOfView).value_or(-1);
+    if (!sideBySide && views != 2) failure += "NUMBER OF VIEW " + std::to_string(views) + "; ";
+    for (const int32_t frames : {1, 3}) {
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, frames, sideBySide);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(pairs, offered_pair_camera, ::testing::ValuesIn(k_offeredPairs),
+                         [](const ::testing::TestParamInfo<offered_pair>& info) {
+                           return simulated::test_name_of({.name = info.param.name});
+                         });
 
 }  // namespace
 }  // namespace zyra

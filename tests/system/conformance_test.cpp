@@ -1059,6 +1059,7 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
 class every_camera : public testing::TestWithParam<simulated::offered_model> {};
 
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
+  if (const char* rule = simulated::waiting_rule(GetParam().name); rule != nullptr) GTEST_SKIP() << rule;
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }

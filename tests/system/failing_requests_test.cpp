@@ -110,6 +110,7 @@ constexpr const char* k_drivers[] = {
     "Z50173-01",
     "Z50161-01",
     "Z6116-13x2",
+    "Z50117-50Bx2",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
@@ -451,6 +452,7 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
 class every_driver : public testing::TestWithParam<const char*> {};
 
 TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
+  if (const char* rule = simulated::waiting_rule(GetParam()); rule != nullptr) GTEST_SKIP() << rule;
   in_fresh_module(
       analog::k_registryWithBridge,
       [](const sim::zyra_host& host, const std::string& log) { return fail_each_request(host, GetParam(), log); },

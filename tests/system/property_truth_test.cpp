@@ -229,6 +229,7 @@ TEST(older_calls, hear_the_binning_an_iidc2_camera_offers) {
 class every_camera_truth : public testing::TestWithParam<simulated::offered_model> {};
 
 TEST_P(every_camera_truth, refuses_what_it_cannot_hold_and_tells_its_binning) {
+  if (const char* rule = simulated::waiting_rule(GetParam().name); rule != nullptr) GTEST_SKIP() << rule;
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }

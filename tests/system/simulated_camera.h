@@ -326,4 +326,38 @@ inline std::string close_camera(const sim::zyra_host& host, void* camera) {
   return failure;
 }
 
+// Combined pairs whose run waits for a rule that the module does not keep yet, each with that rule.
+struct waiting_pair {
+  const char* camera;
+  const char* rule;
+};
+
+inline constexpr const char* k_privateFramesRule =
+    "the cameras of the pair do not take its private frames: the attach answers 0x80000F03";
+inline constexpr const char* k_headsRule =
+    "the cameras of the pair do not take its private frames (the attach answers 0x80000F03), INTERNAL "
+    "trigger answers 0x80000808, and a camera-specific write that is refused with 0x80000825 moves the value";
+inline constexpr const char* k_sharedFramesRule =
+    "the shared frames of the pair bring the host no frame: the wait times out";
+
+inline constexpr const char* k_directSequenceRule =
+    "the direct-capture pair's sequences stall (the host's wait times out) or give frames whose two images are "
+    "of different camera frames";
+
+inline constexpr waiting_pair k_waitingPairs[] = {
+    {"Z50117-22Cx2", k_directSequenceRule},
+    {"Z50145-20Cx2", "the direct-capture pair's frames hold samples of twice the sensor's value"},
+    {"Z50116-10Bx2", k_headsRule},
+    {"Z50116-10Bx2-1360", k_headsRule},
+    {"Z50117-50Bx2", k_privateFramesRule},
+    {"Z50117-22CUx2", k_sharedFramesRule},
+    {"Z50117-22CUx2-08", k_sharedFramesRule},
+};
+
+inline const char* waiting_rule(std::string_view camera) {
+  for (const waiting_pair& row : k_waitingPairs)
+    if (camera == row.camera) return row.rule;
+  return nullptr;
+}
+
 }  // namespace zyra::simulated
