@@ -243,10 +243,11 @@ class viewmulti : public viewbase {
   void on_subview_event(viewbase* source, uint32_t event_word, double value);
   uint8_t* get_dest_frame_for(viewbase* view, int32_t frame_index, uint8_t** data);
   void release_dest_frame(uint8_t* frame, int32_t frame_index);
+  void release_dest_frame(callback_fromview_viewmulti& releasing, uint8_t* frame, int32_t frame_index);
   void publish_readyframe();
   // The two-stream pair fills one host frame at a time: a camera that would begin frame `index`
-  // waits until the other has released the frame before it.
-  void wait_for_partner_frame(const viewbase& camera, int32_t index);
+  // waits until the other has released the frame before it; false when it is to take no frame.
+  bool wait_for_partner_frame(const viewbase& camera, int32_t index);
   void note_released();
   // Marks that `asking` has ended its part of the capture; whether it is the last camera to do so
   // (or the only one capturing), so that the end goes on to the owner once.

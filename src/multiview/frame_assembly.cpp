@@ -192,6 +192,19 @@ uint8_t* viewmulti::get_dest_frame_for(viewbase* view, int32_t frame_index, uint
 }
 
 // Both cameras fill one host frame; it goes back to the owner once both have released its index.
+// A camera's release is noted, and the frame given back, under the release mutex: the other camera
+// sees the release only once the owner has the frame back, or it would take that frame again for
+// its next index, and the two cameras' releases of one index give it back once.
+void viewmulti::release_dest_frame(callback_fromview_viewmulti& releasing, uint8_t* frame, int32_t frame_index) {
+  std::unique_lock held(m_releaseMutex, std::defer_lock);
+  if (!has_subviewbuffers()) {
+    held.lock();
+    releasing.m_releasedFrame.store(frame);
+    releasing.m_releasedIndex.store(frame_index);
+  }
+  release_dest_frame(frame, frame_index);
+}
+
 void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   if (m_owner == nullptr) return;
   if (m_activeView == nullptr && mode() == combine_mode::two_streams) {
@@ -207,17 +220,20 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
 // index asked for: a camera whose copy runs ahead of the other's would write its half of the next
 // frame over the frame that the other still fills. So it waits until the other has released the
 // frame before, for a couple of the pair's frame periods at most (a camera that lost a frame never
-// releases it); a stop ends the wait.
-void viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
-  if (m_activeView != nullptr || mode() != combine_mode::two_streams || index < 1) return;
-  const auto released = [&] {
-    if (m_stopDepth.load() > 0) return true;
+// releases it). A stop ends the wait, and the frame that the other still fills is then no frame
+// for this one: the other camera's copy ends with the frame it has, and this camera's next frame
+// would overwrite its half of it. False when the camera gets no frame.
+bool viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
+  if (m_activeView != nullptr || mode() != combine_mode::two_streams || index < 1) return true;
+  const auto partner_released = [&] {
     for (const subview_entry& entry : m_views)
       if (entry.subview.get() != &camera && entry.adapter->m_releasedIndex.load() < index - 1) return false;
     return true;
   };
   std::unique_lock held(m_releaseMutex);
-  m_released.wait_for(held, std::chrono::milliseconds(m_partnerWaitMs.load()), released);
+  m_released.wait_for(held, std::chrono::milliseconds(m_partnerWaitMs.load()),
+                      [&] { return m_stopDepth.load() > 0 || partner_released(); });
+  return m_stopDepth.load() == 0 || partner_released();
 }
 
 void viewmulti::note_released() {

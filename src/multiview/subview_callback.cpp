@@ -22,7 +22,7 @@ void callback_fromview_viewmulti::on_view_event(uint32_t event_word, double valu
 }
 
 uint8_t* callback_fromview_viewmulti::get_dest_frame(int32_t frame_index) {
-  m_view.wait_for_partner_frame(m_subview, frame_index);
+  if (!m_view.wait_for_partner_frame(m_subview, frame_index)) return nullptr;
   callback_fromview* to = owner();
   return to != nullptr ? to->get_dest_frame(frame_index) : nullptr;
 }
@@ -41,11 +41,7 @@ bool callback_fromview_viewmulti::lock_dest_frame(viewbase* view, uint8_t* frame
 }
 
 void callback_fromview_viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
-  if (!m_view.has_subviewbuffers()) {
-    m_releasedFrame.store(frame);
-    m_releasedIndex.store(frame_index);
-  }
-  m_view.release_dest_frame(frame, frame_index);
+  m_view.release_dest_frame(*this, frame, frame_index);
   m_view.note_released();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ class fake_camera : public test_view {
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
   result start_capture(int32_t) override { return m_startRefusal; }
+  result stop_capture() override {
+    if (m_whileStopping) m_whileStopping();
+    return ZYRA_OK;
+  }
   bool can_capturedirect(bool) override { return m_direct; }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
@@ -82,6 +87,7 @@ class fake_camera : public test_view {
   result m_readoutAnswer = ZYRA_OK;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
+  std::function<void()> m_whileStopping;  // what the camera's copy does while it is being stopped
 };
 
 // Two cameras, kept reachable after the combined view took them.

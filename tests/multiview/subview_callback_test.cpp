@@ -22,8 +22,10 @@ class release_log : public test::counting_owner {
  public:
   std::vector<std::pair<uint8_t*, int32_t>> released;
   int32_t completes = 0;
+  uint8_t shared = 0;  // the one frame both cameras fill
 
   void release_dest_frame(uint8_t* frame, int32_t index) override { released.emplace_back(frame, index); }
+  uint8_t* get_dest_frame(int32_t) override { return &shared; }
   void on_capture_complete() override { ++completes; }
 };
 
@@ -53,6 +55,24 @@ TEST(subview_callback, a_camera_gone_on_to_the_next_frame_holds_the_release_back
   opened.first().release_dest_frame(&g_frames[0], 8);
   opened.second().release_dest_frame(&g_frames[1], 7);
   EXPECT_TRUE(opened.owner.released.empty());
+}
+
+// A camera whose copy asks for its next frame while the pair stops, and while the other camera still
+// fills the frame before, gets none: it would write its half of the next frame over that one. One
+// whose partner is done with the frame before gets the frame as ever.
+TEST(subview_callback, a_camera_ahead_of_the_other_at_a_stop_gets_no_frame) {
+  opened_pair opened;
+  opened.first().release_dest_frame(&g_frames[0], 4);
+  opened.second().release_dest_frame(&g_frames[1], 4);
+  opened.first().release_dest_frame(&g_frames[0], 5);
+  std::vector<uint8_t*> given;
+  opened.pair.second->m_whileStopping = [&] {
+    given.push_back(opened.first().get_dest_frame(6));
+    given.push_back(opened.second().get_dest_frame(5));
+  };
+  EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(given, (std::vector<uint8_t*>{nullptr, &opened.owner.shared}));
+  EXPECT_EQ(opened.first().get_dest_frame(5), &opened.owner.shared);
 }
 
 TEST(subview_callback, a_camera_finds_no_frame_pointer_of_its_own) {
