@@ -22,6 +22,13 @@
 
 namespace zyra {
 
+// SYNCHRONOUS MULTI VIEW EXOPSURE and INTERNAL TRIGGER HANDLING: the cameras expose each for itself
+// or both as one.
+namespace pair_exposure {
+inline constexpr int32_t each = 1;
+inline constexpr int32_t together = 2;
+}  // namespace pair_exposure
+
 // How the two cameras' images come together; chosen from the model text.
 enum class combine_mode : int32_t {
   private_frames_1394 = 1,  // the 1394 pair: private frames, camera-specific ids, device strings from camera 1
@@ -261,6 +268,7 @@ class viewmulti : public viewbase {
 
  private:
   viewbase& subview(int32_t index) { return *m_views[static_cast<size_t>(index)].subview; }
+  bool has_countedlost_sensor();
   // The active camera, or camera 1 while both act.
   viewbase& active_or_first() { return m_activeView != nullptr ? *m_activeView : subview(0); }
 
@@ -417,8 +425,8 @@ class viewmulti : public viewbase {
     bool directFrames = false;                           // the pair captures straight into kept host frames
     bool headerMarks = false;                            // its frames carry a header marker
     bool activeSoftwareTrigger = false;                  // the active camera waits for software triggers
-    int32_t firstNumberWrap = 0x80;                      // the wrap that a first exposure number sets
-    int32_t assemblyWrap = 0x80;                         // the wrap the assembly takes when no exposure set one
+    int32_t firstNumberWrap = number_wraps::narrow;      // the wrap that a first exposure number sets
+    int32_t assemblyWrap = number_wraps::narrow;         // the wrap the assembly takes when no exposure set one
     std::array<int32_t, k_viewCount> imageTopOffsets{};  // where each camera's image starts in the frame
   };
   capture_lookups m_captureLookups;

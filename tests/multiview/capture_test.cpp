@@ -131,17 +131,63 @@ const failed_backfocus_case k_failedBackfocus[] = {
 INSTANTIATE_TEST_SUITE_P(capture, failed_backfocus, ::testing::ValuesIn(k_failedBackfocus),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The stop of a back-focus calibration selects the active camera from ACTIVE VIEW INDEX as the host
-// holds it then, not as it was when the capture started.
+// A host write of ACTIVE VIEW INDEX during a back-focus calibration leaves camera 2 capturing
+// alone; the stop selects the active camera by the value the host wrote.
 TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
   backfocus_pair opened;
   ASSERT_EQ(opened.view->start_capture(1).code(), ZYRA_OK);
   EXPECT_EQ(opened.view->active_subview_index(), 1);
-  opened.view->m_properties.host(prop_index::active_view_index)->set_value(1);
+  zyra_property* active = opened.view->m_properties.host(prop_index::active_view_index);
+  active->set_attribute(active->get_attribute() | prop_attr::writable);
+  active->set_range(0, 2, 1);
+  EXPECT_EQ(opened.view->set_activeview(active, 1).code(), ZYRA_OK);
+  EXPECT_EQ(active->get_value(), 1);
+  EXPECT_EQ(opened.view->active_subview_index(), 1);  // camera 2 goes on alone
   EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
   EXPECT_EQ(opened.view->active_subview_index(), 0);
   EXPECT_FALSE(opened.view->captures_alone());
 }
+
+// The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
+// numbers a camera skipped; with any other sensor the exposure numbers are used as they come.
+struct exposure_numbering_case {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  int32_t exposed;  // camera 1's count after exposures 10, 11 and 13
+  int32_t lost;
+};
+
+class exposure_numbering : public ::testing::TestWithParam<exposure_numbering_case> {};
+
+TEST_P(exposure_numbering, follows_the_sensor_of_camera_1) {
+  const exposure_numbering_case& each = GetParam();
+  camera_pair pair{{.model = "Z50116-10B"}, {.model = "Z50116-10B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_sensorWidth = each.width;
+    camera->m_sensorHeight = each.height;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  ASSERT_EQ(view->finish_open().code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  for (int32_t number : {10, 11, 13})
+    pair.first->m_owner->on_view_event(make_view_event(view_event::exposure_end, static_cast<uint16_t>(number)), 0);
+  EXPECT_EQ(view->counters(0).exposed_count, each.exposed);
+  EXPECT_EQ(view->counters(0).lost_frames, each.lost);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+const exposure_numbering_case k_exposureNumberings[] = {
+    {"sensor_1392_by_1040", 1392, 1040, 4, 1},
+    {"sensor_1280_by_1024", 1280, 1024, 13, 0},
+    {"sensor_1392_by_1024", 1392, 1024, 13, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, exposure_numbering, ::testing::ValuesIn(k_exposureNumberings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An owner that counts the frames it hears of; the worker reports from its own thread.
 class frame_count_owner : public test::counting_owner {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../viewcore/test_view.h"
+#include "frames/image_format.h"
 #include "multiview/combined_view.h"
 
 namespace zyra::testing {
@@ -60,6 +61,12 @@ class fake_camera : public test_view {
     speed = m_fastestReadout;
     return m_readoutAnswer;
   }
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override {
+    if (m_sensorWidth == 0) return test_view::get_subarray_limits(limits, horizontal, vertical);
+    limits.h_size = {.min = 1, .max = m_sensorWidth, .step = 1};
+    limits.v_size = {.min = 1, .max = m_sensorHeight, .step = 1};
+    return ZYRA_OK;
+  }
   // The 1394 cameras' own strings, which no view base knows.
   result get_devicestring(int32_t id, char* buffer, int32_t size) override {
     if (id < 0x04001101 || id > 0x04001105) return viewbase::get_devicestring(id, buffer, size);
@@ -79,6 +86,8 @@ class fake_camera : public test_view {
   std::vector<bool> m_syncExposureSet;
   int32_t m_coolerId = 0;
   int32_t m_fastestReadout = 1;
+  int32_t m_sensorWidth = 0;  // 0: no subarray limits
+  int32_t m_sensorHeight = 0;
   result m_readoutAnswer = ZYRA_OK;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
