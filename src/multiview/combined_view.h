@@ -209,6 +209,8 @@ class viewmulti : public viewbase {
   bool can_capturedirect(bool asked) override;
   int32_t get_directcapture_offset() override;
   bool has_directcapture_header(bool asked) override;
+  bool has_directheader_entries() override;
+  bool prepare_directheader_entries(framebuf& frames) override;
   bool is_bundle_inonebuffer() override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   result process_calibframe(uint8_t* destination) override;
@@ -233,9 +235,13 @@ class viewmulti : public viewbase {
   int32_t caller_stacked_views(uint32_t options) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
   result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame) override;
+  result copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,
+                              std::span<const side_region> items, int32_t frame) override;
   result get_imagetop_offset(int32_t& offset) override;
   result fill_framerecord(const uint8_t* frame, host_framerecord& record) override;
   result copyframe_tocaller(const uint8_t* source, host_framerecord& record) override;
+  result copyframe_tocaller_layout(const uint8_t* source, const side_bytes& side, std::span<const side_region> items,
+                                   host_framerecord& record) override;
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
@@ -369,6 +375,8 @@ class viewmulti : public viewbase {
   static int32_t ready_before_first(const viewbase& camera);
   static int32_t image_top_offset(viewbase& view);
   void fill_record_stamps(host_framerecord& record, int32_t camera);
+  result copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
+                            host_framerecord& record);
 
   std::array<subview_entry, k_viewCount> m_views;
   viewbase* m_activeView = nullptr;

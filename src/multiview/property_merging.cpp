@@ -241,11 +241,13 @@ void viewmulti::refresh_size_sum(zyra_property& property) {
     value += own->get_value();
     most += own->get_max();
   }
+  if (m_rebuilding) {
+    if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
+    property.set_range(0, most, 0);
+  }
   // The sum is the combined camera's own value, whatever the cameras' merge marked: a read without
   // a view index answers it.
-  if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
   property.remove_attribute(prop_attr::has_views);
-  property.set_range(0, most, 0);
   property.set_value(value);
 }
 

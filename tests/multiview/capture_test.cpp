@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "../viewcore/test_grab.h"
 #include "fake_camera.h"
+#include "frames/frame_buffer_set.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -188,6 +190,84 @@ const exposure_numbering_case k_exposureNumberings[] = {
 
 INSTANTIATE_TEST_SUITE_P(capture, exposure_numbering, ::testing::ValuesIn(k_exposureNumberings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pairs whose frames carry headers keep one 8-byte entry for each camera, at its header in its
+// part of the frame; a whole-frame copy hands out the frame as the cameras wrote it, without the
+// markers put over the entries.
+struct header_entry_case {
+  const char* name;
+  const char* model;
+  bool direct;
+};
+
+class header_entries : public ::testing::TestWithParam<header_entry_case> {};
+
+TEST_P(header_entries, one_for_each_camera_and_put_back_in_copies) {
+  constexpr int32_t k_cameraBytes = 32;
+  constexpr int32_t k_headerAt = 4;
+  const header_entry_case& each = GetParam();
+  camera_pair pair{{.model = each.model}, {.model = each.model}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = each.direct;
+    camera->m_directOffset = k_headerAt;
+    camera->m_copyBytes = k_cameraBytes;
+    for (uint32_t index : {prop_index::image_framebytes, prop_index::buffer_framebytes})
+      camera->offer(index, {.min = 0, .max = 1024, .value = k_cameraBytes});
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  framebuf frames;
+  ASSERT_EQ(frames.alloc(2 * k_cameraBytes, 2, 0, false), 2);
+  ASSERT_TRUE(view->prepare_directheader_entries(frames));
+  const std::span<const side_region> entries = frames.marker_regions();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bytes, 8);
+  EXPECT_EQ(entries[0].offset, k_headerAt);
+  EXPECT_EQ(entries[1].bytes, 8);
+  EXPECT_EQ(entries[1].offset, k_cameraBytes + k_headerAt);
+
+  view->m_frameBuffers = &frames;
+  EXPECT_TRUE(view->has_directheader_entries());
+  uint8_t* frame = frames.lock_frame(0);
+  ASSERT_NE(frame, nullptr);
+  std::array<uint8_t, 2 * k_cameraBytes> written{};
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i + 1);
+  std::memcpy(frame, written.data(), written.size());
+  const uint8_t* saved = frames.put_marker(0);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(std::memcmp(frame, written.data(), written.size()), 0);  // the markers lie over the entries
+  std::array<uint8_t, 2 * k_cameraBytes> copy{};
+  EXPECT_EQ(
+      view->copyout_frame_layout(copy.data(), frame, {.saved = saved, .size = frames.marker_size()}, entries, 0).code(),
+      ZYRA_OK);
+  EXPECT_EQ(copy, written);
+  view->m_frameBuffers = nullptr;
+}
+
+const header_entry_case k_headerEntries[] = {
+    {"captured_straight_in", "Z50117-22C", true},
+    {"shared_frames", "Z50117-22CU", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, header_entries, ::testing::ValuesIn(k_headerEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A header entry must lie inside the frame.
+TEST(capture, header_entries_beyond_the_frame_are_refused) {
+  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = true;
+    camera->offer(prop_index::buffer_framebytes, {.min = 0, .max = 1024, .value = 32});
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  framebuf frames;
+  ASSERT_EQ(frames.alloc(32, 2, 0, false), 2);  // room for camera 1 only
+  EXPECT_FALSE(view->prepare_directheader_entries(frames));
+  EXPECT_EQ(frames.marker_size(), 0);
+}
 
 // An owner that counts the frames it hears of; the worker reports from its own thread.
 class frame_count_owner : public test::counting_owner {

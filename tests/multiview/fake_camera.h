@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,14 @@ class fake_camera : public test_view {
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
   result start_capture(int32_t) override { return m_startRefusal; }
   bool can_capturedirect(bool) override { return m_direct; }
+  int32_t get_directcapture_offset() override { return m_directOffset; }
+  // A frame of `m_copyBytes` as it lies, with the bytes under its header entry put back.
+  result copyout_frame_bundle(uint8_t* destination, const uint8_t* source, const side_bytes& side, int32_t) override {
+    std::memcpy(destination, source, static_cast<size_t>(m_copyBytes));
+    if (side.saved != nullptr && side.size > 0)
+      std::memcpy(destination + side.offset, side.saved, static_cast<size_t>(side.size));
+    return ZYRA_OK;
+  }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
     params = *m_frameproc;
@@ -80,6 +89,8 @@ class fake_camera : public test_view {
   result m_refusal = ZYRA_OK;
   result m_startRefusal = ZYRA_OK;
   bool m_direct = false;                        // captures straight into the host's frames
+  int32_t m_directOffset = 0;                   // where its header lies in its frame
+  int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
