@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(capture, exposure_numbering, ::testing::ValuesIn(k_expo
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pairs whose frames carry headers keep one 8-byte entry for each camera, at its header in its
-// part of the frame; a whole-frame copy hands out the frame as the cameras wrote it, without the
-// markers put over the entries.
+// part of the frame; a whole-frame copy and a copy into the caller's window hand out the frame as the cameras wrote it,
+// without the markers put over the entries.
 struct header_entry_case {
   const char* name;
   const char* model;
@@ -213,6 +213,7 @@ TEST_P(header_entries, one_for_each_camera_and_put_back_in_copies) {
     camera->m_copyBytes = k_cameraBytes;
     for (uint32_t index : {prop_index::image_framebytes, prop_index::buffer_framebytes})
       camera->offer(index, {.min = 0, .max = 1024, .value = k_cameraBytes});
+    camera->offer(prop_index::buffer_top_offset_bytes, {.min = 0, .max = 1024, .value = 0});
     ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
   }
   std::unique_ptr<viewmulti> view = combine(pair);
@@ -242,6 +243,17 @@ TEST_P(header_entries, one_for_each_camera_and_put_back_in_copies) {
       view->copyout_frame_layout(copy.data(), frame, {.saved = saved, .size = frames.marker_size()}, entries, 0).code(),
       ZYRA_OK);
   EXPECT_EQ(copy, written);
+
+  std::array<uint8_t, 2 * k_cameraBytes> window{};
+  host_framerecord record{.size = sizeof(host_framerecord),
+                          .frame = window.data(),
+                          .row_bytes = k_cameraBytes,
+                          .width = k_cameraBytes,
+                          .height = 2};  // one row of each camera
+  EXPECT_EQ(
+      view->copyframe_tocaller_layout(frame, {.saved = saved, .size = frames.marker_size()}, entries, record).code(),
+      ZYRA_OK);
+  EXPECT_EQ(window, written);
   view->m_frameBuffers = nullptr;
 }
 

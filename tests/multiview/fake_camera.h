@@ -56,6 +56,10 @@ class fake_camera : public test_view {
       std::memcpy(destination + side.offset, side.saved, static_cast<size_t>(side.size));
     return ZYRA_OK;
   }
+  // Its image into the caller's window as it lies, likewise.
+  result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record) override {
+    return copyout_frame_bundle(record.frame, source, side, 0);
+  }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
     params = *m_frameproc;
