@@ -68,7 +68,10 @@ result viewmulti::caller_copy_extent(const host_framerecord& record, caller_exte
   one.options &= ~k_cameraMask;
   one.height = record.height / caller_stacked_views(record.options);
   ZYRA_TRY((camera > 0 ? subview(camera - 1) : active_or_first()).caller_copy_extent(one, extent));
-  extent.windows = std::min(extent.windows, 1);
+  // The last camera's copy starts that many of its windows down; the host's window holds all of
+  // them, so a bundle's further parts lie below it.
+  const int32_t stacked = caller_stacked_views(record.options);
+  extent.windows = (stacked - 1 + extent.windows + stacked - 1) / stacked;
   return ZYRA_OK;
 }
 

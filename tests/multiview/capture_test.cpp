@@ -265,6 +265,40 @@ const header_entry_case k_headerEntries[] = {
 INSTANTIATE_TEST_SUITE_P(capture, header_entries, ::testing::ValuesIn(k_headerEntries),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A copy into the host's window lays both cameras' images one below the other in it; the parts of
+// a bundle would lie below the window, and the host is told so.
+struct copy_extent_case {
+  const char* name;
+  int32_t cameraWindows;  // windows one camera's copy lays down, in its own height
+  uint32_t options;
+  int32_t windows;  // of the host's window
+};
+
+class copy_extent : public ::testing::TestWithParam<copy_extent_case> {};
+
+TEST_P(copy_extent, counts_the_windows_of_both_cameras) {
+  const copy_extent_case& each = GetParam();
+  camera_pair pair{{}, {}};
+  pair.first->m_copyWindows = each.cameraWindows;
+  pair.second->m_copyWindows = each.cameraWindows;
+  std::unique_ptr<viewmulti> view = testing::open_pair(pair);
+  const host_framerecord record{.size = sizeof(host_framerecord), .options = each.options, .height = 200};
+  caller_extent extent;
+  ASSERT_EQ(view->caller_copy_extent(record, extent).code(), ZYRA_OK);
+  EXPECT_EQ(extent.windows, each.windows);
+}
+
+const copy_extent_case k_copyExtents[] = {
+    {"both_images", 1, 0, 1},
+    {"both_with_two_bundle_parts_each", 3, 0, 2},
+    {"both_with_four_bundle_parts_each", 7, 0, 4},
+    {"camera_2_alone", 1, 0x200000, 1},
+    {"camera_2_with_two_bundle_parts", 2, 0x200000, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, copy_extent, ::testing::ValuesIn(k_copyExtents),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A header entry must lie inside the frame.
 TEST(capture, header_entries_beyond_the_frame_are_refused) {
   camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};

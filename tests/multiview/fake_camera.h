@@ -70,6 +70,10 @@ class fake_camera : public test_view {
   bool query_subview_flag() override { return m_levelTrigger; }
   void set_syncexposure(bool on) override { m_syncExposureSet.push_back(on); }
   int32_t get_coolerpropid() override { return m_coolerId; }
+  result caller_copy_extent(const host_framerecord&, caller_extent& extent) override {
+    extent.windows = m_copyWindows;
+    return ZYRA_OK;
+  }
   result get_readoutspeed_max(int32_t& speed) override {
     speed = m_fastestReadout;
     return m_readoutAnswer;
@@ -95,6 +99,7 @@ class fake_camera : public test_view {
   bool m_direct = false;                        // captures straight into the host's frames
   int32_t m_directOffset = 0;                   // where its header lies in its frame
   int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
+  int32_t m_copyWindows = 1;                    // windows its copy into the caller's lays down
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
