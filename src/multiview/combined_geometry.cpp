@@ -259,8 +259,8 @@ result viewmulti::finish_setbinning(int32_t binning) {
   return ZYRA_OK;
 }
 
-// The 1394 pair's cameras with this sensor number their exposures without telling the transfers
-// apart: frames are matched by the exposure numbers, and the numbers a camera skipped are counted.
+// The 1394 pair's cameras with this sensor number only their exposures, not their ready frames: the
+// numbers count from the first exposure of a capture, and those a camera skipped count as lost.
 bool viewmulti::has_countedlost_sensor() {
   constexpr int32_t k_countedLostWidth = 1392;
   constexpr int32_t k_countedLostHeight = 1040;
