@@ -2,6 +2,7 @@
 // active, or to both, with a few answers of the pair's own (its newest frame, its next grabber
 // frame, exposure ends that both cameras reached).
 #include <algorithm>
+#include <array>
 
 #include "base/model_match.h"
 #include "multiview/combined_view.h"
@@ -89,6 +90,25 @@ int32_t viewmulti::get_directcapture_offset() {
 }
 
 bool viewmulti::has_directcapture_header(bool) { return match_model_pattern(m_model.data(), k_headerModels); }
+
+bool viewmulti::has_directheader_entries() { return m_frameBuffers != nullptr && m_frameBuffers->marker_size() > 0; }
+
+// One 8-byte entry for each camera, at its header in its part of the frame.
+bool viewmulti::prepare_directheader_entries(framebuf& frames) {
+  constexpr int32_t k_entryBytes = 8;
+  if (!has_directcapture_header(false)) return false;
+  if (frames.frame_count() < 0) return false;
+  const bool direct = can_capturedirect(false);
+  std::array<side_region, k_viewCount> entries{};
+  int64_t before = 0;
+  for (size_t k = 0; k < m_views.size(); ++k) {
+    const int64_t offset = int64_t{m_views[k].subview->get_directcapture_offset()} + before;
+    if (offset < 0 || offset >= frames.frame_bytes()) return false;
+    entries[k] = {.bytes = k_entryBytes, .offset = static_cast<int32_t>(offset)};
+    before += direct ? m_views[k].buffer_framebytes : m_views[k].image_framebytes;
+  }
+  return frames.set_marker_regions(entries);
+}
 
 bool viewmulti::is_bundle_inonebuffer() {
   if (m_activeView != nullptr) return m_activeView->is_bundle_inonebuffer();

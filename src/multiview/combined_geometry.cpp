@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/whole_number.h"
+#include "frames/image_format.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -15,8 +16,6 @@ namespace {
 
 // The grabber's memory for one bundle of frames, in bytes.
 constexpr int64_t k_bundleMemoryBytes = 0x3F00000;
-// SYNCHRONOUS MULTI VIEW EXOPSURE: one exposure for both cameras.
-constexpr int32_t k_exposureTogether = 2;
 
 }  // namespace
 
@@ -72,7 +71,7 @@ void viewmulti::widen_to_cameras(zyra_property& property) {
   if (id == prop_id::exposure_time) {
     const zyra_property* sync = m_properties.host(prop_index::synchronous_multi_view_exposure);
     if (sync != nullptr && sync->is_readable() && sync->is_effective() &&
-        truncated_int(sync->get_value()) == k_exposureTogether) {
+        truncated_int(sync->get_value()) == pair_exposure::together) {
       double readout = 0;
       const std::optional<double> blanking =
           readable_value(subview(0).m_properties, prop_index::timing_min_trigger_blanking);
@@ -260,8 +259,24 @@ result viewmulti::finish_setbinning(int32_t binning) {
   return ZYRA_OK;
 }
 
+// The 1394 pair's cameras with this sensor number only their exposures, not their ready frames: the
+// numbers count from the first exposure of a capture, and those a camera skipped count as lost.
+bool viewmulti::has_countedlost_sensor() {
+  constexpr int32_t k_countedLostWidth = 1392;
+  constexpr int32_t k_countedLostHeight = 1040;
+  subarraylimits limits{};
+  int32_t horizontal = 1;
+  int32_t vertical = 1;
+  if (subview(0).get_subarray_limits(limits, horizontal, vertical).failed()) return false;
+  return limits.h_size.max == k_countedLostWidth && limits.v_size.max == k_countedLostHeight;
+}
+
 result viewmulti::finish_open() {
   ZYRA_TRY(first_failure([](viewbase& view) { return view.finish_open(); }));
+  if (mode() == combine_mode::private_frames_1394 && has_countedlost_sensor())
+    m_frameFlags = (m_frameFlags & ~(static_cast<uint32_t>(sync_flag::ready_carries_number) |
+                                     static_cast<uint32_t>(sync_flag::exposure_carries_number))) |
+                   static_cast<uint32_t>(sync_flag::exposure_counts_lost);
   m_changes.raise(every_prop_group);  // the cameras' late values reach the combined camera
   return ZYRA_OK;
 }

@@ -39,7 +39,7 @@ constexpr combine_traits k_combineModes[] = {
      .privateFrames = true,
      .frameWorker = true,
      .countsFrameNumbers = true,
-     .numberWrap = 0x8000,
+     .numberWrap = number_wraps::wide,
      .exposureEndWithFrame = 0},
     {.pattern = "Z50117-50B*",
      .mode = combine_mode::private_frames_rows,
@@ -48,7 +48,7 @@ constexpr combine_traits k_combineModes[] = {
      .privateFrames = true,
      .frameWorker = true,
      .countsFrameNumbers = true,
-     .numberWrap = 0x80,
+     .numberWrap = number_wraps::narrow,
      .exposureEndWithFrame = 1},
     {.pattern = "Z50117-22CU",
      .mode = combine_mode::shared_frames,
@@ -57,7 +57,7 @@ constexpr combine_traits k_combineModes[] = {
      .privateFrames = false,
      .frameWorker = true,
      .countsFrameNumbers = false,
-     .numberWrap = 0xFFFF,
+     .numberWrap = number_wraps::shared,
      .exposureEndWithFrame = 1},
     {.pattern = "",
      .mode = combine_mode::two_streams,
@@ -291,7 +291,8 @@ result viewmulti::set_activeview(zyra_property* property, double value) {
       !property->get_attribute2().has(prop_attr2::write_unchanged))
     return ZYRA_OK;
   if (property->get_id() != prop_id::active_view_index) return ZYRAERR_NOTSUPPORT;
-  select_active_view(static_cast<int32_t>(value));
+  // While a back-focus calibration runs camera 2 alone the value waits for its stop, which selects by it.
+  if (!captures_alone()) select_active_view(static_cast<int32_t>(value));
   property->set_value(value);
   return ZYRA_OK;
 }

@@ -22,6 +22,13 @@
 
 namespace zyra {
 
+// SYNCHRONOUS MULTI VIEW EXOPSURE and INTERNAL TRIGGER HANDLING: the cameras expose each for itself
+// or both as one.
+namespace pair_exposure {
+inline constexpr int32_t each = 1;
+inline constexpr int32_t together = 2;
+}  // namespace pair_exposure
+
 // How the two cameras' images come together; chosen from the model text.
 enum class combine_mode : int32_t {
   private_frames_1394 = 1,  // the 1394 pair: private frames, camera-specific ids, device strings from camera 1
@@ -202,6 +209,8 @@ class viewmulti : public viewbase {
   bool can_capturedirect(bool asked) override;
   int32_t get_directcapture_offset() override;
   bool has_directcapture_header(bool asked) override;
+  bool has_directheader_entries() override;
+  bool prepare_directheader_entries(framebuf& frames) override;
   bool is_bundle_inonebuffer() override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   result process_calibframe(uint8_t* destination) override;
@@ -226,9 +235,13 @@ class viewmulti : public viewbase {
   int32_t caller_stacked_views(uint32_t options) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
   result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame) override;
+  result copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,
+                              std::span<const side_region> items, int32_t frame) override;
   result get_imagetop_offset(int32_t& offset) override;
   result fill_framerecord(const uint8_t* frame, host_framerecord& record) override;
   result copyframe_tocaller(const uint8_t* source, host_framerecord& record) override;
+  result copyframe_tocaller_layout(const uint8_t* source, const side_bytes& side, std::span<const side_region> items,
+                                   host_framerecord& record) override;
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
@@ -262,6 +275,7 @@ class viewmulti : public viewbase {
 
  private:
   viewbase& subview(int32_t index) { return *m_views[static_cast<size_t>(index)].subview; }
+  bool has_countedlost_sensor();
   // The active camera, or camera 1 while both act.
   viewbase& active_or_first() { return m_activeView != nullptr ? *m_activeView : subview(0); }
 
@@ -362,6 +376,8 @@ class viewmulti : public viewbase {
   static int32_t ready_before_first(const viewbase& camera);
   static int32_t image_top_offset(viewbase& view);
   void fill_record_stamps(host_framerecord& record, int32_t camera);
+  result copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
+                            host_framerecord& record);
 
   std::array<subview_entry, k_viewCount> m_views;
   viewbase* m_activeView = nullptr;
@@ -418,8 +434,8 @@ class viewmulti : public viewbase {
     bool directFrames = false;                           // the pair captures straight into kept host frames
     bool headerMarks = false;                            // its frames carry a header marker
     bool activeSoftwareTrigger = false;                  // the active camera waits for software triggers
-    int32_t firstNumberWrap = 0x80;                      // the wrap that a first exposure number sets
-    int32_t assemblyWrap = 0x80;                         // the wrap the assembly takes when no exposure set one
+    int32_t firstNumberWrap = number_wraps::narrow;      // the wrap that a first exposure number sets
+    int32_t assemblyWrap = number_wraps::narrow;         // the wrap the assembly takes when no exposure set one
     std::array<int32_t, k_viewCount> imageTopOffsets{};  // where each camera's image starts in the frame
   };
   capture_lookups m_captureLookups;

@@ -14,16 +14,13 @@
 namespace zyra {
 namespace {
 
-// SYNCHRONOUS MULTI VIEW EXOPSURE and INTERNAL TRIGGER HANDLING share these codes.
-constexpr int32_t k_exposureTogether = 2;
-constexpr int32_t k_exposureEach = 1;
 // The combine kind whose cameras never switch their own synchronous exposure.
 constexpr int32_t k_kindWithoutCameraSync = 4;
 
 constexpr flags<prop_group> k_triggerTailGroups = prop_group::trigger | prop_group::exposure | prop_group::timing;
 
 int32_t handling_for(double syncValue) {
-  return truncated_int(syncValue) == k_exposureTogether ? k_exposureTogether : k_exposureEach;
+  return truncated_int(syncValue) == pair_exposure::together ? pair_exposure::together : pair_exposure::each;
 }
 
 }  // namespace
@@ -166,8 +163,8 @@ void viewmulti::refresh_frametiming(bool values, bool /*attributes*/) {
     return;
   const std::optional<int32_t> handling = readable_int(m_properties, prop_index::internal_trigger_handling);
   const bool together =
-      handling ? *handling == k_exposureTogether
-               : readable_int(m_properties, prop_index::synchronous_multi_view_exposure) == k_exposureTogether;
+      handling ? *handling == pair_exposure::together
+               : readable_int(m_properties, prop_index::synchronous_multi_view_exposure) == pair_exposure::together;
   double interval = 0;
   for (subview_entry& entry : m_views) {
     double each = 0;
@@ -204,7 +201,7 @@ result viewmulti::sync_triggeractive() {
   if (m_combineKind == k_kindWithoutCameraSync) {
     if (m_rebuilding) d = act::edge;
   } else if (internal || start) {
-    if (s == k_exposureEach) {
+    if (s == pair_exposure::each) {
       d = m_edgeTrigger ? act::edge : act::level;
     } else {
       d = act::syncreadout;
@@ -231,7 +228,7 @@ result viewmulti::sync_triggeractive() {
     if (m_combineKind != k_kindWithoutCameraSync && (internal || start)) camera.set_syncexposure(together);
   }
   zyra_property& exposure = *m_properties.host(prop_index::exposure_time);
-  if (s != k_exposureEach && sync.is_effective())
+  if (s != pair_exposure::each && sync.is_effective())
     exposure.remove_attribute(prop_attr::has_views);
   else
     exposure.add_attribute(prop_attr::has_views);

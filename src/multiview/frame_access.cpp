@@ -45,6 +45,15 @@ int32_t property_int(viewbase& view, uint32_t id) {
   return view.prop_getvalue(id, value, 0, true).succeeded() ? static_cast<int32_t>(value) : 0;
 }
 
+// Camera k's header entry: its saved bytes follow those of the cameras before it, and it lies at
+// its offset counted from `from`, where that camera's copy starts.
+side_bytes entry_of(const side_bytes& side, std::span<const side_region> items, size_t k, int64_t from) {
+  if (k >= items.size() || side.saved == nullptr) return {};
+  int64_t before = 0;
+  for (size_t i = 0; i < k; ++i) before += items[i].bytes;
+  return {.saved = side.saved + before, .offset = static_cast<int32_t>(items[k].offset - from), .size = items[k].bytes};
+}
+
 }  // namespace
 
 // Without a camera named, a frame holds both images one below the other in the host's window.
@@ -59,7 +68,10 @@ result viewmulti::caller_copy_extent(const host_framerecord& record, caller_exte
   one.options &= ~k_cameraMask;
   one.height = record.height / caller_stacked_views(record.options);
   ZYRA_TRY((camera > 0 ? subview(camera - 1) : active_or_first()).caller_copy_extent(one, extent));
-  extent.windows = std::min(extent.windows, 1);
+  // The last camera's copy starts that many of its windows down; the host's window holds all of
+  // them, so a bundle's further parts lie below it.
+  const int32_t stacked = caller_stacked_views(record.options);
+  extent.windows = (stacked - 1 + extent.windows + stacked - 1) / stacked;
   return ZYRA_OK;
 }
 
@@ -110,16 +122,49 @@ result viewmulti::fill_framerecord(const uint8_t* frame, host_framerecord& recor
 }
 
 result viewmulti::copyframe_tocaller(const uint8_t* source, host_framerecord& record) {
+  return copy_pair_tocaller(source, nullptr, {}, record);
+}
+
+result viewmulti::copyframe_tocaller_layout(const uint8_t* source, const side_bytes& side,
+                                            std::span<const side_region> items, host_framerecord& record) {
+  if (!can_capturedirect(false)) return copy_pair_tocaller(source, &side, items, record);
+  // Captured straight in: each camera's part of the frame is as long as camera 1's transfer.
+  if (m_activeView != nullptr)
+    return m_activeView->copyframe_tocaller_bundle(
+        source, entry_of(side, items, static_cast<size_t>(active_subview_index()), 0), record);
+  const int64_t transfer = m_views[0].buffer_framebytes;
+  const int32_t rows = record.height / k_viewCount;
+  for (int32_t k = 0; k < k_viewCount; ++k) {
+    host_framerecord each = record;
+    each.height = rows;
+    each.frame = record.frame + int64_t{k} * rows * record.row_bytes;
+    const int64_t from = k * transfer;
+    ZYRA_TRY(
+        subview(k).copyframe_tocaller_bundle(source + from, entry_of(side, items, static_cast<size_t>(k), from), each));
+    record.pixel_type = each.pixel_type;
+  }
+  fill_record_stamps(record, 0);
+  return ZYRA_OK;
+}
+
+// Each camera copies its image from its top offset; with header entries it puts back the bytes
+// that the entry's marker covered in the frame.
+result viewmulti::copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
+                                     host_framerecord& record) {
   int32_t camera = 0;
   ZYRA_TRY(named_camera(record.options, camera));
   if (camera > 0 && m_activeView != nullptr) return ZYRAERR_INVALIDPARAM;
+  const auto copy_one = [&](viewbase& view, int32_t k, int64_t from, host_framerecord& part) {
+    if (side == nullptr) return view.copyframe_tocaller(source + from, part);
+    return view.copyframe_tocaller_bundle(source + from, entry_of(*side, items, static_cast<size_t>(k), from), part);
+  };
   host_framerecord part = record;
   part.options &= ~k_cameraMask;
   if (m_activeView != nullptr) {
-    ZYRA_TRY(m_activeView->copyframe_tocaller(source, part));
+    ZYRA_TRY(copy_one(*m_activeView, 0, 0, part));
   } else if (camera > 0) {
     viewbase& view = subview(camera - 1);
-    ZYRA_TRY(view.copyframe_tocaller(source + property_int(view, prop_id::buffer_top_offset_bytes), part));
+    ZYRA_TRY(copy_one(view, camera - 1, property_int(view, prop_id::buffer_top_offset_bytes), part));
   } else {
     const int32_t rows = record.height / k_viewCount;
     for (int32_t k = 0; k < k_viewCount; ++k) {
@@ -127,12 +172,43 @@ result viewmulti::copyframe_tocaller(const uint8_t* source, host_framerecord& re
       host_framerecord each = part;
       each.height = rows;
       each.frame = record.frame + int64_t{k} * rows * record.row_bytes;
-      ZYRA_TRY(view.copyframe_tocaller(source + property_int(view, prop_id::buffer_top_offset_bytes), each));
+      ZYRA_TRY(copy_one(view, k, property_int(view, prop_id::buffer_top_offset_bytes), each));
       part.pixel_type = each.pixel_type;
     }
   }
   record.pixel_type = part.pixel_type;
   fill_record_stamps(record, camera);
+  return ZYRA_OK;
+}
+
+// A whole frame for the host's older frame lock: the images as they lie, with the bytes under each
+// camera's header entry put back.
+result viewmulti::copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,
+                                       std::span<const side_region> items, int32_t frame) {
+  if (destination == nullptr || source == nullptr) return ZYRAERR_INVALIDPARAM;
+  if (can_capturedirect(false)) {
+    if (m_activeView != nullptr)
+      return m_activeView->copyout_frame_bundle(
+          destination, source, entry_of(side, items, static_cast<size_t>(active_subview_index()), 0), frame);
+    viewbase& first = subview(0);
+    const int64_t transfer = m_views[0].buffer_framebytes;
+    const int64_t image = is_framebundle_on() ? int64_t{first.m_imageFormatCache.bundle_row_bytes} *
+                                                    property_int(first, prop_id::image_height)
+                                              : int64_t{m_views[0].image_framebytes};
+    for (int32_t k = 0; k < k_viewCount; ++k)
+      ZYRA_TRY(subview(k).copyout_frame_bundle(destination + k * image, source + k * transfer,
+                                               entry_of(side, items, static_cast<size_t>(k), k * transfer), frame));
+    return ZYRA_OK;
+  }
+  std::memcpy(destination, source, static_cast<size_t>(std::max(property_int(*this, prop_id::image_framebytes), 0)));
+  const int32_t active = m_activeView != nullptr ? active_subview_index() : -1;
+  const uint8_t* saved = side.saved;
+  for (size_t k = 0; k < items.size() && saved != nullptr; ++k) {
+    const side_region& item = items[k];
+    if (item.bytes > 0 && (active < 0 || static_cast<int32_t>(k) == active))
+      std::memcpy(destination + item.offset, saved, static_cast<size_t>(item.bytes));
+    saved += std::max(item.bytes, 0);
+  }
   return ZYRA_OK;
 }
 

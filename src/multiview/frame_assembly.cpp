@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "base/api_trace.h"
-#include "base/model_match.h"
 #include "multiview/frame_assembly.h"
 
 #include "multiview/combined_view.h"
@@ -31,11 +30,7 @@ constexpr int32_t k_directJob = 2;
 // second each beyond it: a copy on a loaded machine takes far longer than the frame.
 constexpr double k_partnerWaitBaseS = 1;
 constexpr double k_longestFramePeriodS = 1;
-constexpr int32_t k_numberWrapWide = 0x8000;
-constexpr int32_t k_numberWrapNarrow = 0x80;
-constexpr int32_t k_numberWrapShared = 0xFFFF;
 constexpr int32_t k_narrowBits = 8;
-constexpr std::string_view k_pair1394 = "Z50116-10B*";
 
 // The later of two stamps: the low word (seconds) first, then the high word (microseconds).
 bool is_later(int64_t stamp, int64_t than) {
@@ -130,12 +125,12 @@ void viewmulti::resolve_capture_lookups() {
   found.directFrames = can_capturedirect(false) && !m_directFrames.empty();
   found.headerMarks = has_directcapture_header(false);
   found.activeSoftwareTrigger = m_activeView != nullptr && m_activeView->is_triggersource_software();
-  // The shared-frames pair is the one model whose numbers run to 0xFFFF.
-  const int32_t sharedWrap = mode() == combine_mode::shared_frames ? k_numberWrapShared : k_numberWrapNarrow;
-  if (match_model_pattern(m_model.data(), k_pair1394))
+  // The shared-frames pair is the one model whose numbers run further.
+  const int32_t sharedWrap = mode() == combine_mode::shared_frames ? m_traits->numberWrap : number_wraps::narrow;
+  if (mode() == combine_mode::private_frames_1394)
     found.firstNumberWrap = readable_int(m_properties, prop_index::bit_per_channel).value_or(0) > k_narrowBits
-                                ? k_numberWrapWide
-                                : k_numberWrapNarrow;
+                                ? m_traits->numberWrap
+                                : number_wraps::narrow;
   else
     found.firstNumberWrap = sharedWrap;
   found.assemblyWrap = sharedWrap;

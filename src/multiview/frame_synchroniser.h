@@ -69,19 +69,27 @@ enum class sync_flag : uint32_t {
   exposure_counts_lost = 0x04,     // exposure ends carry the number, counted from the first, drops counted
 };
 
+// Where the cameras' frame numbers wrap: most models count to 0x80, the 1394 pair with more than 8
+// bits per channel to 0x8000, and the shared-frames pair to 0xFFFF.
+struct number_wraps {
+  static constexpr int32_t narrow = 0x80;
+  static constexpr int32_t wide = 0x8000;
+  static constexpr int32_t shared = 0xFFFF;
+};
+
 // What the synchroniser knows of the moment beside the counters.
 struct sync_context {
   int32_t active = -1;  // table index of the only active camera; -1 while both act
   uint32_t flags = 0;   // sync_flag bits
   bool has_worker = false;
   bool private_frames = false;
-  bool direct_frames = false;         // the pair captures straight into kept host frames
-  bool subview_buffers = false;       // both cameras fill one shared host frame set
-  bool single_camera = false;         // a capture runs on the active camera alone
-  bool exposure_with_frame = false;   // the reporting camera reports exposure end with each transfer
-  bool any_capturing = false;         // for grabber event 16: a camera still captures
-  bool untriggered_exposure = false;  // the active camera waits for software triggers and none was fired
-  int32_t first_number_wrap = 0x80;   // the wrap of the numbers that the first exposure sets
+  bool direct_frames = false;                        // the pair captures straight into kept host frames
+  bool subview_buffers = false;                      // both cameras fill one shared host frame set
+  bool single_camera = false;                        // a capture runs on the active camera alone
+  bool exposure_with_frame = false;                  // the reporting camera reports exposure end with each transfer
+  bool any_capturing = false;                        // for grabber event 16: a camera still captures
+  bool untriggered_exposure = false;                 // the active camera waits for software triggers and none was fired
+  int32_t first_number_wrap = number_wraps::narrow;  // the wrap of the numbers that the first exposure sets
 };
 
 // What the combined view does for one event.

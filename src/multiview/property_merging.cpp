@@ -10,9 +10,6 @@
 namespace zyra {
 namespace {
 
-// SYNCHRONOUS MULTI VIEW EXOPSURE: both cameras expose together, or each for itself.
-constexpr int32_t k_exposureTogether = 2;
-constexpr int32_t k_exposureEach = 1;
 constexpr int32_t k_legacyTriggerNormal = 1;
 
 constexpr flags<prop_attr> k_readableInfo = prop_attr::readable | prop_attr::not_fixed;
@@ -34,19 +31,19 @@ void viewmulti::offer_own_properties() {
   zyra_property& sync = *m_properties.host(prop_index::synchronous_multi_view_exposure);
   if (m_syncExposureSupported) {
     sync.set_attribute(k_settable | prop_attr::not_fixed);
-    sync.add_modevalue(k_exposureTogether);
-    sync.add_modevalue(k_exposureEach);
+    sync.add_modevalue(pair_exposure::together);
+    sync.add_modevalue(pair_exposure::each);
     if (m_rebuilding) {
-      sync.set_value(k_exposureTogether);
-      sync.set_default(k_exposureTogether);
+      sync.set_value(pair_exposure::together);
+      sync.set_default(pair_exposure::together);
     }
   } else {
     // The one value it offers: each camera exposes for itself.
     sync.set_attribute(k_readableInfo);
-    sync.add_modevalue(k_exposureEach);
+    sync.add_modevalue(pair_exposure::each);
     if (m_rebuilding) {
-      sync.set_value(k_exposureEach);
-      sync.set_default(k_exposureEach);
+      sync.set_value(pair_exposure::each);
+      sync.set_default(pair_exposure::each);
     }
   }
   sync.clear_busyflag();
@@ -244,11 +241,13 @@ void viewmulti::refresh_size_sum(zyra_property& property) {
     value += own->get_value();
     most += own->get_max();
   }
+  if (m_rebuilding) {
+    if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
+    property.set_range(0, most, 0);
+  }
   // The sum is the combined camera's own value, whatever the cameras' merge marked: a read without
   // a view index answers it.
-  if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
   property.remove_attribute(prop_attr::has_views);
-  property.set_range(0, most, 0);
   property.set_value(value);
 }
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "../viewcore/test_grab.h"
 #include "fake_camera.h"
+#include "frames/frame_buffer_set.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -131,16 +133,186 @@ const failed_backfocus_case k_failedBackfocus[] = {
 INSTANTIATE_TEST_SUITE_P(capture, failed_backfocus, ::testing::ValuesIn(k_failedBackfocus),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The stop of a back-focus calibration selects the active camera from ACTIVE VIEW INDEX as the host
-// holds it then, not as it was when the capture started.
+// A host write of ACTIVE VIEW INDEX during a back-focus calibration leaves camera 2 capturing
+// alone; the stop selects the active camera by the value the host wrote.
 TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
   backfocus_pair opened;
   ASSERT_EQ(opened.view->start_capture(1).code(), ZYRA_OK);
   EXPECT_EQ(opened.view->active_subview_index(), 1);
-  opened.view->m_properties.host(prop_index::active_view_index)->set_value(1);
+  zyra_property* active = opened.view->m_properties.host(prop_index::active_view_index);
+  active->set_attribute(active->get_attribute() | prop_attr::writable);
+  active->set_range(0, 2, 1);
+  EXPECT_EQ(opened.view->set_activeview(active, 1).code(), ZYRA_OK);
+  EXPECT_EQ(active->get_value(), 1);
+  EXPECT_EQ(opened.view->active_subview_index(), 1);  // camera 2 goes on alone
   EXPECT_EQ(opened.view->stop_capture().code(), ZYRA_OK);
   EXPECT_EQ(opened.view->active_subview_index(), 0);
   EXPECT_FALSE(opened.view->captures_alone());
+}
+
+// The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
+// numbers a camera skipped; with any other sensor the exposure numbers are used as they come.
+struct exposure_numbering_case {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  int32_t exposed;  // camera 1's count after exposures 10, 11 and 13
+  int32_t lost;
+};
+
+class exposure_numbering : public ::testing::TestWithParam<exposure_numbering_case> {};
+
+TEST_P(exposure_numbering, follows_the_sensor_of_camera_1) {
+  const exposure_numbering_case& each = GetParam();
+  camera_pair pair{{.model = "Z50116-10B"}, {.model = "Z50116-10B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_sensorWidth = each.width;
+    camera->m_sensorHeight = each.height;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  ASSERT_EQ(view->finish_open().code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  for (int32_t number : {10, 11, 13})
+    pair.first->m_owner->on_view_event(make_view_event(view_event::exposure_end, static_cast<uint16_t>(number)), 0);
+  EXPECT_EQ(view->counters(0).exposed_count, each.exposed);
+  EXPECT_EQ(view->counters(0).lost_frames, each.lost);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+const exposure_numbering_case k_exposureNumberings[] = {
+    {"sensor_1392_by_1040", 1392, 1040, 4, 1},
+    {"sensor_1280_by_1024", 1280, 1024, 13, 0},
+    {"sensor_1392_by_1024", 1392, 1024, 13, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, exposure_numbering, ::testing::ValuesIn(k_exposureNumberings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pairs whose frames carry headers keep one 8-byte entry for each camera, at its header in its
+// part of the frame; a whole-frame copy and a copy into the caller's window hand out the frame as the cameras wrote it,
+// without the markers put over the entries.
+struct header_entry_case {
+  const char* name;
+  const char* model;
+  bool direct;
+};
+
+class header_entries : public ::testing::TestWithParam<header_entry_case> {};
+
+TEST_P(header_entries, one_for_each_camera_and_put_back_in_copies) {
+  constexpr int32_t k_cameraBytes = 32;
+  constexpr int32_t k_headerAt = 4;
+  const header_entry_case& each = GetParam();
+  camera_pair pair{{.model = each.model}, {.model = each.model}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = each.direct;
+    camera->m_directOffset = k_headerAt;
+    camera->m_copyBytes = k_cameraBytes;
+    for (uint32_t index : {prop_index::image_framebytes, prop_index::buffer_framebytes})
+      camera->offer(index, {.min = 0, .max = 1024, .value = k_cameraBytes});
+    camera->offer(prop_index::buffer_top_offset_bytes, {.min = 0, .max = 1024, .value = 0});
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  framebuf frames;
+  ASSERT_EQ(frames.alloc(2 * k_cameraBytes, 2, 0, false), 2);
+  ASSERT_TRUE(view->prepare_directheader_entries(frames));
+  const std::span<const side_region> entries = frames.marker_regions();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bytes, 8);
+  EXPECT_EQ(entries[0].offset, k_headerAt);
+  EXPECT_EQ(entries[1].bytes, 8);
+  EXPECT_EQ(entries[1].offset, k_cameraBytes + k_headerAt);
+
+  view->m_frameBuffers = &frames;
+  EXPECT_TRUE(view->has_directheader_entries());
+  uint8_t* frame = frames.lock_frame(0);
+  ASSERT_NE(frame, nullptr);
+  std::array<uint8_t, 2 * k_cameraBytes> written{};
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i + 1);
+  std::memcpy(frame, written.data(), written.size());
+  const uint8_t* saved = frames.put_marker(0);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(std::memcmp(frame, written.data(), written.size()), 0);  // the markers lie over the entries
+  std::array<uint8_t, 2 * k_cameraBytes> copy{};
+  EXPECT_EQ(
+      view->copyout_frame_layout(copy.data(), frame, {.saved = saved, .size = frames.marker_size()}, entries, 0).code(),
+      ZYRA_OK);
+  EXPECT_EQ(copy, written);
+
+  std::array<uint8_t, 2 * k_cameraBytes> window{};
+  host_framerecord record{.size = sizeof(host_framerecord),
+                          .frame = window.data(),
+                          .row_bytes = k_cameraBytes,
+                          .width = k_cameraBytes,
+                          .height = 2};  // one row of each camera
+  EXPECT_EQ(
+      view->copyframe_tocaller_layout(frame, {.saved = saved, .size = frames.marker_size()}, entries, record).code(),
+      ZYRA_OK);
+  EXPECT_EQ(window, written);
+  view->m_frameBuffers = nullptr;
+}
+
+const header_entry_case k_headerEntries[] = {
+    {"captured_straight_in", "Z50117-22C", true},
+    {"shared_frames", "Z50117-22CU", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, header_entries, ::testing::ValuesIn(k_headerEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A copy into the host's window lays both cameras' images one below the other in it; the parts of
+// a bundle would lie below the window, and the host is told so.
+struct copy_extent_case {
+  const char* name;
+  int32_t cameraWindows;  // windows one camera's copy lays down, in its own height
+  uint32_t options;
+  int32_t windows;  // of the host's window
+};
+
+class copy_extent : public ::testing::TestWithParam<copy_extent_case> {};
+
+TEST_P(copy_extent, counts_the_windows_of_both_cameras) {
+  const copy_extent_case& each = GetParam();
+  camera_pair pair{{}, {}};
+  pair.first->m_copyWindows = each.cameraWindows;
+  pair.second->m_copyWindows = each.cameraWindows;
+  std::unique_ptr<viewmulti> view = testing::open_pair(pair);
+  const host_framerecord record{.size = sizeof(host_framerecord), .options = each.options, .height = 200};
+  caller_extent extent;
+  ASSERT_EQ(view->caller_copy_extent(record, extent).code(), ZYRA_OK);
+  EXPECT_EQ(extent.windows, each.windows);
+}
+
+const copy_extent_case k_copyExtents[] = {
+    {"both_images", 1, 0, 1},
+    {"both_with_two_bundle_parts_each", 3, 0, 2},
+    {"both_with_four_bundle_parts_each", 7, 0, 4},
+    {"camera_2_alone", 1, 0x200000, 1},
+    {"camera_2_with_two_bundle_parts", 2, 0x200000, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, copy_extent, ::testing::ValuesIn(k_copyExtents),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A header entry must lie inside the frame.
+TEST(capture, header_entries_beyond_the_frame_are_refused) {
+  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_direct = true;
+    camera->offer(prop_index::buffer_framebytes, {.min = 0, .max = 1024, .value = 32});
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  framebuf frames;
+  ASSERT_EQ(frames.alloc(32, 2, 0, false), 2);  // room for camera 1 only
+  EXPECT_FALSE(view->prepare_directheader_entries(frames));
+  EXPECT_EQ(frames.marker_size(), 0);
 }
 
 // An owner that counts the frames it hears of; the worker reports from its own thread.

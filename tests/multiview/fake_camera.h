@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../viewcore/test_view.h"
+#include "frames/image_format.h"
 #include "multiview/combined_view.h"
 
 namespace zyra::testing {
@@ -51,6 +53,18 @@ class fake_camera : public test_view {
     return ZYRA_OK;
   }
   bool can_capturedirect(bool) override { return m_direct; }
+  int32_t get_directcapture_offset() override { return m_directOffset; }
+  // A frame of `m_copyBytes` as it lies, with the bytes under its header entry put back.
+  result copyout_frame_bundle(uint8_t* destination, const uint8_t* source, const side_bytes& side, int32_t) override {
+    std::memcpy(destination, source, static_cast<size_t>(m_copyBytes));
+    if (side.saved != nullptr && side.size > 0)
+      std::memcpy(destination + side.offset, side.saved, static_cast<size_t>(side.size));
+    return ZYRA_OK;
+  }
+  // Its image into the caller's window as it lies, likewise.
+  result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record) override {
+    return copyout_frame_bundle(record.frame, source, side, 0);
+  }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
     params = *m_frameproc;
@@ -61,9 +75,19 @@ class fake_camera : public test_view {
   bool query_subview_flag() override { return m_levelTrigger; }
   void set_syncexposure(bool on) override { m_syncExposureSet.push_back(on); }
   int32_t get_coolerpropid() override { return m_coolerId; }
+  result caller_copy_extent(const host_framerecord&, caller_extent& extent) override {
+    extent.windows = m_copyWindows;
+    return ZYRA_OK;
+  }
   result get_readoutspeed_max(int32_t& speed) override {
     speed = m_fastestReadout;
     return m_readoutAnswer;
+  }
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override {
+    if (m_sensorWidth == 0) return test_view::get_subarray_limits(limits, horizontal, vertical);
+    limits.h_size = {.min = 1, .max = m_sensorWidth, .step = 1};
+    limits.v_size = {.min = 1, .max = m_sensorHeight, .step = 1};
+    return ZYRA_OK;
   }
   // The 1394 cameras' own strings, which no view base knows.
   result get_devicestring(int32_t id, char* buffer, int32_t size) override {
@@ -78,12 +102,17 @@ class fake_camera : public test_view {
   result m_refusal = ZYRA_OK;
   result m_startRefusal = ZYRA_OK;
   bool m_direct = false;                        // captures straight into the host's frames
+  int32_t m_directOffset = 0;                   // where its header lies in its frame
+  int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
+  int32_t m_copyWindows = 1;                    // windows its copy into the caller's lays down
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
   std::vector<bool> m_syncExposureSet;
   int32_t m_coolerId = 0;
   int32_t m_fastestReadout = 1;
+  int32_t m_sensorWidth = 0;  // 0: no subarray limits
+  int32_t m_sensorHeight = 0;
   result m_readoutAnswer = ZYRA_OK;
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;

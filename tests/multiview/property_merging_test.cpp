@@ -67,6 +67,28 @@ TEST(property_merging, a_value_the_cameras_work_out_follows_them) {
   EXPECT_EQ(interval.get_max(), 0.5);
 }
 
+// The frame bytes are the sum of the cameras' at every refresh; their attributes and range are
+// set as the list is built and stay when a camera changes its own later.
+TEST(property_merging, frame_bytes_sum_the_cameras_and_keep_the_listed_range) {
+  camera_pair pair({}, {});
+  for (testing::fake_camera* camera : {pair.first, pair.second})
+    camera->offer(prop_index::image_framebytes, {.min = 0, .max = 1000, .value = 100});
+  std::unique_ptr<viewmulti> view = open_pair(pair);
+  const zyra_property& frameBytes = *view->m_properties.host(prop_index::image_framebytes);
+  EXPECT_EQ(frameBytes.get_value(), 200);
+  EXPECT_EQ(frameBytes.get_max(), 2000);
+  const flags<prop_attr> listed = frameBytes.get_attribute();
+
+  zyra_property& first = pair.first->property(prop_index::image_framebytes);
+  first.set_range(0, 4000, 0);
+  first.set_value(300);
+  first.add_attribute(prop_attr::is_volatile);
+  refresh(*view);
+  EXPECT_EQ(frameBytes.get_value(), 400);
+  EXPECT_EQ(frameBytes.get_max(), 2000);
+  EXPECT_EQ(frameBytes.get_attribute(), listed);
+}
+
 // Settings of one kind on both cameras are the last camera's, with what the host asked of it;
 // an internal trigger leaves the external trigger's settings without effect.
 TEST(property_merging, copied_settings_and_the_external_trigger_marks) {
