@@ -35,6 +35,7 @@ constexpr block_place k_places[] = {
     {"BINNING VERTICAL", 2, 0x0140, iidc2_kind::numeric},
     {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
+    {"ABANDON QUADLETS", 2, 0x3000, iidc2_kind::quadlets},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
     {"ACQUISITION FRAME COUNT", 3, 0x0040, iidc2_kind::numeric},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
@@ -217,6 +218,13 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     areas.perFormat = true;
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
+  }
+  if (model.selectedLines) {
+    // A bit for each of at least 256 and at most 8064 lines.
+    const uint32_t lines = std::clamp<uint32_t>(h, 256, 8064);
+    iidc2_block abandon = at("ABANDON QUADLETS");
+    abandon.capacity = (lines + 31) / 32 * 4;
+    blocks.push_back(abandon);
   }
   if (model.roiSwitching) {
     // The large area over the whole sensor, the small one a quarter of its height.
@@ -505,7 +513,7 @@ const iidc2_model k_usb3Models[] = {
      .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
-     .formats = k_fourFormats,
+     .formats = {0, 16, 17, 18, 22},
      .unitH = 4,
      .unitV = 4,
      .masterPulse = true,
@@ -515,7 +523,8 @@ const iidc2_model k_usb3Models[] = {
      .cooler = true,
      .ownSoftwareSource = true,
      .exposureOffsetMicros = 3,
-     .readoutFigures = true},
+     .readoutFigures = true,
+     .selectedLines = true},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,
@@ -617,7 +626,13 @@ const iidc2_model k_coaxialModels[] = {
      .cooler = true,
      .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
-    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
+    {.model = "Z50183-20C",
+     .firmware = "1.20",
+     .formats = {0, 65},
+     .unitH = 4,
+     .unitV = 4,
+     .roiSwitching = true,
+     .coaxial = true},
     {.model = "Z50185-1",
      .firmware = "1.10",
      .width = 2048,
