@@ -1,5 +1,6 @@
 #include "iidc2/common/view_directions.h"
 
+#include "iidc2/common/attribute_words.h"
 #include "viewcore/property_ids.h"
 
 namespace zyra {
@@ -44,6 +45,33 @@ void store_direction_copies(const view_direction_copies& copies, iidc2_direction
   copies.view2->set_value(pair.view2, 0, true);
   copies.both->set_value(pair.view1 == pair.view2 ? pair.view1 : direction::forward, 0, true);
   copies.both->set_extra_flag(pair.view1 != pair.view2);
+}
+
+void publish_direction_choices(viewbase& view, zyra_property& readout, const view_direction_copies& copies,
+                               bool twoViews, std::span<const int32_t> choices) {
+  const flags<prop_attr> word = choices.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable;
+  if (copies.single == nullptr || copies.both == nullptr || copies.view1 == nullptr || copies.view2 == nullptr) {
+    readout.clear_valuelist();
+    readout.set_attribute(word);
+    readout.clear_accessflags();
+    readout.set_valuelist(choices);
+    return;
+  }
+  view.set_attribute_allviews(&readout, word.value(), true, false);
+  for (zyra_property* copy : {copies.single, copies.both, copies.view1, copies.view2}) {
+    copy->add_attribute(word);
+    copy->clear_accessflags();
+    copy->clear_valuelist();
+  }
+  if (!twoViews) {
+    copies.single->set_valuelist(choices);
+    return;
+  }
+  copies.both->set_valuelist(choices);
+  if (copies.both->get_view_count() > 1) {
+    copies.view1->set_valuelist(choices);
+    copies.view2->set_valuelist(choices);
+  }
 }
 
 }  // namespace zyra

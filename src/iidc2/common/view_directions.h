@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "viewcore/property.h"
+#include "viewcore/view_base.h"
 
 namespace zyra {
 
@@ -31,6 +33,7 @@ iidc2_direction_pair split_direction_type(std::optional<int32_t> type);
 std::optional<int32_t> combined_direction_type(iidc2_direction_pair pair);
 
 struct view_direction_copies {
+  zyra_property* single = nullptr;
   zyra_property* both = nullptr;
   zyra_property* view1 = nullptr;
   zyra_property* view2 = nullptr;
@@ -38,5 +41,11 @@ struct view_direction_copies {
 // Each view's copy takes its direction; the copy of both views their common one, or FORWARD with
 // its extra flag set where they differ.
 void store_direction_copies(const view_direction_copies& copies, iidc2_direction_pair pair);
+
+// READOUT DIRECTION's choices, readable and writable with two or more: on the property itself
+// without per-view copies; else the attribute on every copy and the list on the copy in use, and
+// with two views on each view's copy too.
+void publish_direction_choices(viewbase& view, zyra_property& readout, const view_direction_copies& copies,
+                               bool twoViews, std::span<const int32_t> choices);
 
 }  // namespace zyra

@@ -247,32 +247,12 @@ void viewiidc2::publish_readout_directions() {
   } else {
     choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
   }
-  const flags<prop_attr> word = choices.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable;
-  zyra_property& readout = property_at(prop_index::readout_direction);
-  if (direction_copy(iidc2_copy_slot::whole) == nullptr) {
-    readout.clear_valuelist();
-    readout.set_attribute(word);
-    readout.clear_accessflags();
-    readout.set_valuelist(choices);
-    return;
-  }
-  set_attribute_allviews(&readout, word.value(), true, false);
-  for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
-    zyra_property* copy = direction_copy(n);
-    copy->add_attribute(word);
-    copy->clear_accessflags();
-    copy->clear_valuelist();
-  }
-  if (is_multiview()) {
-    zyra_property* both = direction_copy(iidc2_copy_slot::both_views);
-    both->set_valuelist(choices);
-    if (both->get_view_count() > 1) {
-      direction_copy(iidc2_copy_slot::view1)->set_valuelist(choices);
-      direction_copy(iidc2_copy_slot::view2)->set_valuelist(choices);
-    }
-  } else {
-    direction_copy(iidc2_copy_slot::whole)->set_valuelist(choices);
-  }
+  publish_direction_choices(*this, property_at(prop_index::readout_direction),
+                            {.single = direction_copy(iidc2_copy_slot::whole),
+                             .both = direction_copy(iidc2_copy_slot::both_views),
+                             .view1 = direction_copy(iidc2_copy_slot::view1),
+                             .view2 = direction_copy(iidc2_copy_slot::view2)},
+                            is_multiview(), choices);
 }
 
 void viewiidc2::read_sensor_mode() {

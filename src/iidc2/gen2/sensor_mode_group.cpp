@@ -436,7 +436,8 @@ zyra_property* viewiidc2usb::direction_copy(size_t copy) {
 }
 
 view_direction_copies viewiidc2usb::direction_copies() {
-  return {.both = direction_copy(view_direction_slot::both),
+  return {.single = direction_copy(view_direction_slot::single),
+          .both = direction_copy(view_direction_slot::both),
           .view1 = direction_copy(view_direction_slot::view1),
           .view2 = direction_copy(view_direction_slot::view2)};
 }
@@ -479,28 +480,7 @@ void viewiidc2usb::publish_readout_directions() {
   } else {
     choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
   }
-  const flags<prop_attr> word = choices.size() >= 2 ? iidc2_attr::read_write : iidc2_attr::readable;
-  zyra_property& readout = property_at(prop_index::readout_direction);
-  if (direction_copy(view_direction_slot::single) == nullptr) {
-    readout.clear_valuelist();
-    readout.set_attribute(word);
-    readout.clear_accessflags();
-    readout.set_valuelist(choices);
-    return;
-  }
-  set_attribute_allviews(&readout, word.value(), true, false);
-  zyra_property* inUse = direction_copy(twoViews ? view_direction_slot::both : view_direction_slot::single);
-  if (inUse == nullptr) return;
-  inUse->clear_valuelist();
-  inUse->set_valuelist(choices);
-  if (twoViews && inUse->get_view_count() > 1) {
-    for (size_t copy : {view_direction_slot::view1, view_direction_slot::view2}) {
-      if (zyra_property* each = direction_copy(copy)) {
-        each->clear_valuelist();
-        each->set_valuelist(choices);
-      }
-    }
-  }
+  publish_direction_choices(*this, property_at(prop_index::readout_direction), direction_copies(), twoViews, choices);
 }
 
 void viewiidc2usb::read_readout_direction() {
