@@ -122,6 +122,9 @@ struct iidc2_model {
   bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
   bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
   bool selectedLines = false;           // ABANDON QUADLETS: one bit a sensor line, 1 for a line not read
+  // READOUT DIRECTION values: 0 forward, 1 backward, 8 the views towards each other, 9 apart,
+  // 2 and 3 both ways; none when empty.
+  std::vector<uint32_t> readoutDirections;
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;

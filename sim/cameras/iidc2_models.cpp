@@ -84,6 +84,7 @@ constexpr block_place k_places[] = {
     {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
+    {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -275,6 +276,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   }
   if (!model.readoutSpeeds.empty())
     blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
+  if (!model.readoutDirections.empty())
+    blocks.push_back(choice("READOUT DIRECTION", model.readoutDirections, model.readoutDirections.front()));
   if (model.lineTiming) {
     // Sensor clocks per line, and the lines a progressive frame waits.
     blocks.push_back(number("HORIZONTAL LINE NUMBER", 0, 0, 2592, 65535, 2592));
@@ -524,7 +527,8 @@ const iidc2_model k_usb3Models[] = {
      .ownSoftwareSource = true,
      .exposureOffsetMicros = 3,
      .readoutFigures = true,
-     .selectedLines = true},
+     .selectedLines = true,
+     .readoutDirections = {0, 1, 8, 9}},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,

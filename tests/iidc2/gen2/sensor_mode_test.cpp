@@ -30,6 +30,7 @@ constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_readoutDirection = 0x00400130;
 constexpr uint32_t k_selectedLineCount = 0x00440010;
 constexpr uint32_t k_selectedVpos = 0x441000;
 constexpr uint32_t k_selectedVsize = 0x442000;
@@ -141,6 +142,25 @@ TEST(gen2_sensor_mode, a_mode_gets_back_its_own_binning_subarray_trigger_and_exp
   ASSERT_TRUE(cam.it->get_triggertype(type).succeeded());
   EXPECT_EQ(type, iidc2_trigger_type::external_edge);
   EXPECT_EQ(cam.camera().writes_of("EXPOSURE TIME"), exposureSent);
+}
+
+// READOUT DIRECTION offers FORWARD and BACKWARD in PROGRESSIVE, BACKWARD written as register value
+// 1, and DIVERGE alone in AREA; BY TRIGGER is no value the camera takes.
+TEST(gen2_sensor_mode, readout_direction_follows_the_mode_and_each_view) {
+  namespace direction = propvalue::readout_direction;
+  usb_camera cam(k_usbRow);
+  zyra_property& readout = cam.it->property_at(prop_index::readout_direction);
+  EXPECT_FALSE(readout.is_writable());
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::progressive), ZYRA_OK);
+  ASSERT_EQ(cam.set(k_readoutDirection, direction::backward), ZYRA_OK);
+  EXPECT_EQ(cam.camera().value_of("READOUT DIRECTION"), 1u);
+  EXPECT_EQ(cam.get(k_readoutDirection), direction::backward);
+  EXPECT_EQ(cam.it->set_sensormode_property(readout, 0, direction::by_trigger).code(), ZYRAERR_INVALIDVALUE);
+
+  // Back in AREA the camera offers its one direction there.
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
+  EXPECT_EQ(cam.get(k_readoutDirection), direction::diverge);
+  EXPECT_FALSE(readout.is_writable());
 }
 
 class selected_lines : public ::testing::Test {
