@@ -77,7 +77,8 @@ uint32_t block_bytes(const iidc2_block& block) {
       return 20;
     case iidc2_kind::rect:
       return 68;
-    case iidc2_kind::string: {
+    case iidc2_kind::string:
+    case iidc2_kind::quadlets: {
       const uint32_t length = block.capacity != 0 ? block.capacity : static_cast<uint32_t>(block.text.size());
       return k_bodyOffset + 4 + (length + 3) / 4 * 4;
     }
@@ -217,6 +218,9 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
       }
       break;
     }
+    case iidc2_kind::quadlets:
+      m_words[at + k_bodyOffset] = b.capacity;  // bytes of the list, every word 0 to start
+      break;
     case iidc2_kind::array:
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.elements.size());  // one dimension
       m_words[at + k_arrayHeaderOffset] = static_cast<uint32_t>(b.numerator);
@@ -369,7 +373,8 @@ std::optional<int32_t> iidc2_camera::refusal(const placed_block& placed, uint64_
   }
   if (address != value_address(placed)) {
     // Only the data of strings and the registers of regions and rectangles take writes besides the value.
-    if (b.kind == iidc2_kind::string || b.kind == iidc2_kind::regions || b.kind == iidc2_kind::rect) {
+    if (b.kind == iidc2_kind::string || b.kind == iidc2_kind::quadlets || b.kind == iidc2_kind::regions ||
+        b.kind == iidc2_kind::rect) {
       return std::nullopt;
     }
     return k_iidc2Refused;

@@ -30,6 +30,7 @@ enum class iidc2_kind : uint32_t {
   rect = 0x35,
   string = 0x91,
   array = 0xB0,
+  quadlets = 0xB1,  // a list of words after its length, as a string's data
   regions = 0xB5,
 };
 
@@ -120,6 +121,10 @@ struct iidc2_model {
   bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
   bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
   bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
+  bool selectedLines = false;           // ABANDON QUADLETS: one bit a sensor line, 1 for a line not read
+  // READOUT DIRECTION values: 0 forward, 1 backward, 8 the views towards each other, 9 apart,
+  // 2 and 3 both ways; none when empty.
+  std::vector<uint32_t> readoutDirections;
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;

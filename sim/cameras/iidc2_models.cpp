@@ -35,6 +35,7 @@ constexpr block_place k_places[] = {
     {"BINNING VERTICAL", 2, 0x0140, iidc2_kind::numeric},
     {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
+    {"ABANDON QUADLETS", 2, 0x3000, iidc2_kind::quadlets},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
     {"ACQUISITION FRAME COUNT", 3, 0x0040, iidc2_kind::numeric},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
@@ -83,6 +84,7 @@ constexpr block_place k_places[] = {
     {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
+    {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -218,6 +220,13 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+  if (model.selectedLines) {
+    // A bit for each of at least 256 and at most 8064 lines.
+    const uint32_t lines = std::clamp<uint32_t>(h, 256, 8064);
+    iidc2_block abandon = at("ABANDON QUADLETS");
+    abandon.capacity = (lines + 31) / 32 * 4;
+    blocks.push_back(abandon);
+  }
   if (model.roiSwitching) {
     // The large area over the whole sensor, the small one a quarter of its height.
     iidc2_block areas = at("ARRAY OF IMAGE SIZE");
@@ -267,6 +276,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   }
   if (!model.readoutSpeeds.empty())
     blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
+  if (!model.readoutDirections.empty())
+    blocks.push_back(choice("READOUT DIRECTION", model.readoutDirections, model.readoutDirections.front()));
   if (model.lineTiming) {
     // Sensor clocks per line, and the lines a progressive frame waits.
     blocks.push_back(number("HORIZONTAL LINE NUMBER", 0, 0, 2592, 65535, 2592));
@@ -505,7 +516,7 @@ const iidc2_model k_usb3Models[] = {
      .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
-     .formats = k_fourFormats,
+     .formats = {0, 16, 17, 18, 22},
      .unitH = 4,
      .unitV = 4,
      .masterPulse = true,
@@ -515,7 +526,9 @@ const iidc2_model k_usb3Models[] = {
      .cooler = true,
      .ownSoftwareSource = true,
      .exposureOffsetMicros = 3,
-     .readoutFigures = true},
+     .readoutFigures = true,
+     .selectedLines = true,
+     .readoutDirections = {0, 1, 8, 9}},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,
@@ -617,7 +630,13 @@ const iidc2_model k_coaxialModels[] = {
      .cooler = true,
      .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
-    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
+    {.model = "Z50183-20C",
+     .firmware = "1.20",
+     .formats = {0, 65},
+     .unitH = 4,
+     .unitV = 4,
+     .roiSwitching = true,
+     .coaxial = true},
     {.model = "Z50185-1",
      .firmware = "1.10",
      .width = 2048,

@@ -83,6 +83,23 @@ class viewiidc2coax : public viewiidc2base {
   void update_timing_properties(bool values, bool attributes) override;
   result apply_prehsync(const zyra_property& changed, double value) override;
 
+  // ---- Sensor mode group ----
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result update_sensormode_group(const group_changes& changes);
+  result switch_sensor_mode(zyra_property& property, int32_t wanted);
+  void leave_roiswitching();
+  result set_readout_direction(zyra_property& property, int32_t wanted);
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  // The grabber's line-buffer record of the line format: least, most and step of a bundle's
+  // lines, its default and the height the host set last.
+  static constexpr size_t format6_least = 0;
+  static constexpr size_t format6_most = 1;
+  static constexpr size_t format6_step = 2;
+  static constexpr size_t format6_lines = 3;
+  static constexpr size_t format6_lines_set = 4;
+  std::array<int32_t, 5> m_format6Buffer{8, 0x10000, 1, 128, 128};
+
   // ---- Set dispatch and refresh ----
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;

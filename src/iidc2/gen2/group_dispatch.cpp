@@ -30,6 +30,7 @@ double clamped_to(const zyra_property& range, double value) {
 // ---- The USB view's dispatch ----
 
 const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
+    {.groups = prop_group::sensor_mode, .set = &viewiidc2usb::set_sensormode_property},
     {.groups = prop_group::readout_speed, .set = &viewiidc2usb::set_readoutspeed_property},
     {.groups = prop_group::trigger, .set = &viewiidc2usb::set_trigger_property},
     {.groups = prop_group::exposure, .set = &viewiidc2usb::set_exposure_property},
@@ -49,6 +50,7 @@ const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
 
 // The refresh order of the USB view; each later group takes its place in it.
 const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2usb::update_sensormode_group},
     {.groups = prop_group::readout_speed, .update = &viewiidc2usb::update_readoutspeed_group},
     {.groups = prop_group::trigger, .update = &viewiidc2usb::update_trigger_group},
     {.groups = prop_group::exposure, .update = &viewiidc2usb::update_exposure_group},

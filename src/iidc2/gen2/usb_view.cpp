@@ -431,7 +431,8 @@ result viewiidc2usb::init_propertylist() {
   if (const result size = get_imagesize_info(info); size.failed()) return size;
   m_regionDataWidth = static_cast<int32_t>(info[k_maxWidthWord]);
   m_regionDataHeight = static_cast<int32_t>(info[k_maxHeightWord]);
-  m_regmap->clear_user_area();  // a camera without a user area keeps none
+  m_sensorHeight = m_regionDataHeight;  // the lines SELECTED LINES chooses among
+  m_regmap->clear_user_area();          // a camera without a user area keeps none
   if (has_lut()) m_regmap->set_lut_segments(k_firstLutBank, k_identityLut, false);
   if (m_deviceMemoryArea == nullptr) {
     auto record = std::make_unique<iidc2devicememory>();

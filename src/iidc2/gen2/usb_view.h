@@ -13,6 +13,7 @@
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/common/trigger_settings.h"
+#include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/view_base.h"
 
 namespace zyra {
@@ -57,6 +58,22 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Sensor mode group ----
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result update_sensormode_group(const group_changes& changes);
+  // The SELECTED LINES regions lie in ascending order on the sensor without overlapping.
+  bool are_selected_lines_valid();
+  // The camera's mask of abandoned lines, from the SELECTED LINES regions.
+  result write_selected_lines();
+  result switch_sensor_mode(zyra_property& property, int32_t wanted);
+  result set_readout_direction(zyra_property& property, uint32_t option, int32_t wanted);
+  result set_line_bundle_height(zyra_property& property, double value);
+  zyra_property* direction_copy(size_t copy);
+  view_direction_copies direction_copies();
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  void read_readout_direction();
+
   // ---- Exposure of each view, exposure control and IO lines ----
   result get_view_exposuretime(int32_t view, double& seconds);
   result get_view_exposuretime_range(int32_t view, gen2_range& range);
@@ -85,7 +102,7 @@ class viewiidc2usb : public viewiidc2base {
   result get_exposure_control_state(int32_t& state);
   result write_exposure_element(double value, int32_t view);
   result get_exposure_limits(gen2_range& limits);
-  result apply_exposure_time();
+  result apply_exposure_time() override;
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -109,7 +126,7 @@ class viewiidc2usb : public viewiidc2base {
   result set_binning_group(zyra_property& property, uint32_t option, double value);
   result update_binning_group(const group_changes& changes);
   // A binning or subarray value written to the camera alone, for a sensor mode's saved settings.
-  result apply_binning_value(zyra_property& property, uint32_t option, double value);
+  result apply_binning_value(zyra_property& property, uint32_t option, double value) override;
   result apply_view_subarray(zyra_property& property, uint32_t option, double value);
 
   // ---- Image format group ----

@@ -252,6 +252,20 @@ class viewiidc2base : public viewgrab {
   bool uses_hline_timing();
   bool is_subarray_partial();
 
+  // ---- Sensor mode group ----
+  // The saved settings of the mode the camera is in now, put back; answers 1.
+  result restore_modesettings();
+  // A saved mode's binning or subarray value written to the camera alone, from the properties.
+  virtual result apply_binning_value(zyra_property& property, uint32_t option, double value);
+  // The host's exposure sent again, after a change of sensor mode.
+  virtual result apply_exposure_time();
+  bool sensormode_value_unchanged(zyra_property& property, uint32_t option, double value, bool fromViewCopy);
+  int32_t sensormode_format(int32_t mode, bool usb);
+  result set_photonresolving_mode(zyra_property& property, double value);
+  void publish_photonresolving_mode(uint32_t formatCaps);
+  void read_photonresolving_mode();
+  uint32_t sensormode_caps();
+
   // ---- ROI switching group ----
   result set_roiswitching_property(zyra_property& property, uint32_t element, double value);
   result update_roiswitching_group(const group_changes& changes);

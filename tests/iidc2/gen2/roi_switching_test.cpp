@@ -44,6 +44,8 @@ class roi_switching_test : public ::testing::Test {
     const sim::iidc2_model* model = sim::find_iidc2_row("Z50183-20C");
     ASSERT_NE(model, nullptr);
     m_grabber = std::make_unique<test::iidc2_grabber>(*model);
+    // The camera runs the mode's image format: ROI SWITCHING is IMAGE FORMAT SELECTOR 65.
+    if (mode == k_roiSwitching) m_grabber->camera.set_value("IMAGE FORMAT SELECTOR", 65);
     m_view = std::make_unique<roi_view>();
     ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
     ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());

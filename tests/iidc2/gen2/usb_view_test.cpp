@@ -309,9 +309,7 @@ TEST_F(usb3_view_test, a_failed_camera_request_answers_the_maps_code_or_the_oper
 TEST_F(usb3_view_test, a_property_of_a_group_without_a_writer_is_unreachable) {
   make("Z50197-20UP");
   identify();
-  for (uint32_t index : {prop_index::sensor_mode, prop_index::number_of_view}) {
-    EXPECT_EQ(m_view->set_propertyvalue(&m_view->property_at(index), 0, 1).code(), ZYRAERR_UNREACH);
-  }
+  EXPECT_EQ(m_view->set_propertyvalue(&m_view->property_at(prop_index::number_of_view), 0, 1).code(), ZYRAERR_UNREACH);
 }
 
 }  // namespace
