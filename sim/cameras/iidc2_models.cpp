@@ -83,6 +83,7 @@ constexpr block_place k_places[] = {
     {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
+    {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -405,6 +406,15 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     for (iidc2_block& block : blocks)
       if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
   }
+  // Forward (0) or backward (1) along the sensor's lines.
+  if (model.readoutDirection) blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
+  if (model.unscaledLineTiming) {
+    for (iidc2_block& block : blocks) {
+      if (block.name != "EXPOSURE TIME" && block.name != "ACQUISITION LINE INTERVAL") continue;
+      block.numerator = 1;
+      block.denominator = 1;
+    }
+  }
 }
 
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
@@ -569,6 +579,23 @@ const iidc2_model k_usb3Models[] = {
      .lineSensor = true,
      .originalModel = "Z50173",
      .tdiStages = 64},
+    // The same sensor as a TDI camera only: its one image format is the TDI line, its exposure and
+    // line interval whole microseconds.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {20},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .rowName = "Z50173-01-TDI",
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173",
+     .tdiStages = 64,
+     .unscaledLineTiming = true},
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
@@ -600,7 +627,8 @@ const iidc2_model k_usb3Models[] = {
      .unitV = 1,
      .limitedVersion = true,
      .lineSensor = true,
-     .originalModel = "Z50190"},
+     .originalModel = "Z50190",
+     .readoutDirection = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family

@@ -77,6 +77,8 @@ class viewxline2usb : public viewxline2iidc2 {
   result switch_sensor_mode(int32_t) override { return ZYRAERR_INVALIDVALUE; }
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
+  result write_host_trigger() override;
+  result write_readout_direction(int32_t direction) override;
 
  private:
   void take_footer(int32_t slot);
