@@ -139,6 +139,7 @@ struct iidc2_model {
   // The exposure and the line interval are told unscaled, as whole microseconds.
   bool unscaledLineTiming = false;
   bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
+  bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's

@@ -28,6 +28,9 @@ constexpr block_place k_places[] = {
     {"ORIGINAL MODEL NAME", 0, 0x2000, iidc2_kind::string},
     {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
     {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
+    {"TEST PATTERN", 2, 0x01E0, iidc2_kind::enumerated},
+    {"TEST PATTERN INVERTER", 2, 0x1400, iidc2_kind::enumerated},
+    {"TEST PATTERN ADDITIONAL PARAMETER", 2, 0x1420, iidc2_kind::numeric},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
     {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
     {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
@@ -406,6 +409,13 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     for (iidc2_block& block : blocks)
       if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
   }
+  if (model.testPatterns) {
+    // The plain image, a flat field (125) and a horizontal gradation (16), each also inverted; the
+    // parameter is the flat level or the gradation's step.
+    blocks.push_back(choice("TEST PATTERN", {0, 125, 16}, 0));
+    blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
+    blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
+  }
   // Forward (0) or backward (1) along the sensor's lines.
   if (model.readoutDirection) blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
   if (model.unscaledLineTiming) {
@@ -578,7 +588,8 @@ const iidc2_model k_usb3Models[] = {
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
-     .tdiStages = 64},
+     .tdiStages = 64,
+     .testPatterns = true},
     // The same sensor as a TDI camera only: its one image format is the TDI line, its exposure and
     // line interval whole microseconds.
     {.model = "Z50173-01",

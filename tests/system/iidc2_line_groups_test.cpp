@@ -38,6 +38,12 @@ constexpr double k_tdi = 4;
 constexpr double k_area = 1;
 constexpr double k_line = 3;
 constexpr uint32_t k_readoutDirection = 0x00400130;
+constexpr uint32_t k_outputIntensity = 0x00400410;
+constexpr uint32_t k_patternKind = 0x00400510;
+constexpr double k_normalImage = 1;
+constexpr double k_testPattern = 2;
+constexpr double k_invertedGradation = 5;
+constexpr double k_diagonal = 10;
 constexpr double k_forward = 1;
 constexpr double k_backward = 2;
 
@@ -48,6 +54,8 @@ constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
 constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
 constexpr uint64_t k_imageFormatValue = group_base(2) + 0x20 + 28;
 constexpr uint64_t k_readoutDirectionValue = group_base(66) + 0x40 + 28;
+constexpr uint64_t k_testPatternValue = group_base(2) + 0x1E0 + 28;
+constexpr uint64_t k_patternInverterValue = group_base(2) + 0x1400 + 28;
 
 std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
@@ -229,6 +237,31 @@ TEST(iidc2_line_groups, the_coaxial_camera_has_no_second_readout_direction) {
     void* camera = simulated::open_only_camera(host, k_coaxial, failure);
     if (camera == nullptr) return failure;
     if (host.set_property(camera, k_readoutDirection, k_backward) >= 0) failure += "BACKWARD was taken; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The camera offers a flat field (pattern 125) and a horizontal gradation (16), each inverted too:
+// the kinds FLAT, IFLAT, HORZGRADATION and IHORZGRADATION. The pattern shows once OUTPUT INTENSITY
+// asks for it, and a mode switch gives it back.
+TEST(iidc2_line_groups, a_test_pattern_kind_reaches_the_camera_and_survives_a_mode_switch) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_coaxial, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "OUTPUT INTENSITY as opened", k_outputIntensity, k_normalImage);
+    failure += set_or_fail(host, camera, "OUTPUT INTENSITY TESTPATTERN", k_outputIntensity, k_testPattern);
+    failure += set_or_fail(host, camera, "TEST PATTERN KIND IHORZGRADATION", k_patternKind, k_invertedGradation);
+    failure += expect_written(log, "TEST PATTERN", k_testPatternValue, 16);
+    failure += expect_written(log, "TEST PATTERN INVERTER", k_patternInverterValue, 1);
+    // A kind the camera has no pattern for is not taken.
+    if (host.set_property(camera, k_patternKind, k_diagonal) >= 0) failure += "DIAGONAL was taken; ";
+    failure += expect_value(host, camera, "TEST PATTERN KIND", k_patternKind, k_invertedGradation);
+    failure += set_or_fail(host, camera, "SENSOR MODE LINE", k_sensorMode, k_line);
+    failure += expect_value(host, camera, "OUTPUT INTENSITY in LINE", k_outputIntensity, k_testPattern);
+    failure += expect_value(host, camera, "TEST PATTERN KIND in LINE", k_patternKind, k_invertedGradation);
+    failure += set_or_fail(host, camera, "OUTPUT INTENSITY NORMAL", k_outputIntensity, k_normalImage);
+    failure += expect_written(log, "TEST PATTERN", k_testPatternValue, 0);
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -85,6 +85,9 @@ class viewxline2coax : public viewxline2iidc2 {
   // The test pattern the host chose, as the new sensor mode offers it.
   result reapply_test_pattern();
   result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot slot) override {
+    return m_testPatternParams[static_cast<size_t>(slot)];
+  }
   // The coaxial camera reads out one way only.
   result write_readout_direction(int32_t) override { return ZYRAERR_NOTSUPPORT; }
 

@@ -137,7 +137,7 @@ result viewxline2iidc2::update_exposure_group(const group_changes& changes) {
 // the property for a trigger under which it counts.
 result viewxline2iidc2::set_exposure_property(zyra_property& property, uint32_t, double value) {
   ZYRA_TRY(check_writable(property));
-  ZYRA_TRY(check_valid(property, value));
+  ZYRA_TRY(check_valid_onto_range(property, value));
   if (&property != m_properties.device(pi::exposure_time)) return ZYRAERR_NOTSUPPORT;
   double stored = value;
   if (is_trigger_combination_valid()) {
@@ -346,9 +346,10 @@ void viewxline2iidc2::refit_exposure() {
   }
 }
 
+// A rate or speed rounded onto its range takes a value past an end as that end.
 result viewxline2iidc2::set_timing_property(zyra_property& property, uint32_t, double value) {
   ZYRA_TRY(check_writable(property));
-  ZYRA_TRY(check_valid(property, value));
+  ZYRA_TRY(check_valid_onto_range(property, value));
   ZYRA_TRY(write_line_timing(property, value));
   if (!is_coaxial() && m_regmap->has(feature_id::exposure_time) && m_regmap->is_exposure_time_writable())
     refit_exposure();

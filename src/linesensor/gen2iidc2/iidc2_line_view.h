@@ -17,6 +17,8 @@
 #include "iidc2/regmap/register_map.h"
 #include "linesensor/gen2base/line_view_base.h"
 #include "linesensor/gen2iidc2/interval_grid.h"
+#include "linesensor/gen2iidc2/test_pattern_slots.h"
+#include "linesensor/gen2iidc2/view_rules.h"
 
 namespace zyra {
 
@@ -136,6 +138,9 @@ class viewxline2iidc2 : public viewxline2base {
   virtual bool snaps_line_interval() const { return false; }
   // The lines of one exposure: the TDI stages while a TDI sensor runs in TDI mode, else 1.
   virtual int32_t exposure_stage_count() { return 1; }
+  // The test patterns and their parameter ranges that a sensor mode's image format offers; the
+  // USB 3 camera has one set for every mode.
+  virtual const test_pattern_slots& mode_test_patterns(line_mode_slot slot) = 0;
   // READOUT DIRECTION's choices and the camera's direction, read as the view opens.
   void update_readout_direction(const group_changes& changes);
   // The camera's side of a READOUT DIRECTION write (FORWARD 1, BACKWARD 2).
@@ -170,6 +175,12 @@ class viewxline2iidc2 : public viewxline2base {
   std::unique_ptr<iidc2regmap> m_regmap;
 
  private:
+  void publish_system_facts();
+  void publish_test_pattern_choices(uint32_t mask);
+  void read_test_pattern(bool kindFromDefault);
+  void publish_option_range(const test_pattern_slots& patterns);
+  void refresh_test_pattern_option();
+  result write_test_pattern_property(zyra_property& property, double value);
   // Where the exposure comes from in the sensor mode in force, and its limits.
   feature_id exposure_source();
   std::optional<iidc2rangeinfo> exposure_source_range(feature_id source);

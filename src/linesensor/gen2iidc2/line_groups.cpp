@@ -209,7 +209,6 @@ int32_t viewxline2iidc2::pixel_format_type() {
 }
 
 // The groups this view does not offer yet answer as a group without properties.
-result viewxline2iidc2::update_system_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_temperature_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_gain_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_binning_group(const group_changes&) { return ZYRA_OK; }
@@ -221,12 +220,10 @@ result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { re
 result viewxline2iidc2::set_binning_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_imageformat_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::set_system_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 result viewxline2iidc2::read_temperature_property(zyra_property*, uint32_t) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::reread_correction_status(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::update_systemalive(zyra_property*) { return ZYRAERR_UNREACH; }
 // No calibration starts while the correction group offers no calibration capture.
 int32_t viewxline2iidc2::get_calibstatus() { return 2; }
 void viewxline2iidc2::finish_calibration(int32_t) {}

@@ -78,6 +78,7 @@ class viewxline2usb : public viewxline2iidc2 {
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
   result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot) override { return m_testPatternTable; }
   result write_readout_direction(int32_t direction) override;
 
  private:
