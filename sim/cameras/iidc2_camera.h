@@ -140,6 +140,7 @@ struct iidc2_model {
   bool unscaledLineTiming = false;
   bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
   bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
+  bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's

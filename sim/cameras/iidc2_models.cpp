@@ -87,6 +87,9 @@ constexpr block_place k_places[] = {
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
     {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR READOUT MODE", 72, 0x0080, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR TOP", 72, 0x00A0, iidc2_kind::numeric},
+    {"MULTI LINE SENSOR HEIGHT", 72, 0x00C0, iidc2_kind::numeric},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -416,6 +419,12 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
     blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
   }
+  if (model.multiLineSensor) {
+    // A band of the sensor's 8 lines, accumulated (0) or averaged (1): its top line and height.
+    blocks.push_back(choice("MULTI LINE SENSOR READOUT MODE", {0, 1}, 0));
+    blocks.push_back(number("MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0));
+    blocks.push_back(number("MULTI LINE SENSOR HEIGHT", 0, 0, 1, 8, 1));
+  }
   // Forward (0) or backward (1) along the sensor's lines.
   if (model.readoutDirection) blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
   if (model.unscaledLineTiming) {
@@ -639,7 +648,8 @@ const iidc2_model k_usb3Models[] = {
      .limitedVersion = true,
      .lineSensor = true,
      .originalModel = "Z50190",
-     .readoutDirection = true},
+     .readoutDirection = true,
+     .multiLineSensor = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family

@@ -37,6 +37,8 @@ constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr double k_tdi = 4;
 constexpr double k_area = 1;
 constexpr double k_line = 3;
+constexpr uint32_t k_bundleHeight = 0x00400250;
+constexpr uint32_t k_effective = 0x200;  // the attribute bit of a property that counts in the mode
 constexpr uint32_t k_readoutDirection = 0x00400130;
 constexpr uint32_t k_outputIntensity = 0x00400410;
 constexpr uint32_t k_patternKind = 0x00400510;
@@ -44,6 +46,8 @@ constexpr double k_normalImage = 1;
 constexpr double k_testPattern = 2;
 constexpr double k_invertedGradation = 5;
 constexpr double k_diagonal = 10;
+constexpr uint32_t k_multiLineMode = 0x00400380;
+constexpr uint32_t k_multiLineHeight = 0x004003A0;
 constexpr double k_forward = 1;
 constexpr double k_backward = 2;
 
@@ -54,6 +58,8 @@ constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
 constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
 constexpr uint64_t k_imageFormatValue = group_base(2) + 0x20 + 28;
 constexpr uint64_t k_readoutDirectionValue = group_base(66) + 0x40 + 28;
+constexpr uint64_t k_multiLineModeValue = group_base(72) + 0x80 + 28;
+constexpr uint64_t k_multiLineHeightValue = group_base(72) + 0xC0 + 28;
 constexpr uint64_t k_testPatternValue = group_base(2) + 0x1E0 + 28;
 constexpr uint64_t k_patternInverterValue = group_base(2) + 0x1400 + 28;
 
@@ -203,12 +209,18 @@ TEST(iidc2_line_groups, a_sensor_mode_switch_writes_the_format_and_restores_the_
     failure += expect_written(log, "IMAGE FORMAT SELECTOR for LINE", k_imageFormatValue, 19);
     failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, k_line);
     failure += expect_value(host, camera, "TRIGGER SOURCE in LINE", k_triggerSource, 1);
+    const std::optional<zyra_propattr> lineBundle = attributes(host, camera, k_bundleHeight);
+    if (!lineBundle || (lineBundle->attribute & k_effective) == 0)
+      failure += "the bundle height counts not in LINE mode; ";
     failure += expect_written(log, "TRIGGER MODE in LINE", k_triggerModeValue, 0);
     failure += set_or_fail(host, camera, "SENSOR MODE TDI", k_sensorMode, k_tdi);
     failure += expect_written(log, "IMAGE FORMAT SELECTOR for TDI", k_imageFormatValue, 20);
     failure += set_or_fail(host, camera, "SENSOR MODE AREA", k_sensorMode, k_area);
     failure += expect_written(log, "IMAGE FORMAT SELECTOR for AREA", k_imageFormatValue, 0);
     failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, k_area);
+    // In area mode a bundle of lines counts for nothing.
+    const std::optional<zyra_propattr> bundle = attributes(host, camera, k_bundleHeight);
+    if (!bundle || (bundle->attribute & k_effective) != 0) failure += "the bundle height counts in AREA mode; ";
     return failure + simulated::close_camera(host, camera);
   });
 }
@@ -226,6 +238,24 @@ TEST(iidc2_line_groups, the_readout_direction_reaches_the_camera) {
     failure += set_or_fail(host, camera, "READOUT DIRECTION FORWARD", k_readoutDirection, k_forward);
     failure += expect_written(log, "READOUT DIRECTION", k_readoutDirectionValue, 0);
     failure += expect_value(host, camera, "READOUT DIRECTION", k_readoutDirection, k_forward);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The model offers bands of 1, 2 and 8 lines within the camera's 1 to 8; the readout mode and the
+// band's height reach their registers.
+TEST(iidc2_line_groups, the_multi_line_sensor_offers_the_models_heights) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_directionCamera, failure);
+    if (camera == nullptr) return failure;
+    if (host.set_property(camera, k_multiLineHeight, 4) >= 0) failure += "a band of 4 lines was taken; ";
+    failure += set_or_fail(host, camera, "MULTI LINE SENSOR HEIGHT 8", k_multiLineHeight, 8);
+    failure += expect_written(log, "MULTI LINE SENSOR HEIGHT", k_multiLineHeightValue, 8);
+    failure += expect_value(host, camera, "MULTI LINE SENSOR HEIGHT", k_multiLineHeight, 8);
+    failure += set_or_fail(host, camera, "SYNC AVERAGE", k_multiLineMode, 2);
+    failure += expect_written(log, "MULTI LINE SENSOR READOUT MODE", k_multiLineModeValue, 1);
+    failure += expect_value(host, camera, "MULTI LINE SENSOR READOUT MODE", k_multiLineMode, 2);
     return failure + simulated::close_camera(host, camera);
   });
 }

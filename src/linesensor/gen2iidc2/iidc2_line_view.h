@@ -141,6 +141,10 @@ class viewxline2iidc2 : public viewxline2base {
   // The test patterns and their parameter ranges that a sensor mode's image format offers; the
   // USB 3 camera has one set for every mode.
   virtual const test_pattern_slots& mode_test_patterns(line_mode_slot slot) = 0;
+  // The sensor-mode properties only some cameras have: the USB 3 multi-line sensor's readout mode,
+  // top line and height. Any other property answers as the view answers an unknown one.
+  virtual void update_multi_line_sensor(const group_changes&) {}
+  virtual result write_other_sensormode_property(zyra_property&, double) { return other_sensormode_answer(); }
   // READOUT DIRECTION's choices and the camera's direction, read as the view opens.
   void update_readout_direction(const group_changes& changes);
   // The camera's side of a READOUT DIRECTION write (FORWARD 1, BACKWARD 2).

@@ -82,11 +82,17 @@ result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
   zyra_property* mode = m_properties.device(pi::sensor_mode);
   if (mode == nullptr) return ZYRA_OK;
   if (!changes.attributes.none()) {
+    // A camera that cannot tell its formats runs in its area format.
     const uint32_t caps = m_regmap->get_image_format_caps();
     std::vector<int32_t> modes;
     for (const mode_format_row& row : k_modeFormats)
-      if ((caps & row.capability) != 0) modes.push_back(row.sensorMode);
+      if (((caps != 0 ? caps : mode_format::area_cap) & row.capability) != 0) modes.push_back(row.sensorMode);
     offer_choices(mode, modes);
+    if (is_coaxial()) {
+      const std::optional<int32_t> format = m_regmap->get_image_format();
+      mode->set_default(format ? sensor_mode_of_format(*format).value_or(line_sensor_mode::area)
+                               : line_sensor_mode::area);
+    }
   }
   if (!changes.values.none()) {
     if (const std::optional<int32_t> format = m_regmap->get_image_format()) {
@@ -96,7 +102,12 @@ result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
     }
   }
   update_readout_direction(changes);
+  update_multi_line_sensor(changes);
   update_bundle_height(changes);
+  // A bundle of lines counts only where the sensor delivers lines.
+  if (zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
+      bundle != nullptr && bundle->is_readable() && !changes.values.none())
+    bundle->set_effective(is_line_or_tdi_mode());
   return ZYRA_OK;
 }
 
@@ -116,7 +127,7 @@ result viewxline2iidc2::set_sensormode_property(zyra_property& property, uint32_
   } else if (&property == m_properties.device(pi::readout_direction)) {
     written = write_readout_direction(truncated_int(value));
   } else {
-    return other_sensormode_answer();
+    written = write_other_sensormode_property(property, value);
   }
   if (written.failed()) return written;
   undo.dismiss();
