@@ -141,6 +141,7 @@ struct iidc2_model {
   bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
   bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
   bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
+  bool buriedData = false;        // BURIED DATA MODE
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's

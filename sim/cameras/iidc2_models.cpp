@@ -90,6 +90,7 @@ constexpr block_place k_places[] = {
     {"MULTI LINE SENSOR READOUT MODE", 72, 0x0080, iidc2_kind::enumerated},
     {"MULTI LINE SENSOR TOP", 72, 0x00A0, iidc2_kind::numeric},
     {"MULTI LINE SENSOR HEIGHT", 72, 0x00C0, iidc2_kind::numeric},
+    {"BURIED DATA MODE", 75, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -419,6 +420,8 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
     blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
   }
+  // Whether the camera writes its own data into the image's first pixels: off (0) or on (1).
+  if (model.buriedData) blocks.push_back(choice("BURIED DATA MODE", {0, 1}, 0));
   if (model.multiLineSensor) {
     // A band of the sensor's 8 lines, accumulated (0) or averaged (1): its top line and height.
     blocks.push_back(choice("MULTI LINE SENSOR READOUT MODE", {0, 1}, 0));
@@ -649,7 +652,8 @@ const iidc2_model k_usb3Models[] = {
      .lineSensor = true,
      .originalModel = "Z50190",
      .readoutDirection = true,
-     .multiLineSensor = true},
+     .multiLineSensor = true,
+     .buriedData = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family

@@ -47,6 +47,7 @@ constexpr double k_testPattern = 2;
 constexpr double k_invertedGradation = 5;
 constexpr double k_diagonal = 10;
 constexpr uint32_t k_multiLineMode = 0x00400380;
+constexpr uint32_t k_buriedData = 0x00400A00;
 constexpr uint32_t k_multiLineHeight = 0x004003A0;
 constexpr double k_forward = 1;
 constexpr double k_backward = 2;
@@ -58,6 +59,7 @@ constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
 constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
 constexpr uint64_t k_imageFormatValue = group_base(2) + 0x20 + 28;
 constexpr uint64_t k_readoutDirectionValue = group_base(66) + 0x40 + 28;
+constexpr uint64_t k_buriedDataValue = group_base(75) + 0x20 + 28;
 constexpr uint64_t k_multiLineModeValue = group_base(72) + 0x80 + 28;
 constexpr uint64_t k_multiLineHeightValue = group_base(72) + 0xC0 + 28;
 constexpr uint64_t k_testPatternValue = group_base(2) + 0x1E0 + 28;
@@ -243,7 +245,7 @@ TEST(iidc2_line_groups, the_readout_direction_reaches_the_camera) {
 }
 
 // The model offers bands of 1, 2 and 8 lines within the camera's 1 to 8; the readout mode and the
-// band's height reach their registers.
+// band's height reach their registers, and so does the buried data's switch.
 TEST(iidc2_line_groups, the_multi_line_sensor_offers_the_models_heights) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
@@ -256,6 +258,9 @@ TEST(iidc2_line_groups, the_multi_line_sensor_offers_the_models_heights) {
     failure += set_or_fail(host, camera, "SYNC AVERAGE", k_multiLineMode, 2);
     failure += expect_written(log, "MULTI LINE SENSOR READOUT MODE", k_multiLineModeValue, 1);
     failure += expect_value(host, camera, "MULTI LINE SENSOR READOUT MODE", k_multiLineMode, 2);
+    failure += set_or_fail(host, camera, "BURIED DATA MODE ON", k_buriedData, 2);
+    failure += expect_written(log, "BURIED DATA MODE", k_buriedDataValue, 1);
+    failure += expect_value(host, camera, "BURIED DATA MODE", k_buriedData, 2);
     return failure + simulated::close_camera(host, camera);
   });
 }

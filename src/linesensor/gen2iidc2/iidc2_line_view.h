@@ -180,6 +180,7 @@ class viewxline2iidc2 : public viewxline2base {
 
  private:
   void publish_system_facts();
+  void update_buried_data(bool values, bool attributes);
   void publish_test_pattern_choices(uint32_t mask);
   void read_test_pattern(bool kindFromDefault);
   void publish_option_range(const test_pattern_slots& patterns);

@@ -1,7 +1,7 @@
 // The system group of both IIDC2 line-sensor views: the camera's test pattern (OUTPUT INTENSITY,
-// TEST PATTERN KIND and its parameter TEST PATTERN OPTION), SYSTEM ALIVE and the detector's pixel
-// size. The CoaXPress camera keeps its patterns per image format, so what the host may choose
-// follows the sensor mode; the USB 3 camera has one set.
+// TEST PATTERN KIND and its parameter TEST PATTERN OPTION), SYSTEM ALIVE, the detector's pixel
+// size and the USB 3 camera's BURIED DATA MODE. The CoaXPress camera keeps its patterns per image format, so what the
+// host may choose follows the sensor mode; the USB 3 camera has one set.
 #include <algorithm>
 #include <vector>
 
@@ -23,6 +23,9 @@ namespace intensity = propvalue::output_intensity;
 constexpr uint32_t k_patternBits = 0xFFFFFE;
 constexpr uint32_t k_inverterCap = 0x1000000;
 constexpr int32_t k_plainImage = 1;
+// BURIED DATA MODE's capability bits for OFF (register 0) and ON (1).
+constexpr uint32_t k_buriedOffCap = 0x1;
+constexpr uint32_t k_buriedOnCap = 0x2;
 constexpr flags<prop_attr> k_aliveWord = flags<prop_attr>::from_word(0x94000);
 constexpr flags<prop_attr> k_figureWord = flags<prop_attr>::from_word(0x14000);
 // A pattern change marks the system group and the corrections, which see other data.
@@ -161,6 +164,7 @@ result viewxline2iidc2::update_system_group(const group_changes& changes) {
   zyra_property* option = m_properties.device(pi::test_pattern_option);
   constexpr line_mode_slot k_slots[] = {line_mode_slot::area, line_mode_slot::line, line_mode_slot::tdi};
 
+  if (m_opening && !is_coaxial()) update_buried_data(values, attributes);
   if (m_opening) {
     publish_system_facts();
     if (attributes) {
@@ -246,6 +250,27 @@ result viewxline2iidc2::update_system_group(const group_changes& changes) {
 // SYSTEM ALIVE is the grabber's connection to the camera.
 result viewxline2iidc2::update_systemalive(zyra_property* property) { return viewgrab::update_systemalive(property); }
 
+// BURIED DATA MODE, where the USB 3 camera has it: OFF is register 0, ON 1.
+void viewxline2iidc2::update_buried_data(bool values, bool attributes) {
+  zyra_property* buried = m_properties.device(pi::buried_data_mode);
+  if (buried == nullptr || !m_regmap->has(feature_id::buried_data_mode)) return;
+  if (attributes) {
+    const uint32_t caps = m_regmap->get_buried_data_mode_caps().value_or(0);
+    std::vector<int32_t> offered;
+    if ((caps & k_buriedOffCap) != 0) offered.push_back(propvalue::off_on::off);
+    if ((caps & k_buriedOnCap) != 0) offered.push_back(propvalue::off_on::on);
+    if (!offered.empty()) {
+      buried->set_attribute(offered.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+      buried->clear_accessflags();
+      buried->set_valuelist(offered);
+    }
+  }
+  if (values && buried->is_readable()) {
+    const std::optional<int32_t> type = m_regmap->get_buried_data_mode();
+    if (type == propvalue::off_on::off || type == propvalue::off_on::on) buried->set_value(*type, 0, true);
+  }
+}
+
 result viewxline2iidc2::write_test_pattern_property(zyra_property& property, double value) {
   const int32_t wanted = truncated_int(value);
   if (&property == m_properties.device(pi::output_intensity)) {
@@ -268,6 +293,10 @@ result viewxline2iidc2::write_test_pattern_property(zyra_property& property, dou
       return ZYRAERR_INVALIDPARAM;
     if (!property.is_locked()) property.set_aux_value(value, true);
     return ZYRA_OK;
+  }
+  if (!is_coaxial() && &property == m_properties.device(pi::buried_data_mode)) {
+    if (wanted != propvalue::off_on::off && wanted != propvalue::off_on::on) return ZYRAERR_INVALIDVALUE;
+    return m_regmap->set_buried_data_mode(wanted) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
   }
   return ZYRAERR_NOTIMPLEMENT;
 }
