@@ -112,6 +112,8 @@ iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> bl
   publish_directory(model);
   for (iidc2_block& block : blocks) place(std::move(block));
   if (!model.compatibleModel.empty()) publish_compatible_identity(model);
+  if (model.tdiStages > 0 && has("IMAGE FORMAT SELECTOR") && value_of("IMAGE FORMAT SELECTOR") == k_tdiFormat)
+    shape_tdi_format();
   if (model.coaxial) {
     m_words[link_config] = model.linkConfig;
     m_words[link_config_copy] = model.linkConfig;

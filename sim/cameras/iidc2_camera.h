@@ -141,6 +141,12 @@ struct iidc2_model {
   bool lineSensor = false;
   std::string_view originalModel;
   int32_t tdiStages = 0;  // the TDI format's stages: its image is one line, its exposure that many intervals
+  // The exposure and the line interval are told unscaled, as whole microseconds.
+  bool unscaledLineTiming = false;
+  bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
+  bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
+  bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
+  bool buriedData = false;        // BURIED DATA MODE
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's

@@ -28,6 +28,9 @@ constexpr block_place k_places[] = {
     {"ORIGINAL MODEL NAME", 0, 0x2000, iidc2_kind::string},
     {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
     {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
+    {"TEST PATTERN", 2, 0x01E0, iidc2_kind::enumerated},
+    {"TEST PATTERN INVERTER", 2, 0x1400, iidc2_kind::enumerated},
+    {"TEST PATTERN ADDITIONAL PARAMETER", 2, 0x1420, iidc2_kind::numeric},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
     {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
     {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
@@ -85,6 +88,10 @@ constexpr block_place k_places[] = {
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
     {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR READOUT MODE", 72, 0x0080, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR TOP", 72, 0x00A0, iidc2_kind::numeric},
+    {"MULTI LINE SENSOR HEIGHT", 72, 0x00C0, iidc2_kind::numeric},
+    {"BURIED DATA MODE", 75, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -416,6 +423,30 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     for (iidc2_block& block : blocks)
       if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
   }
+  if (model.testPatterns) {
+    // The plain image, a flat field (125) and a horizontal gradation (16), each also inverted; the
+    // parameter is the flat level or the gradation's step.
+    blocks.push_back(choice("TEST PATTERN", {0, 125, 16}, 0));
+    blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
+    blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
+  }
+  // Whether the camera writes its own data into the image's first pixels: off (0) or on (1).
+  if (model.buriedData) blocks.push_back(choice("BURIED DATA MODE", {0, 1}, 0));
+  if (model.multiLineSensor) {
+    // A band of the sensor's 8 lines, accumulated (0) or averaged (1): its top line and height.
+    blocks.push_back(choice("MULTI LINE SENSOR READOUT MODE", {0, 1}, 0));
+    blocks.push_back(number("MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0));
+    blocks.push_back(number("MULTI LINE SENSOR HEIGHT", 0, 0, 1, 8, 1));
+  }
+  // Forward (0) or backward (1) along the sensor's lines.
+  if (model.readoutDirection) blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
+  if (model.unscaledLineTiming) {
+    for (iidc2_block& block : blocks) {
+      if (block.name != "EXPOSURE TIME" && block.name != "ACQUISITION LINE INTERVAL") continue;
+      block.numerator = 1;
+      block.denominator = 1;
+    }
+  }
 }
 
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
@@ -581,7 +612,25 @@ const iidc2_model k_usb3Models[] = {
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
-     .tdiStages = 64},
+     .tdiStages = 64,
+     .testPatterns = true},
+    // The same sensor as a TDI camera only: its one image format is the TDI line, its exposure and
+    // line interval whole microseconds.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {20},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .rowName = "Z50173-01-TDI",
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173",
+     .tdiStages = 64,
+     .unscaledLineTiming = true},
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
@@ -613,7 +662,10 @@ const iidc2_model k_usb3Models[] = {
      .unitV = 1,
      .limitedVersion = true,
      .lineSensor = true,
-     .originalModel = "Z50190"},
+     .originalModel = "Z50190",
+     .readoutDirection = true,
+     .multiLineSensor = true,
+     .buriedData = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family

@@ -273,6 +273,11 @@ result viewxline2coax::switch_sensor_mode(int32_t mode) {
   }
   update_capabilities().ignore();
   m_changes.raise(flags<prop_group>::from_word(k_modeSwitchBits));
+  restore_mode_settings().ignore();  // each setting answers for itself; the refresh reads them back
+  if (result pattern = reapply_test_pattern(); pattern.failed()) {
+    m_changes.raise(flags<prop_group>::from_word(k_modeSwitchBits));
+    return pattern;
+  }
   m_changes.raise(flags<prop_group>::from_word(k_modeChangeBits));
   return ZYRA_OK;
 }

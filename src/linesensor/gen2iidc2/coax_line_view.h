@@ -49,6 +49,13 @@ class viewxline2coax : public viewxline2iidc2 {
   int32_t lines_per_frame() const { return m_linesPerFrame; }
   const line_bundle_range& line_buffer() const { return m_lineBuffer; }
 
+  // Writes the combined trigger type of a source, mode and activation; 0 takes what the host asked
+  // for. ZYRAERR_INVALIDPARAM when the camera refuses it.
+  result write_trigger_combination(int32_t source, int32_t mode, int32_t active);
+  // Gives the properties back what the current sensor mode's record keeps: pixel type and depth,
+  // binning, window and trigger.
+  result restore_mode_settings();
+
  protected:
   bool get_regmap_options() override { return true; }
   bool identify_camera(int32_t flags) override;
@@ -72,6 +79,17 @@ class viewxline2coax : public viewxline2iidc2 {
   result switch_sensor_mode(int32_t mode) override;
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_NOTSUPPORT; }
+  bool rounds_on_interval_grid() const override;
+  bool snaps_line_interval() const override;
+  int32_t exposure_stage_count() override;
+  // The test pattern the host chose, as the new sensor mode offers it.
+  result reapply_test_pattern();
+  result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot slot) override {
+    return m_testPatternParams[static_cast<size_t>(slot)];
+  }
+  // The coaxial camera reads out one way only.
+  result write_readout_direction(int32_t) override { return ZYRAERR_NOTSUPPORT; }
 
  private:
   void record_mode_formats(uint32_t formatCaps);

@@ -17,6 +17,8 @@
 #include "iidc2/regmap/register_map.h"
 #include "linesensor/gen2base/line_view_base.h"
 #include "linesensor/gen2iidc2/interval_grid.h"
+#include "linesensor/gen2iidc2/test_pattern_slots.h"
+#include "linesensor/gen2iidc2/view_rules.h"
 
 namespace zyra {
 
@@ -59,6 +61,9 @@ class viewxline2iidc2 : public viewxline2base {
   iidc2regmap* regmap() { return m_regmap.get(); }
   uint32_t footer_bits() const { return m_footerBits; }
 
+  // A trigger property the camera may change by itself (TRIGGER SOURCE after a start trigger) is
+  // read from the camera's combined type again; other groups as the line base reads them.
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
   result update_calibstatus(zyra_property* property) override;
   result reread_correction_status(zyra_property* property) override;
   result update_systemalive(zyra_property* property) override;
@@ -126,6 +131,32 @@ class viewxline2iidc2 : public viewxline2base {
   // What a write of another property of the group answers.
   virtual result other_sensormode_answer() = 0;
 
+  // ---- exposure, timing and trigger ----
+  // Whether line rates, speeds and line-mode exposures move on the camera's interval grid, and
+  // whether a rate or speed written snaps to the grid point below.
+  virtual bool rounds_on_interval_grid() const { return false; }
+  virtual bool snaps_line_interval() const { return false; }
+  // The lines of one exposure: the TDI stages while a TDI sensor runs in TDI mode, else 1.
+  virtual int32_t exposure_stage_count() { return 1; }
+  // The test patterns and their parameter ranges that a sensor mode's image format offers; the
+  // USB 3 camera has one set for every mode.
+  virtual const test_pattern_slots& mode_test_patterns(line_mode_slot slot) = 0;
+  // The sensor-mode properties only some cameras have: the USB 3 multi-line sensor's readout mode,
+  // top line and height. Any other property answers as the view answers an unknown one.
+  virtual void update_multi_line_sensor(const group_changes&) {}
+  virtual result write_other_sensormode_property(zyra_property&, double) { return other_sensormode_answer(); }
+  // READOUT DIRECTION's choices and the camera's direction, read as the view opens.
+  void update_readout_direction(const group_changes& changes);
+  // The camera's side of a READOUT DIRECTION write (FORWARD 1, BACKWARD 2).
+  virtual result write_readout_direction(int32_t direction) = 0;
+  // Writes the trigger the host set on one of TRIGGER SOURCE, MODE or ACTIVE.
+  virtual result write_host_trigger() = 0;
+  // The combined trigger type of a source, mode and activation on these cameras; ZYRAERR_INVALIDPARAM
+  // when the camera refuses it.
+  result write_combined_trigger(int32_t source, int32_t mode, int32_t active);
+  // The property's choices hold `mode`.
+  bool mode_offered(int32_t mode);
+
   uint32_t m_footerBits = 0;  // the footer items the camera writes (FOOTER INQ ALL, masked)
 
   // Whether the register map reads the capability words of enumerated features in reversed order.
@@ -148,6 +179,30 @@ class viewxline2iidc2 : public viewxline2base {
   std::unique_ptr<iidc2regmap> m_regmap;
 
  private:
+  void publish_system_facts();
+  void update_buried_data(bool values, bool attributes);
+  void publish_test_pattern_choices(uint32_t mask);
+  void read_test_pattern(bool kindFromDefault);
+  void publish_option_range(const test_pattern_slots& patterns);
+  void refresh_test_pattern_option();
+  result write_test_pattern_property(zyra_property& property, double value);
+  // Where the exposure comes from in the sensor mode in force, and its limits.
+  feature_id exposure_source();
+  std::optional<iidc2rangeinfo> exposure_source_range(feature_id source);
+  void publish_exposure_range(zyra_property& exposure);
+  void read_exposure(zyra_property& exposure);
+  void publish_line_rate_range(zyra_property& property, bool speed);
+  void read_line_rate_and_speed();
+  // The pixel pitch that turns a line interval into a line speed, when the camera tells it.
+  std::optional<double> pixel_pitch();
+  // A line interval moved to the grid point below it, for a camera that snaps.
+  double snapped_interval(double interval);
+  result write_line_timing(zyra_property& property, double value);
+  void refit_exposure();
+  void publish_trigger_choices(bool attributes);
+  void publish_trigger_extras();
+  void read_trigger_values();
+  result set_trigger_combination_property(zyra_property& property, double value);
   std::optional<line_limits> reloaded_range(feature_id id);
   std::optional<double> read_value(feature_id id);
   bool write_value(feature_id id, double value);

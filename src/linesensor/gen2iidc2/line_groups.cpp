@@ -1,7 +1,7 @@
 // The feature groups both IIDC2 line-sensor views share: the sensor mode the camera's image
 // format puts it in, with the bundle height of its line and TDI modes, and the image format
 // group, which lays a frame out from the views' limits, regions and pixel format. The groups that
-// set exposure, trigger, gain, binning, corrections and temperature offer nothing yet: their
+// set gain, binning, corrections and temperature offer nothing yet: their
 // properties stay out of the view's list and a write to one is refused.
 #include <algorithm>
 #include <vector>
@@ -82,11 +82,17 @@ result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
   zyra_property* mode = m_properties.device(pi::sensor_mode);
   if (mode == nullptr) return ZYRA_OK;
   if (!changes.attributes.none()) {
+    // A camera that cannot tell its formats runs in its area format.
     const uint32_t caps = m_regmap->get_image_format_caps();
     std::vector<int32_t> modes;
     for (const mode_format_row& row : k_modeFormats)
-      if ((caps & row.capability) != 0) modes.push_back(row.sensorMode);
+      if (((caps != 0 ? caps : mode_format::area_cap) & row.capability) != 0) modes.push_back(row.sensorMode);
     offer_choices(mode, modes);
+    if (is_coaxial()) {
+      const std::optional<int32_t> format = m_regmap->get_image_format();
+      mode->set_default(format ? sensor_mode_of_format(*format).value_or(line_sensor_mode::area)
+                               : line_sensor_mode::area);
+    }
   }
   if (!changes.values.none()) {
     if (const std::optional<int32_t> format = m_regmap->get_image_format()) {
@@ -95,7 +101,13 @@ result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
       if (m_opening) m_driverWord = current;
     }
   }
+  update_readout_direction(changes);
+  update_multi_line_sensor(changes);
   update_bundle_height(changes);
+  // A bundle of lines counts only where the sensor delivers lines.
+  if (zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
+      bundle != nullptr && bundle->is_readable() && !changes.values.none())
+    bundle->set_effective(is_line_or_tdi_mode());
   return ZYRA_OK;
 }
 
@@ -112,8 +124,10 @@ result viewxline2iidc2::set_sensormode_property(zyra_property& property, uint32_
     written = switch_sensor_mode(truncated_int(value));
   } else if (&property == m_properties.device(pi::sensor_mode_line_bundle_height)) {
     written = set_bundle_height(truncated_int(value));
+  } else if (&property == m_properties.device(pi::readout_direction)) {
+    written = write_readout_direction(truncated_int(value));
   } else {
-    return other_sensormode_answer();
+    written = write_other_sensormode_property(property, value);
   }
   if (written.failed()) return written;
   undo.dismiss();
@@ -206,35 +220,21 @@ int32_t viewxline2iidc2::pixel_format_type() {
 }
 
 // The groups this view does not offer yet answer as a group without properties.
-result viewxline2iidc2::update_system_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_exposure_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_outputtrigger_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_trigger_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_temperature_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_gain_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_binning_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_correction_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_timing_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_camerastatus_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_linedelay_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::set_trigger_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_exposure_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_outputtrigger_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTSUPPORT; }
 result viewxline2iidc2::set_temperature_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_binning_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_timing_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_imageformat_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::set_system_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 result viewxline2iidc2::read_temperature_property(zyra_property*, uint32_t) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::reread_correction_status(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::update_systemalive(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::query_exposuretime(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
-result viewxline2iidc2::query_linerate(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
-result viewxline2iidc2::query_linespeed(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
 // No calibration starts while the correction group offers no calibration capture.
 int32_t viewxline2iidc2::get_calibstatus() { return 2; }
 void viewxline2iidc2::finish_calibration(int32_t) {}

@@ -77,6 +77,11 @@ class viewxline2usb : public viewxline2iidc2 {
   result switch_sensor_mode(int32_t) override { return ZYRAERR_INVALIDVALUE; }
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
+  result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot) override { return m_testPatternTable; }
+  result write_readout_direction(int32_t direction) override;
+  void update_multi_line_sensor(const group_changes& changes) override;
+  result write_other_sensormode_property(zyra_property& property, double value) override;
 
  private:
   void take_footer(int32_t slot);
