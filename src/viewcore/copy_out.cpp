@@ -1,3 +1,4 @@
+#include <cstdio>
 // Frames out of the capture buffers into the host's buffers: the frame-data form that tells the
 // copier what to convert, the caller's window cut from one or both views and every frame-bundle
 // part, data-reduced blocks decoded, the host-side filter, and the caller's frame record completed
@@ -210,6 +211,10 @@ int32_t viewgrab::caller_stacked_views(uint32_t options) {
   return two_views;
 }
 
+// A bundle's frames are copied whole, one below the other, each in an equal share of the rows the
+// host's window gives its view: a window of the lock's rows takes that share of every frame.
+int32_t viewgrab::caller_stacked_windows(uint32_t options) { return caller_stacked_views(options) * bundle_parts(); }
+
 result viewgrab::choose_caller_views(uint32_t options, caller_copy& copy) {
   const std::optional<int32_t> views = readable_int(m_properties, prop_index::number_of_view);
   copy.views = std::max(views.value_or(1), 1);
@@ -240,7 +245,7 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.left = r.left;
   c.top = r.top;
   c.width = r.width;
-  c.height = r.height / caller_stacked_views(r.options);
+  c.height = r.height / caller_stacked_windows(r.options);
   c.row_bytes = r.row_bytes;
   c.bundles_on = c.parts > 1 || readable_int(m_properties, prop_index::framebundle_mode) == bundles_on_mode;
   c.in_one_buffer = is_bundle_inonebuffer();
@@ -477,6 +482,12 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
   const int32_t destination_row_bytes =
       static_cast<int32_t>(is_framebundle_on() ? cache.bundle_row_bytes : cache.image_row_bytes);
   const copyout_plan plan = plan_copyout(side != nullptr);
+  if (FILE* f = fopen("/tmp/o36/dbg.txt", "a")) {
+    fprintf(f, "COPYOUT pieces=%d sstep=%ld dstep=%ld h=%d whole=%d srb=%d drb=%d tfb=%u y=%d\n", plan.pieces,
+            (long)plan.source_step, (long)plan.destination_step, plan.height, (int)plan.whole_frame, source_row_bytes,
+            destination_row_bytes, (unsigned)cache.transfer_frame_bytes, m_captureFormat.y);
+    fclose(f);
+  }
   const copy_window region{
       .x = m_captureFormat.x, .y = m_captureFormat.y, .width = m_captureFormat.width, .height = plan.height};
   const std::vector<bool> reversed =

@@ -373,10 +373,8 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-const open_fault k_openFaults[] = {
-    {"Z50183-20UP", 0x00421010, 2,
-     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
-};
+// None at present: each row names a camera, a property and the value the walk leaves alone.
+const std::vector<open_fault> k_openFaults = {};
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
   for (const open_fault& row : k_openFaults) {

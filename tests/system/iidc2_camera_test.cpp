@@ -11,6 +11,7 @@
 // view comes from its own corner and reads back its own frame bytes and offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -1328,6 +1329,66 @@ TEST(iidc2_camera, a_bundle_holds_its_camera_frames_numbered_from_their_footers)
     }
     if (stampsUs[1] - stampsUs[0] != k_frames * k_deviceMicrosAFrame)
       failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The USB 3 camera bundles four frames of 2048 x 512 16-bit pixels.
+// The lock shows one frame; a copy whose window holds the four frames one below the other fills
+// exactly those rows with the bundle's frames, footers left out, and nothing past them.
+TEST(iidc2_camera, a_usb3_bundle_is_copied_whole_into_the_rows_its_copy_describes) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 512;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_rowBytes = k_width * 2;
+    constexpr uint32_t k_imageFramebytes = 0x00420240;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50183-20UP", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "subarray", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "lines", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "bundles", k_bundleMode, k_on);
+    failure += set_or_fail(host, camera, "frames", k_bundleNumber, k_frames);
+    // Each frame of the bundle takes its rows and whatever footer the camera adds; IMAGE ROWBYTES
+    // counts one such frame, IMAGE FRAMEBYTES the bundle.
+    const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
+    if (!step || *step < double{k_rowBytes} * k_lines) return failure + "FRAMEBUNDLE FRAME STEP BYTES holds no frame; ";
+    failure += expect_value(host, camera, "IMAGE HEIGHT", k_imageHeight, k_lines);
+    failure += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, *step);
+    failure += expect_value(host, camera, "IMAGE FRAMEBYTES", k_imageFramebytes, *step * k_frames);
+    constexpr int32_t k_bundles = 2;
+    failure += snap_frames(host, camera, k_bundles);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    for (int32_t bundle = 0; bundle < k_bundles; ++bundle) {
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      zyraframe lock;
+      if (const std::string wrong = lock_frame(host, camera, bundle, 0, k_width, k_lines, lock); !wrong.empty())
+        return failure + which + wrong + simulated::close_camera(host, camera);
+      if (lock.rowBytes != k_rowBytes)
+        failure += which + "the lock's rows are " + std::to_string(lock.rowBytes) + " bytes; ";
+      constexpr uint8_t k_mark = 0xA5;
+      constexpr size_t k_bytes = size_t{k_rowBytes} * k_lines * k_frames;
+      std::vector<uint8_t> copy(k_bytes + 4096, k_mark);
+      zyraframe into{};
+      into.size = sizeof into;
+      into.frame = bundle;
+      into.data = copy.data();
+      into.rowBytes = k_rowBytes;
+      into.width = k_width;
+      into.height = k_lines * k_frames;
+      failure +=
+          expect_answer(which.c_str(), request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &into, sizeof into), ZYRA_OK);
+      if (std::any_of(copy.begin() + k_bytes, copy.end(), [](uint8_t each) { return each != k_mark; }))
+        failure += which + "the copy wrote past its rows; ";
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = into;
+        image.height = k_lines;
+        image.data = copy.data() + size_t{k_rowBytes} * k_lines * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 16});
+      }
+    }
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     return failure + simulated::close_camera(host, camera);
   });
