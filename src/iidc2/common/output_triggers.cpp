@@ -138,7 +138,7 @@ void offer(zyra_property& p, std::vector<int32_t> values, flags<prop_attr2> elem
 }
 
 // The property of connector n in a family of elements.
-zyra_property& element(const output_trigger_group& group, uint32_t first, uint32_t connector) {
+zyra_property& element(const iidc2_output_group& group, uint32_t first, uint32_t connector) {
   return *group.view.m_properties.device(first + connector);
 }
 
@@ -148,7 +148,7 @@ constexpr uint32_t k_families[] = {prop_index::output_trigger_source,     prop_i
                                    prop_index::output_trigger_base_sensor};
 
 // Which family and which connector a property is.
-std::optional<std::pair<uint32_t, uint32_t>> element_of(const output_trigger_group& group,
+std::optional<std::pair<uint32_t, uint32_t>> element_of(const iidc2_output_group& group,
                                                         const zyra_property& property) {
   for (uint32_t first : k_families) {
     for (uint32_t n = 0; n < k_connectors; ++n) {
@@ -159,7 +159,7 @@ std::optional<std::pair<uint32_t, uint32_t>> element_of(const output_trigger_gro
 }
 
 // The register-map write of one element: none when the value is not in the group's table.
-std::optional<bool> write_element(const output_trigger_group& group, uint32_t first, uint32_t n, double value) {
+std::optional<bool> write_element(const iidc2_output_group& group, uint32_t first, uint32_t n, double value) {
   iidc2regmap& map = group.regmap;
   const int32_t shown = truncated_int(value);
   if (first == prop_index::output_trigger_source) {
@@ -189,7 +189,7 @@ struct element_marks {
   flags<prop_attr2> of(uint32_t n) const { return n == 0 ? first : later; }
 };
 
-void update_sources(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
+void update_sources(const iidc2_output_group& group, bool values, bool attributes, uint32_t count,
                     element_marks marks) {
   for (uint32_t k = 0; k < count && !group.timersWithheld; ++k) {
     const std::optional<uint32_t> caps = group.regmap.get_timer_trigger_source_caps(k);
@@ -211,7 +211,7 @@ void update_sources(const output_trigger_group& group, bool values, bool attribu
 }
 
 // Polarities, while each line's inverter bit can change.
-void update_polarities(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
+void update_polarities(const iidc2_output_group& group, bool values, bool attributes, uint32_t count,
                        element_marks marks) {
   iidc2feature* inverters = group.regmap.feature(feature_id::io_line_inverter_all);
   if (inverters != nullptr) group.regmap.load_bitfield_feature(*inverters, false);
@@ -229,7 +229,7 @@ void update_polarities(const output_trigger_group& group, bool values, bool attr
   }
 }
 
-void update_actives(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
+void update_actives(const iidc2_output_group& group, bool values, bool attributes, uint32_t count,
                     element_marks marks) {
   for (uint32_t n = 0; n < count; ++n) {
     zyra_property& p = element(group, prop_index::output_trigger_active, n);
@@ -242,8 +242,7 @@ void update_actives(const output_trigger_group& group, bool values, bool attribu
   }
 }
 
-void update_timers(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
-                   element_marks marks) {
+void update_timers(const iidc2_output_group& group, bool values, bool attributes, uint32_t count, element_marks marks) {
   if (group.timersWithheld) return;
   iidc2regmap& map = group.regmap;
   for (const bool period : {false, true}) {
@@ -271,7 +270,7 @@ void update_timers(const output_trigger_group& group, bool values, bool attribut
 
 // What acts follows the kind: a timer's settings only for its pulse, the polarity for anything but
 // a fixed level.
-void mark_effective(const output_trigger_group& group, uint32_t n) {
+void mark_effective(const iidc2_output_group& group, uint32_t n) {
   const int32_t k = element(group, prop_index::output_trigger_kind, n).get_int();
   for (uint32_t family : {prop_index::output_trigger_source, prop_index::output_trigger_active,
                           prop_index::output_trigger_delay, prop_index::output_trigger_period}) {
@@ -282,8 +281,7 @@ void mark_effective(const output_trigger_group& group, uint32_t n) {
   if (p.is_readable()) p.set_effective(k != kind::low && k != kind::high);
 }
 
-void update_kinds(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
-                  element_marks marks) {
+void update_kinds(const iidc2_output_group& group, bool values, bool attributes, uint32_t count, element_marks marks) {
   for (uint32_t i = 0; i < count; ++i) {
     const std::optional<uint32_t> caps = group.regmap.get_io_line_source_caps(i);
     if (!caps) break;
@@ -301,14 +299,14 @@ void update_kinds(const output_trigger_group& group, bool values, bool attribute
 
 // The switch word's two bits of a connector give its base sensor's default: bits 12-13 for
 // connector 0 and any beyond 2, 10-11 for connector 1, 8-9 for connector 2.
-int32_t base_sensor_default(const output_trigger_group& group, uint32_t connector) {
+int32_t base_sensor_default(const iidc2_output_group& group, uint32_t connector) {
   if (!group.dipswWord) return sensor::all_views;
   const uint32_t shift = connector == 1 ? 10 : connector == 2 ? 8 : 12;
   constexpr std::array<int32_t, 4> k_defaults = {sensor::all_views, sensor::any_view, sensor::view_1, sensor::view_2};
   return k_defaults[(*group.dipswWord >> shift) & 0x3];
 }
 
-void update_base_sensors(const output_trigger_group& group, bool values, bool attributes, uint32_t count,
+void update_base_sensors(const iidc2_output_group& group, bool values, bool attributes, uint32_t count,
                          element_marks marks) {
   if (!group.rules.baseSensors || group.capsFixed) return;
   iidc2feature* timing = group.regmap.feature(feature_id::io_line_exposure_timing);
@@ -336,14 +334,14 @@ void update_base_sensors(const output_trigger_group& group, bool values, bool at
 
 std::optional<int32_t> output_source_of_type(int32_t type) { return value_of_type(k_sources, type); }
 
-void publish_output_connectors(const output_trigger_group& group, int32_t count) {
+void publish_output_connectors(const iidc2_output_group& group, int32_t count) {
   zyra_property& number = *group.view.m_properties.device(prop_index::number_of_output_trigger_connector);
   number.set_attribute(iidc2_attr::readable);
   number.set_longrange(count, count, 0);
   number.set_value(count, 0, true);
 }
 
-result set_output_trigger(const output_trigger_group& group, zyra_property& property, double value,
+result set_output_trigger(const iidc2_output_group& group, zyra_property& property, double value,
                           const std::function<result()>& applyPreHsync) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid_onto_range(property, value); valid.failed()) return valid;
@@ -372,7 +370,7 @@ result set_output_trigger(const output_trigger_group& group, zyra_property& prop
   return ZYRA_OK;
 }
 
-void update_output_connectors(const output_trigger_group& group, bool values, bool attributes) {
+void update_output_connectors(const iidc2_output_group& group, bool values, bool attributes) {
   const zyra_property& number = *group.view.m_properties.device(prop_index::number_of_output_trigger_connector);
   if (!number.is_readable()) return;
   const auto count = static_cast<uint32_t>(std::clamp(number.get_int(), 0, static_cast<int32_t>(k_connectors)));
@@ -385,7 +383,7 @@ void update_output_connectors(const output_trigger_group& group, bool values, bo
   update_base_sensors(group, values, attributes, count, marks);
 }
 
-void update_output_pre_hsync(const output_trigger_group& group, bool values, bool attributes, bool effective,
+void update_output_pre_hsync(const iidc2_output_group& group, bool values, bool attributes, bool effective,
                              bool readable) {
   zyra_property& preHsync = *group.view.m_properties.device(prop_index::output_trigger_pre_hsync_count);
   iidc2regmap& map = group.regmap;

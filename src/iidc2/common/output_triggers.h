@@ -31,7 +31,7 @@ inline constexpr output_trigger_rules k_coaxOutputRules = {
     .levelOffersPulse = false, .anyRowExposure = true, .baseSensors = false, .effectiveEveryUpdate = true};
 
 // The view, its register map, the rules of its kind and what this camera withholds.
-struct output_trigger_group {
+struct iidc2_output_group {
   viewbase& view;
   iidc2regmap& regmap;
   const output_trigger_rules& rules;
@@ -49,21 +49,21 @@ struct output_trigger_group {
 std::optional<int32_t> output_source_of_type(int32_t type);
 
 // NUMBER OF OUTPUT TRIGGER CONNECTOR becomes the fixed `count` that the camera has.
-void publish_output_connectors(const output_trigger_group& group, int32_t count);
+void publish_output_connectors(const iidc2_output_group& group, int32_t count);
 
 // A write of the group. PRE HSYNC COUNT is stored before `applyPreHsync` (none when the sensor
 // mode does not count the pulses) writes it, and put back when that fails. A value the property
 // does not take is refused before it is converted; a value outside the group's table, or one the
 // camera refuses, leaves the property and the camera as they were.
-result set_output_trigger(const output_trigger_group& group, zyra_property& property, double value,
+result set_output_trigger(const iidc2_output_group& group, zyra_property& property, double value,
                           const std::function<result()>& applyPreHsync);
 
 // The connectors' lists, ranges and effective marks and the values the camera holds, for the
 // connectors NUMBER OF OUTPUT TRIGGER CONNECTOR shows.
-void update_output_connectors(const output_trigger_group& group, bool values, bool attributes);
+void update_output_connectors(const iidc2_output_group& group, bool values, bool attributes);
 // PRE HSYNC COUNT's range from the pulse and delay counts, effective when `effective`; its value,
 // when `readable`, from the pulse count.
-void update_output_pre_hsync(const output_trigger_group& group, bool values, bool attributes, bool effective,
+void update_output_pre_hsync(const iidc2_output_group& group, bool values, bool attributes, bool effective,
                              bool readable);
 
 }  // namespace zyra

@@ -11,7 +11,7 @@
 
 namespace zyra {
 
-output_trigger_group viewiidc2::output_triggers() {
+iidc2_output_group viewiidc2::output_triggers() {
   const bool fixed = m_quirkBits.has(iidc2_quirk::fixed_capabilities);
   return {.view = *this,
           .regmap = *m_regmap,
@@ -39,7 +39,7 @@ result viewiidc2::update_outputtrigger_group(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return ZYRA_OK;
-  const output_trigger_group group = output_triggers();
+  const iidc2_output_group group = output_triggers();
   if (m_opening) {
     int32_t lines = 0;
     if (get_output_connector_count(lines).failed()) return ZYRA_OK;

@@ -448,7 +448,7 @@ class viewiidc2 : public viewgrab {
   void read_readout_direction();
 
   // The output trigger group of this camera: what its quirks withhold.
-  output_trigger_group output_triggers();
+  iidc2_output_group output_triggers();
 
   // Image processing steps.
   void publish_imageproc();

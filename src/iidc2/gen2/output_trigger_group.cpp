@@ -22,9 +22,9 @@ const viewiidc2base::output_link_rules viewiidc2base::coax_output_rules = {.grou
                                                                            .countsInEveryHline = true,
                                                                            .countsInDualLight = false};
 
-output_trigger_group viewiidc2base::output_triggers() {
+iidc2_output_group viewiidc2base::output_triggers() {
   const output_link_rules& link = output_rules();
-  output_trigger_group group{.view = *this, .regmap = *m_regmap, .rules = link.group};
+  iidc2_output_group group{.view = *this, .regmap = *m_regmap, .rules = link.group};
   if (link.keepsSourceDefault && m_outputSourceDefault != 0) group.sourceDefault = m_outputSourceDefault;
   if (link.translatesRefusal) group.refusal = [this] { return translate_error(ZYRAERR_INVALIDVALUE); };
   return group;
@@ -63,7 +63,7 @@ result viewiidc2base::update_outputtrigger_group(const group_changes& changes) {
     if (lines == 0) return ZYRA_OK;
   }
   if (!is_readable(prop_index::number_of_output_trigger_connector)) return ZYRA_OK;
-  const output_trigger_group group = output_triggers();
+  const iidc2_output_group group = output_triggers();
   update_output_connectors(group, values, attributes);
   const bool progressive = get_sensor_mode() == propvalue::sensor_mode::progressive;
   update_output_pre_hsync(group, values, attributes, link.countsInDualLight ? is_progressive_or_dls() : progressive,

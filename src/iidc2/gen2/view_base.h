@@ -325,7 +325,7 @@ class viewiidc2base : public viewgrab {
   virtual const output_link_rules& output_rules() const { return usb_output_rules; }
   result set_outputtrigger_property(zyra_property& property, uint32_t element, double value);
   result update_outputtrigger_group(const group_changes& changes);
-  output_trigger_group output_triggers();
+  iidc2_output_group output_triggers();
   int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
 
   // ---- What the groups and tests read ----
