@@ -1,4 +1,3 @@
-#include <cstdio>
 // Frames out of the capture buffers into the host's buffers: the frame-data form that tells the
 // copier what to convert, the caller's window cut from one or both views and every frame-bundle
 // part, data-reduced blocks decoded, the host-side filter, and the caller's frame record completed
@@ -482,12 +481,6 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
   const int32_t destination_row_bytes =
       static_cast<int32_t>(is_framebundle_on() ? cache.bundle_row_bytes : cache.image_row_bytes);
   const copyout_plan plan = plan_copyout(side != nullptr);
-  if (FILE* f = fopen("/tmp/o36/dbg.txt", "a")) {
-    fprintf(f, "COPYOUT pieces=%d sstep=%ld dstep=%ld h=%d whole=%d srb=%d drb=%d tfb=%u y=%d\n", plan.pieces,
-            (long)plan.source_step, (long)plan.destination_step, plan.height, (int)plan.whole_frame, source_row_bytes,
-            destination_row_bytes, (unsigned)cache.transfer_frame_bytes, m_captureFormat.y);
-    fclose(f);
-  }
   const copy_window region{
       .x = m_captureFormat.x, .y = m_captureFormat.y, .width = m_captureFormat.width, .height = plan.height};
   const std::vector<bool> reversed =
