@@ -376,8 +376,6 @@ constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* k_twoViewFrames =
     "SPLIT VIEW and DUAL LIGHT SHEET send two views in a frame, which the USB 3 view's capture does not lay out yet";
 const open_fault k_openFaults[] = {
-    {"Z50183-20UP", 0x00421010, 2,
-     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
     {"Z50183-20UP", 0x00400210, 14, k_twoViewFrames},
     {"Z50183-20UP", 0x00400210, 16, k_twoViewFrames},
     {"Z50184-23UP", 0x00400210, 14, k_twoViewFrames},

@@ -10,12 +10,14 @@ namespace zyra {
 const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
     {.groups = prop_group::sensor_mode, .set = &viewiidc2coax::set_sensormode_property},
     {.groups = prop_group::roi_switching, .set = &viewiidc2coax::set_roiswitching_property},
+    {.groups = prop_group::output_trigger, .set = &viewiidc2coax::set_outputtrigger_property},
 };
 
 // The coaxial refresh order; each later group takes its place in it.
 const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
     {.groups = prop_group::sensor_mode, .update = &viewiidc2coax::update_sensormode_group},
     {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
 };
 
