@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/direct_gain.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -101,6 +103,18 @@ TEST_F(usb3_groups_test, presets_beyond_a_block_are_not_kept) {
   constexpr uint32_t k_laterPreset = 0x4000000;  // second attribute word: a preset after the first
   EXPECT_NE(property(prop_index::preset_feature_contrast_gain + 255).get_attribute2().value() & k_laterPreset, 0u);
   EXPECT_EQ(property(prop_index::preset_feature_exposure_time).get_attribute2().value() & k_laterPreset, 0u);
+}
+
+// A gain register the camera reports past either end of the direct gain table reads that end; a
+// factor above every entry is written as the last register value.
+TEST(iidc2_direct_gain, a_register_value_past_the_table_reads_its_nearest_end) {
+  const std::vector<double> table = direct_gain_factors();
+  ASSERT_EQ(table.size(), 241u);
+  EXPECT_DOUBLE_EQ(direct_gain_of(table, 241), table.back());
+  EXPECT_DOUBLE_EQ(direct_gain_of(table, 4000), table.back());
+  EXPECT_DOUBLE_EQ(direct_gain_of(table, -1), 1.0);
+  EXPECT_DOUBLE_EQ(direct_gain_of(table, 20), 1.25);  // 10^(20/200) = 1.2589, cut to two decimals
+  EXPECT_DOUBLE_EQ(direct_gain_register(table, 100), 240);
 }
 
 }  // namespace
