@@ -373,16 +373,8 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-constexpr const char* k_twoViewFrames =
-    "SPLIT VIEW and DUAL LIGHT SHEET send two views in a frame, which the USB 3 view's capture does not lay out yet";
-const open_fault k_openFaults[] = {
-    {"Z50183-20UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50183-20UP", 0x00400210, 16, k_twoViewFrames},
-    {"Z50184-23UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50184-23UP", 0x00400210, 16, k_twoViewFrames},
-    {"Z50197-20UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50197-20UP", 0x00400210, 16, k_twoViewFrames},
-};
+// None at present: each row names a camera, a property and the value the walk leaves alone.
+const std::vector<open_fault> k_openFaults = {};
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
   for (const open_fault& row : k_openFaults) {

@@ -444,7 +444,10 @@ view_direction_copies viewiidc2usb::direction_copies() {
 
 void viewiidc2usb::publish_sensor_modes() {
   const uint32_t caps = sensormode_caps();
-  const std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
+  std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
+  // The USB 3 capture lays out no frame of two views: the readouts that send them are not offered,
+  // so that no host takes frames whose second view would be lost.
+  std::erase_if(modes, [](int32_t mode) { return mode == sensor::split_view || mode == sensor::dual_light_sheet; });
   publish_choices(property_at(prop_index::sensor_mode), modes);
   if (offers(modes, sensor::line) || offers(modes, sensor::tdi)) {
     zyra_property& bundle = property_at(prop_index::sensor_mode_line_bundle_height);
