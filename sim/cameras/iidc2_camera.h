@@ -89,6 +89,7 @@ struct iidc2_model {
   std::vector<uint32_t> pixelSizes = {8, 12, 16};  // PIXEL SIZE values
   std::vector<uint32_t> pixelCodings = {0, 2};     // PIXEL CODING values
   std::vector<uint32_t> binnings = {1, 2, 4};      // factors of both binnings
+  std::vector<uint32_t> verticalBinnings;          // factors of BINNING VERTICAL alone; empty: `binnings`
   std::vector<uint32_t> commands = {1, 8};         // ACQUISITION COMMAND values
   uint32_t footerBytes = 32;                       // FOOTER SIZE; 0 for a camera without footers
   uint32_t footerFormat = 0;  // FOOTER FORMAT: 8 lays the stamp out little-endian, 127 a line number alone

@@ -205,8 +205,10 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
   size.perFormat = true;
   blocks.push_back(size);
   for (std::string_view name : {std::string_view{"BINNING HORIZONTAL"}, std::string_view{"BINNING VERTICAL"}}) {
-    iidc2_block binning = number(name, 0, 0, static_cast<int32_t>(model.binnings.front()),
-                                 static_cast<int32_t>(highest(model.binnings)), 1);
+    const std::vector<uint32_t>& factors =
+        name == "BINNING VERTICAL" && !model.verticalBinnings.empty() ? model.verticalBinnings : model.binnings;
+    iidc2_block binning =
+        number(name, 0, 0, static_cast<int32_t>(factors.front()), static_cast<int32_t>(highest(factors)), 1);
     binning.perFormat = true;
     blocks.push_back(binning);
   }
@@ -565,27 +567,33 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
      .tdiStages = 64},
+    // Bins across only, and cools its sensor.
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
      .height = 256,
      .pixelSizes = {8, 16},
+     .verticalBinnings = {1},
      .commands = {1, 8, 10},
      .footerFormat = 8,
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .lineSensor = true,
      .originalModel = "Z50161"},
+    // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.
     {.model = "Z50161-901",
      .firmware = "1.00.00",
      .width = 2048,
      .height = 128,
      .pixelSizes = {8, 16},
+     .binnings = {1},
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,

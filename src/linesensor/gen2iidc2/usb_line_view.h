@@ -78,6 +78,16 @@ class viewxline2usb : public viewxline2iidc2 {
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
 
+  // ---- binning and subarray ----
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  int32_t subarray_unit_aligned() const override { return m_unitAligned; }
+  int32_t subarray_channels() const override { return m_gainChannels; }
+  bool bins_across_only() const override;
+  void set_bins_across_only(bool across) override;
+  // ---- orientation ----
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result apply_orientation(bool values, bool attributes) override;
+
  private:
   void take_footer(int32_t slot);
 
