@@ -71,11 +71,12 @@ struct iidc2_block {
   std::array<uint32_t, 9> limits{};
   std::array<uint32_t, 4> rect{};  // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
-  std::vector<uint32_t> elements;  // array: the raw value of each element
-  std::string text;                // string data
-  uint32_t capacity = 0;           // string: the data length it states; 0 takes the text's length
-  bool perFormat = false;          // kept for each image format
-  std::string_view selectedBy;     // the selector whose value chooses which value this shows
+  std::vector<uint32_t> elements;    // array: the raw value of each element
+  std::vector<uint32_t> dimensions;  // array: its dimensions, outermost first; none: one of all elements
+  std::string text;                  // string data
+  uint32_t capacity = 0;             // string: the data length it states; 0 takes the text's length
+  bool perFormat = false;            // kept for each image format
+  std::string_view selectedBy;       // the selector whose value chooses which value this shows
 };
 
 // What sets a model apart.
@@ -113,6 +114,7 @@ struct iidc2_model {
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
+  int32_t gainChannels = 0;             // ARRAY OF GAIN of this many channels of four taps; none when 0
   bool cooler = false;                  // the cooling features
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers

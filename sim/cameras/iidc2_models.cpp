@@ -259,6 +259,14 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(number("LINE PERIOD", 1, 100000, 1, 1, 1, read_only | current));
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
+  if (model.gainChannels > 0) {
+    // A gain for each tap of each channel, the channels read out side by side.
+    constexpr uint32_t k_taps = 4;
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.dimensions = {static_cast<uint32_t>(model.gainChannels), k_taps};
+    gains.elements.assign(static_cast<size_t>(model.gainChannels) * k_taps, 0);
+    blocks.push_back(gains);
+  }
   if (model.presets) {
     // Four presets of gain; the sequence starts at any of sixteen.
     iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
@@ -572,7 +580,7 @@ const iidc2_model k_usb3Models[] = {
      .lineSensor = true,
      .originalModel = "Z50173",
      .tdiStages = 64},
-    // Bins across only, and cools its sensor.
+    // Bins across only and reads out in two channels.
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
@@ -584,10 +592,11 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
-     .cooler = true,
+     .gainChannels = 2,
      .lineSensor = true,
      .originalModel = "Z50161"},
     // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.
+    // It cools its sensor.
     {.model = "Z50161-901",
      .firmware = "1.00.00",
      .width = 2048,
@@ -597,6 +606,7 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .lineSensor = true,
      .originalModel = "Z50161"},
     {.model = "Z50190-01",

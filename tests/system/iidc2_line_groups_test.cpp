@@ -29,6 +29,7 @@ constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_imageTopOffsetBytes = 0x00420250;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_coolerStatus = 0x00200340;
 constexpr uint32_t k_temperatureTarget = 0x00200330;
@@ -106,6 +107,31 @@ TEST(iidc2_line_groups, usb3_subarray_is_written_on_the_camera_steps) {
     failure += set_or_fail(host, camera, "SUBARRAY HPOS again", k_subarrayHpos, 13);
     failure += expect_answer("writes of the repeat", static_cast<int32_t>(block_sets(log) - before), 0);
     failure += snap_is(host, camera, 100, 128, 200);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The camera reads its 4096 pixels out in two channels of 2048: a subarray from 1000, 2000 wide,
+// is 1048 pixels of the first channel from 1000 and 952 of the second from its start.
+TEST(iidc2_line_groups, usb3_subarray_splits_over_the_two_channels) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50161-01", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "SUBARRAY MODE", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "SUBARRAY HSIZE", k_subarrayHsize, 2000);
+    failure += set_or_fail(host, camera, "SUBARRAY HPOS", k_subarrayHpos, 1000);
+    failure += expect_written(log, "the rectangle's position", k_rectHpos, 1000);
+    failure += expect_written(log, "the rectangle's width", k_rectHsize, 2000);
+    failure += expect_value(host, camera, "the first channel's position", k_subarrayHpos + 1, 1000);
+    failure += expect_value(host, camera, "the first channel's width", k_subarrayHsize + 1, 1048);
+    failure += expect_value(host, camera, "the second channel's position", k_subarrayHpos + 2, 0);
+    failure += expect_value(host, camera, "the second channel's width", k_subarrayHsize + 2, 952);
+    failure += expect_value(host, camera, "the first channel's image", k_imageWidth + 1, 1048);
+    failure += expect_value(host, camera, "the second channel's image", k_imageWidth + 2, 952);
+    failure += expect_value(host, camera, "the second channel's bytes", k_imageTopOffsetBytes + 2, 2 * 1048);
+    failure += snap_is(host, camera, 2000, 256, 4000);
     return failure + simulated::close_camera(host, camera);
   });
 }
@@ -190,7 +216,7 @@ struct cooler_case {
   const char* cameras;
   bool coolerStatus;  // the model tells its cooler's state in COOLER STATUS, not in its device status
 };
-const cooler_case k_coolers[] = {{"usb3", "Z50161-01", true}, {"coaxial", "Z50173-01", false}};
+const cooler_case k_coolers[] = {{"usb3", "Z50161-901", true}, {"coaxial", "Z50173-01", false}};
 
 class line_cooler : public testing::TestWithParam<cooler_case> {};
 

@@ -82,6 +82,9 @@ class viewxline2coax : public viewxline2iidc2 {
   // ---- camera status and orientation ----
   uint32_t calibration_caps() const override;
   result set_outputdata_orientation(zyra_property* property, double value) override;
+  void update_layout_parts(bool values, bool attributes) override;
+  bool fit_subarray_window(const subarraylimits& limits, const iidc2rect& rect, frameregion& window,
+                           frameregion& image);
 
  private:
   void record_mode_formats(uint32_t formatCaps);

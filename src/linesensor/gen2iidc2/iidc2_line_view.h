@@ -18,6 +18,7 @@
 #include "iidc2/regmap/register_map.h"
 #include "linesensor/gen2base/line_view_base.h"
 #include "linesensor/gen2iidc2/interval_grid.h"
+#include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
 
@@ -171,6 +172,12 @@ class viewxline2iidc2 : public viewxline2base {
   // ---- image format ----
   // COLORTYPE and the bit depths of BIT PER CHANNEL, from the camera's pixel capabilities.
   void offer_pixel_depths();
+  // IMAGE CAMERA STAMP's range and value, while the view opens.
+  void update_camera_stamp(bool values, bool attributes);
+  // What a view lays out beyond the frame: the USB 3 view's channels, the CoaXPress view's blocks.
+  virtual void update_layout_parts(bool, bool) {}
+  // The sizes of the device's pixel format.
+  format_bytes device_format_bytes();
 
   // ---- camera status ----
   // The dark and shading calibration capabilities the camera has now, together.

@@ -149,6 +149,8 @@ result viewxline2iidc2::update_imageformat_group(const group_changes& changes) {
     if (const int32_t channels = channel_count_shown(); channels > 0)
       show(m_properties.device(pi::number_of_channel), channels);
   }
+  update_camera_stamp(values, attributes);
+  update_layout_parts(values, attributes);
   return ZYRA_OK;
 }
 
@@ -212,7 +214,6 @@ result viewxline2iidc2::set_outputtrigger_property(zyra_property&, uint32_t, dou
 result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_timing_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_imageformat_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 result viewxline2iidc2::set_system_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }

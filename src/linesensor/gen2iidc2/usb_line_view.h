@@ -87,6 +87,7 @@ class viewxline2usb : public viewxline2iidc2 {
   // ---- orientation ----
   result set_outputdata_orientation(zyra_property* property, double value) override;
   result apply_orientation(bool values, bool attributes) override;
+  void update_layout_parts(bool values, bool attributes) override;
 
  private:
   void take_footer(int32_t slot);
