@@ -88,12 +88,16 @@ result viewxline2iidc2::build_binning_choices(bool publish) {
   const uint32_t across = masks[0] & 0xF;
   const uint32_t down = masks[1] & 0xF;
   if (across == 0 && down == 0) return ZYRAERR_NOTSUPPORT;
-  for (int32_t factor : factors_of(across))
-    if (factor > 1) m_binningCaps |= 1u << factor;
+  // The older calls hear each factor above 1 the host can choose.
+  const auto tell_factors = [&] {
+    for (int32_t factor : factors_of(across))
+      if (factor > 1) m_binningCaps |= static_cast<uint32_t>(factor);
+  };
 
   zyra_property* binning = m_properties.device(pi::binning);
   if (is_coaxial()) {
     const bool lines = is_line_or_tdi_mode();
+    if (lines) tell_factors();
     const std::vector<int32_t> acrossList = lines ? factors_of(across) : std::vector<int32_t>{1};
     const std::vector<int32_t> downList = lines ? factors_of(down) : std::vector<int32_t>{1};
     zyra_property* horizontal = m_properties.device(pi::binning_horz);
@@ -120,6 +124,7 @@ result viewxline2iidc2::build_binning_choices(bool publish) {
     }
   } else {
     set_bins_across_only(across != down);
+    tell_factors();
     std::vector<int32_t> list = factors_of(across);
     if (publish) {
       if (list.empty()) list.push_back(1);
