@@ -243,6 +243,9 @@ constexpr exception_row k_exceptions[] = {
     // A flat panel's least binning above 1 is the code 102, one column by two lines, which this
     // suite would take for a factor of 102. By the panel's rules.
     {"Z50130D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
+    // The line camera bins down by 1 alone: BINNING 2 is 2 columns by 1 line, which this suite
+    // would take for 2 by 2. Its binning has a test of its own through the module.
+    {"Z50161-01", 0x00401110, "its binning 2 is 2 x 1, the camera bins across only"},
     {"Z50104D-02-00", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50135D-48B", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50129D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
