@@ -162,6 +162,12 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
     const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
     offset = static_cast<int32_t>(std::max<int64_t>(rows - 1, 0) * rowBytes);
   }
+  // The copy writes the area at this offset into the host's frame: an area past its end is none.
+  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
+    size = 0;
+    offset = 0;
+    return false;
+  }
   return true;
 }
 

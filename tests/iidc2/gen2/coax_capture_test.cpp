@@ -22,6 +22,7 @@ class footer_coax_view : public viewiidc2coax {
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
   using viewiidc2coax::m_footerBits;
+  using viewiidc2coax::m_footerBlock;
   using viewiidc2coax::m_footerFirst;
   using viewiidc2coax::m_footerPacked;
   using viewiidc2coax::m_lastSyncMs;
@@ -145,8 +146,16 @@ TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first
     m_view->parse_frame_metadata(2);
     EXPECT_EQ(m_view->m_frameIndexRing[2], backward ? 9 : 7);
     EXPECT_EQ(m_view->m_frameTable3[2], static_cast<int32_t>(0xABCD0000u | (backward ? 0x99 : 0x77)));
+    // The host's frame gets the footer from where it lies in the frame, when it fits there.
+    m_view->m_footerBlock.assign(32, 0);
+    m_view->m_imageFormatCache.buffer_frame_bytes = 256;
     int32_t size = 0;
     int32_t offset = -1;
+    EXPECT_TRUE(m_view->get_framedata_area(size, offset));
+    EXPECT_EQ(size, 32);
+    EXPECT_EQ(offset, backward ? 0 : 192);
+    m_view->m_imageFormatCache.buffer_frame_bytes = 200;
+    EXPECT_EQ(m_view->get_framedata_area(size, offset), backward);
     m_view->m_footerSizeWord = 0;
     EXPECT_FALSE(m_view->get_framedata_area(size, offset));
   }
@@ -332,6 +341,53 @@ TEST(coax_trigger, a_grabber_trigger_sets_the_frame_deadline_the_next_trigger_wa
   view.stop_capture_hook(0).ignore();
   EXPECT_EQ(view.m_frameDeadline.load(), 0u);
   view.close(true).ignore();
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class counted_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_event4IsError;
+  using viewbase::m_recordFramesMin;
+  using viewbase::m_seqFramesExtra;
+  using viewbase::m_seqFramesMin;
+  using viewbase::m_snapFramesExtra;
+};
+
+// The view keeps at least 100 frame buffers for a sequence and 200 for a recording unless the
+// options ask for others, and a FIFO overflow counts as an error only where the options say so.
+TEST(coax_identification, buffer_counts_and_the_overflow_signal_come_from_the_options) {
+  const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(model, nullptr);
+  struct row {
+    int32_t normal;
+    int32_t recording;
+    bool overflowSignal;
+    int32_t sequence;
+    int32_t record;
+  };
+  const row rows[] = {{0, 0, false, 100, 200}, {-3, 7, true, 100, 7}, {5, 0, false, 5, 200}};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.normal);
+    test::iidc2_grabber grabber(*model, "1.00");
+    grabber.versionText = "1.00";
+    camera_options options = default_camera_options();
+    options.m_internalallocMincountNormal = each.normal;
+    options.m_internalallocMincountRecording = each.recording;
+    options.m_flags1.set(camera_flags1::fifooverflow_signal, each.overflowSignal);
+    counted_coax_view view;
+    ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+    ASSERT_TRUE(view.open_camera(options).succeeded());
+    EXPECT_EQ(view.m_seqFramesMin, each.sequence);
+    EXPECT_EQ(view.m_recordFramesMin, each.record);
+    EXPECT_EQ(view.m_seqFramesExtra, 10);
+    EXPECT_EQ(view.m_snapFramesExtra, 20);
+    EXPECT_EQ(view.m_event4IsError, each.overflowSignal);
+  }
 }
 
 }  // namespace
