@@ -131,6 +131,15 @@ TEST_F(coax_capture_test, a_footer_gives_the_same_stamp_in_every_pixel_width) {
   EXPECT_EQ(data.stamp.timeCounter, 0u);
 }
 
+// Frames with footers are stamped with the camera's counter, those without on the host's.
+TEST_F(coax_capture_test, the_stamp_kind_follows_the_footer) {
+  for (const int32_t footer : {-1, 0, 1, 32}) {
+    SCOPED_TRACE(footer);
+    m_view->m_footerSizeWord = footer;
+    EXPECT_EQ(m_view->get_frameinfo_kind(), footer < 1 ? stamp_kind::host_counter : stamp_kind::device_micros);
+  }
+}
+
 // Forward the footer is the frame's last line, backward its first.
 TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first_read_backward) {
   std::array<uint16_t, 16> first = k_words;
