@@ -124,6 +124,8 @@ class viewiidc2coax : public viewiidc2base {
   result stop_capture_hook(int32_t reason) override;
   result fire_trigger(int32_t mode, int32_t argument) override;
   result prepare_firetrigger() override;
+  // A fired frame is watched for as long as the frame period.
+  bool needs_triggertimer() override { return true; }
   // The deadline of a fired frame passed: a frame still exposing is reported late.
   void on_frame_deadline();
   void arm_deadline_timer();
