@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
+#include "frames/frame_buffer_set.h"
 #include "iidc2/common/acquisition_commands.h"
 #include "iidc2/gen2/coax_view.h"
 #include "platform/time.h"
@@ -32,6 +33,10 @@ constexpr int32_t k_startTriggerKind = 3;
 // Extra ms a fired frame may take past its interval.
 constexpr uint32_t k_deadlineSlackMs = 3;
 constexpr int32_t k_stopCommand = 2;  // ACQUISITION COMMAND type that stops the camera
+// BIT PER CHANNEL of the samples a restricted capture leaves packed.
+constexpr int32_t k_unpackedBits = 12;
+// Bytes of a header entry of a frame captured straight in.
+constexpr int32_t k_directHeaderEntryBytes = 8;
 
 uint32_t now_ms() { return static_cast<uint32_t>(clock_ms(false)); }
 
@@ -216,6 +221,51 @@ void viewiidc2coax::sync_timestamps() {
     m_grabber->control_1d00().ignore();
     m_grabber->control_1d10().ignore();
   }
+}
+
+// ---- Direct capture ----
+
+// The grabber writes frames straight into the module's buffers while the host has attached none,
+// nothing has to convert the frames and the grabber can. With frames through a primary buffer
+// first, only a live record file takes them straight in, unless asked.
+bool viewiidc2coax::can_capturedirect(bool asked) {
+  if (m_captureFlags.has(capture_flag::host_buffers_attached)) return false;
+  if (!asked && is_directcapture_restricted() && !is_record_alive()) return false;
+  imageformat device;
+  get_device_pixelformat(device).ignore();  // always answers a format
+  if (device.kept_value != 0 || m_directCaptureBlock != 0) return false;
+  return m_grabber != nullptr && m_grabber->can_capture_direct() != 0;
+}
+
+bool viewiidc2coax::is_directcapture_restricted() { return m_linkFlags.has(coax_link_flag::extra_primary_buffer); }
+
+// Twelve-bit samples through the primary buffer stay packed for the copier to unpack, unless a
+// record file takes the frames as they come.
+bool viewiidc2coax::needs_unpack12bit() {
+  return value_of(prop_index::image_pixel_type) == propvalue::image_pixel_type::mono16 &&
+         value_of(prop_index::bit_per_channel) == k_unpackedBits && !is_datareduction_on() &&
+         is_directcapture_restricted() && !is_record_alive();
+}
+
+bool viewiidc2coax::has_directcapture_header(bool asked) {
+  if (!can_capturedirect(asked) || uses_directlinebuffer()) return false;
+  return is_record_alive() || asked;
+}
+
+bool viewiidc2coax::needs_prepare_eachstart() {
+  if (is_directcapture_restricted()) return can_capturedirect(false);
+  return is_record_alive();
+}
+
+// The frame set keeps the side bytes of each frame captured straight in as its header entries.
+bool viewiidc2coax::has_directheader_entries() {
+  return m_frameBuffers != nullptr && m_frameBuffers->marker_size() > 0;
+}
+
+int32_t viewiidc2coax::get_directheader_entrysize(bool asked) {
+  if (!has_directcapture_header(asked)) return 0;
+  if (m_frameBuffers == nullptr || (is_directcapture_restricted() && asked)) return k_directHeaderEntryBytes;
+  return std::max(m_frameBuffers->marker_size(), 0);
 }
 
 }  // namespace zyra

@@ -132,6 +132,16 @@ class viewiidc2coax : public viewiidc2base {
   uint32_t ms_to_deadline();
   void sync_timestamps();
 
+  // ---- Direct capture into the module's buffers ----
+  bool can_capturedirect(bool asked) override;
+  bool is_directcapture_restricted() override;
+  bool needs_unpack12bit() override;
+  bool has_directcapture_header(bool asked) override;
+  bool needs_prepare_eachstart() override;
+  int32_t get_directcapture_offset() override { return 0; }
+  bool has_directheader_entries() override;
+  int32_t get_directheader_entrysize(bool asked) override;
+
   // ---- Geometry and layout ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   result calc_region_limits(subarraylimits& limits, int32_t horizontal, int32_t vertical);

@@ -401,3 +401,55 @@ TEST(coax_identification, buffer_counts_and_the_overflow_signal_come_from_the_op
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class direct_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_captureFlags;
+  using viewbase::m_directCaptureBlock;
+  using viewiidc2coax::m_linkFlags;
+};
+
+// Frames go straight into the module's buffers only where the grabber can, the host attached no
+// buffers and nothing blocks it; through a primary buffer first they do so only when asked (no
+// record file is live here).
+TEST(coax_direct_capture, the_grabber_decides_unless_the_host_or_the_primary_buffer_stands_in_the_way) {
+  const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(model, nullptr);
+  struct row {
+    const char* name;
+    bool grabberCan;
+    bool hostBuffers;
+    bool primaryBuffer;
+    bool blocked;
+    bool asked;
+    bool expected;
+  };
+  const row rows[] = {
+      {"the grabber can", true, false, false, false, false, true},
+      {"the grabber cannot", false, false, false, false, false, false},
+      {"host buffers", true, true, false, false, true, false},
+      {"primary buffer, not asked", true, false, true, false, false, false},
+      {"primary buffer, asked", true, false, true, false, true, true},
+      {"blocked", true, false, false, true, true, false},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    test::iidc2_grabber grabber(*model, "1.00");
+    grabber.versionText = "1.00";
+    grabber.values[GRABITEM_CAN_CAPTURE_DIRECT] = each.grabberCan ? 1 : 0;
+    direct_coax_view view;
+    ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+    ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+    if (each.hostBuffers) view.m_captureFlags.set(capture_flag::host_buffers_attached);
+    if (each.primaryBuffer) view.m_linkFlags |= coax_link_flag::extra_primary_buffer;
+    view.m_directCaptureBlock = each.blocked ? 1 : 0;
+    EXPECT_EQ(view.can_capturedirect(each.asked), each.expected);
+    EXPECT_EQ(view.is_directcapture_restricted(), each.primaryBuffer);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
