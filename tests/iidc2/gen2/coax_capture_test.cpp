@@ -453,3 +453,36 @@ TEST(coax_direct_capture, the_grabber_decides_unless_the_host_or_the_primary_buf
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The simulated coaxial camera's footer line, in 8- and 16-bit samples, reads back as the frame
+// it follows and the camera's 10 ms a frame; the camera sends it only with FOOTER MODE on, and
+// frames only once an ACQUISITION COMMAND started them.
+TEST_F(coax_capture_test, the_simulated_cameras_footer_line_reads_back_as_its_frame) {
+  sim::iidc2_camera& camera = m_grabber->camera;
+  EXPECT_FALSE(camera.acquiring());
+  camera.set_value("ACQUISITION COMMAND", 8);
+  EXPECT_TRUE(camera.acquiring());
+  camera.set_value("ACQUISITION COMMAND", 1);
+  EXPECT_FALSE(camera.acquiring());
+  camera.set_value("FOOTER MODE", 0);
+  EXPECT_FALSE(camera.sends_line_footer());
+  camera.set_value("FOOTER MODE", 1);
+  EXPECT_TRUE(camera.sends_line_footer());
+  for (const int32_t sampleBytes : {1, 2}) {
+    SCOPED_TRACE(sampleBytes);
+    std::vector<uint8_t> line(64);
+    camera.fill_line_footer(line, 300, sampleBytes);
+    m_view->m_footerBits = sampleBytes == 1 ? 8 : 16;
+    m_view->m_footerPacked = false;
+    iidc2framedata data;
+    EXPECT_TRUE(m_view->parse_frame_footer(line, data));
+    EXPECT_EQ(data.stamp.frameNumber, 300);
+    EXPECT_EQ(data.stamp.timeCounter, 300u * 10000u);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
