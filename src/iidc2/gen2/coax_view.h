@@ -243,11 +243,10 @@ class viewiidc2coax : public viewiidc2base {
   std::atomic<bool> m_resyncPending{false};
   std::atomic<int32_t> m_lastSyncMs{0};
   std::atomic<int32_t> m_syncPeriod{0};
-  int32_t m_footerBits = 16;                 // BIT PER CHANNEL at setup
-  bool m_footerPacked = false;               // 12-bit packed pixels at setup
-  bool m_footerFirst = false;                // the footer is the first line of each frame
-  int32_t m_footerBundle = 1;                // frames of a bundle at setup
-  std::array<int32_t, 5> m_format6Buffer{};  // line buffer of the line format: count, size, step, lines, lines
+  int32_t m_footerBits = 16;    // BIT PER CHANNEL at setup
+  bool m_footerPacked = false;  // 12-bit packed pixels at setup
+  bool m_footerFirst = false;   // the footer is the first line of each frame
+  int32_t m_footerBundle = 1;   // frames of a bundle at setup
 };
 
 }  // namespace zyra
