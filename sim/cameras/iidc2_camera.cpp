@@ -65,6 +65,11 @@ constexpr size_t k_bigEndianFrame = 12;
 constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
 constexpr uint32_t k_footerLine = 127;        // FOOTER FORMAT of the line cameras: the frame number alone
 constexpr size_t k_lineFooterFrame = 4;
+// The footer line of a coaxial camera, and its first word, which no stamp-less footer holds.
+constexpr size_t k_lineFooterWords = 16;
+constexpr uint16_t k_lineFooterMark = 1;
+constexpr uint32_t k_footerModeOn = 1;
+constexpr uint32_t k_acquisitionStop = 1;  // ACQUISITION COMMAND's value that stops the frames
 
 // DUAL LIGHT SHEET and SPLIT VIEW.
 constexpr uint32_t k_twoAreaFormats[] = {17, 18};
@@ -673,6 +678,31 @@ void iidc2_camera::fill_footer(std::span<uint8_t> footer, uint32_t frame) const 
     put_big_endian(footer, k_bigEndianTime, time, 4);
     put_big_endian(footer, k_bigEndianFrame, frame & 0xFFFF, 2);
   }
+}
+
+bool iidc2_camera::sends_line_footer() const {
+  return m_model.coaxial && has("FOOTER MODE") && value_of("FOOTER MODE") == k_footerModeOn;
+}
+
+void iidc2_camera::fill_line_footer(std::span<uint8_t> line, uint32_t frame, int32_t sampleBytes) const {
+  std::fill(line.begin(), line.end(), uint8_t{0});
+  const uint32_t time = frame * microseconds_per_frame();
+  std::array<uint16_t, k_lineFooterWords> words{};
+  words[0] = k_lineFooterMark;  // a footer that carries its stamp
+  words[4] = static_cast<uint16_t>(time >> 16);
+  words[5] = static_cast<uint16_t>(time);
+  words[7] = static_cast<uint16_t>(frame);
+  for (size_t w = 0; w < words.size(); ++w) {
+    if (sampleBytes == 1) {
+      put_big_endian(line, 2 * w, words[w], 2);
+    } else {
+      put_little_endian(line, 2 * w, words[w], 2);
+    }
+  }
+}
+
+bool iidc2_camera::acquiring() const {
+  return !m_model.coaxial || value_of("ACQUISITION COMMAND") != k_acquisitionStop;
 }
 
 }  // namespace zyra::sim

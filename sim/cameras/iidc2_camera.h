@@ -208,6 +208,13 @@ class iidc2_camera {
 
   // The footer of frame `frame` into a buffer of the camera's footer size.
   void fill_footer(std::span<uint8_t> footer, uint32_t frame) const;
+  // A coaxial camera with FOOTER MODE on sends its footer as one more line below each frame:
+  // sixteen 16-bit words, big-endian in 8-bit samples, as samples of 16 bits otherwise.
+  bool sends_line_footer() const;
+  void fill_line_footer(std::span<uint8_t> line, uint32_t frame, int32_t sampleBytes) const;
+  // A coaxial camera sends frames from the ACQUISITION COMMAND that starts them to the one that
+  // stops them; the grabber of the other links starts its camera itself.
+  bool acquiring() const;
   // The pixel at sensor position (x, y) of frame `frame`, as wide as the pixel size allows.
   uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
   iidc2_frame_geometry geometry() const;

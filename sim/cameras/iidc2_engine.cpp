@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "sim/bridge/sensor_row.h"
 #include "sim/cameras/sim_settings.h"
 
 namespace zyra::sim {
@@ -87,6 +88,7 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
   // frames as high as its region.
   if (m_camera.sends_lines() && regionLines > 0) shape.height = regionLines;
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
+  if (m_camera.sends_line_footer()) shape.height += 1;
   return camera_frames{.width = shape.width,
                        .height = shape.height,
                        .bits = shape.bits,
@@ -104,6 +106,7 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
 // starts them; every other trigger brings one frame.
 camera_trigger iidc2_engine::trigger() const {
   std::lock_guard guard(m_lock);
+  if (!m_camera.acquiring()) return camera_trigger::stopped;
   if (m_camera.value_of("TRIGGER MODE") == k_modeFreeRunning) return camera_trigger::internal;
   if (m_camera.value_of("TRIGGER SOURCE") == k_sourceMasterPulse) return camera_trigger::internal;
   if (m_camera.value_of("TRIGGER SEQUENCE") == k_sequenceStart) return camera_trigger::software_start;
@@ -120,6 +123,32 @@ int32_t iidc2_engine::take_triggers() {
 void iidc2_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const {
   std::lock_guard guard(m_lock);
   m_camera.fill_footer(slot, static_cast<uint32_t>(frame));
+}
+
+// The pixels as the sensor pattern has them, the camera's footer in the line below the frame.
+bool iidc2_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                               int32_t sampleBytes) const {
+  std::lock_guard guard(m_lock);
+  if (!m_camera.sends_line_footer()) return false;
+  const iidc2_frame_geometry shape = m_camera.geometry();
+  const int32_t binH = std::max(window.binH, 1);
+  const int32_t binV = std::max(window.binV, 1);
+  for (int32_t row = 0; row < window.height; ++row) {
+    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
+    if (window.y - shape.first[1] + row == shape.height) {
+      const auto bytes = static_cast<size_t>(window.width) * static_cast<size_t>(sampleBytes);
+      m_camera.fill_line_footer({line, bytes}, static_cast<uint32_t>(frame), sampleBytes);
+      continue;
+    }
+    write_sensor_row(line,
+                     {.x = int64_t{window.x} * binH,
+                      .y = (window.y + row) * binV,
+                      .step = binH,
+                      .columns = window.width,
+                      .ownColumns = window.width},
+                     frame, window.bits, sampleBytes);
+  }
+  return true;
 }
 
 void iidc2_engine::describe_channel(grab_channel_info& info) const {

@@ -91,7 +91,7 @@ struct left_out {
   const char* reason;
 };
 
-constexpr const char* k_noLinkLimits = "its view reads no subarray limits of the link yet: nothing to capture";
+constexpr const char* k_noImageFormatGroup = "its view shows no image format group yet: no image size";
 
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
@@ -144,14 +144,14 @@ constexpr left_out k_leftOut[] = {
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.
     {"Z50159-20U", left_out_part::image, "opens only limited, where no feature is read"},
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
+    {"Z50185-1/k5", left_out_part::image, "opens only limited, where no feature is read"},
+    // The coaxial cameras open, close and keep their properties' rules; their view shows no image
+    // format group yet, so the host is told no image size to capture.
+    {"Z50159-20C", left_out_part::image, k_noImageFormatGroup},
+    {"Z50159-60-50P", left_out_part::image, k_noImageFormatGroup},
+    {"Z50183-20C", left_out_part::image, k_noImageFormatGroup},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
-    // The coaxial cameras open, close and keep their properties' rules; their view reads no
-    // subarray limits of the link yet.
-    {"Z50159-20C", left_out_part::image, k_noLinkLimits},
-    {"Z50159-60-50P", left_out_part::image, k_noLinkLimits},
-    {"Z50183-20C", left_out_part::image, k_noLinkLimits},
-    {"Z50185-1/k5", left_out_part::image, k_noLinkLimits},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.

@@ -21,10 +21,6 @@ namespace {
 constexpr int32_t k_footerKindHostCounter = 3;  // the grabber stamps each frame on the host's counter
 constexpr int32_t k_footerKindHostStamp = 4;    // the grabber gives the frames host stamps of its own
 
-// The acquisition mode word handed to the grabber: a counted capture, and a count the camera took.
-constexpr uint32_t k_acqCounted = 0x100;
-constexpr uint32_t k_acqCountTaken = 0x1;
-
 }  // namespace
 
 // ---- Setting up ----
@@ -85,12 +81,8 @@ int32_t viewiidc2usb::bundle_number() {
 // bundle of n frames counts n camera frames for each.
 result viewiidc2usb::setup_captureformat(int32_t& frames) {
   m_footerRing.reset_counter();
-  const int64_t cameraFrames = frames < 0 ? -1 : int64_t{frames} * bundle_number();
-  uint32_t modeWord = cameraFrames >= 0 ? k_acqCounted : 0;
-  if (cameraFrames >= 0 && m_quirkFlags.has(gen2_quirk::multiframe_command) &&
-      m_regmap->set_acquisition_frame_count(static_cast<double>(saturated_int(cameraFrames)))) {
-    modeWord |= k_acqCountTaken;
-  }
+  const uint32_t modeWord =
+      acquisition_mode_word(*m_regmap, frames, bundle_number(), m_quirkFlags.has(gen2_quirk::multiframe_command));
   ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(modeWord)));
   m_acqModeWord = modeWord;
   m_footerLayout = footer_layout_now();
