@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/common/mode_settings.h"
 #include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/coax_view.h"
@@ -41,6 +42,7 @@ class open_view : public base {
  public:
   using base::get_triggertype;
   using viewiidc2base::property_at;
+  void set_sensor_height(int32_t lines) { this->m_sensorHeight = lines; }
 };
 
 template <class view>
@@ -213,6 +215,59 @@ TEST_F(selected_lines, a_mask_that_cannot_be_sent_leaves_the_mode) {
   cam.camera().inject_faults("ABANDON QUADLETS:write:1");
   EXPECT_EQ(cam.set(k_sensorMode, sensor::selected_lines), ZYRAERR_CAMERAWRITEFAIL);
   still_in_area();
+}
+
+// The mask covers the sensor's lines, but never fewer than 256 nor more than 8064: a 100-line
+// sensor sends 8 words, and a region past line 8064 of a taller sensor cannot be sent.
+TEST_F(selected_lines, the_mask_length_is_bounded_by_256_and_8064_lines) {
+  const uint64_t data = cam.camera().address_of("ABANDON QUADLETS") + 16;
+  constexpr uint32_t k_untouched = 0x12345678u;
+  cam.camera().set_word(data + 4 * 8, k_untouched);
+  cam.it->set_sensor_height(100);
+  regions({{0, 10}, {90, 10}});
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::selected_lines), ZYRA_OK);
+  std::vector<uint32_t> expected(8, 0xFFFFFFFFu);
+  expected[0] = 0xFFFFFC00u;  // lines 0 to 9
+  expected[2] = 0x03FFFFFFu;  // 90 to 95
+  expected[3] = 0xFFFFFFF0u;  // 96 to 99
+  std::vector<uint32_t> sent = mask();
+  sent.resize(8);
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(cam.camera().word(data + 4 * 8), k_untouched);
+
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
+  cam.it->set_sensor_height(9000);
+  const auto widen_and_set = [&](uint32_t index, double value) {
+    zyra_property& element = cam.it->property_at(index);
+    element.set_longrange(0, 9000, 1);
+    element.set_value(value, 0, true);
+  };
+  widen_and_set(prop_index::selected_lines_vpos + 1, 8000);
+  widen_and_set(prop_index::selected_lines_vsize + 1, 100);
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.set(k_sensorMode, sensor::selected_lines), ZYRAERR_INVALIDSELECTEDLINES);
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::area);
+  EXPECT_TRUE(cam.camera().writes_of("IMAGE FORMAT SELECTOR").empty());
+}
+
+// PHOTON NUMBER RESOLVING MODE keeps the host's request with its value, unless an override has
+// locked the property: then the request stays as the override left it.
+TEST(gen2_sensor_mode, an_override_lock_keeps_the_photon_resolving_request) {
+  namespace off_on = propvalue::off_on;
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    usb_camera cam(k_usbRow);
+    zyra_property& photon = cam.it->property_at(prop_index::photon_number_resolving_mode);
+    photon.set_longrange(off_on::off, off_on::on, 1);
+    photon.set_attribute(iidc2_attr::read_write);
+    photon.set_value(off_on::on, 0, true);
+    photon.set_aux_value(off_on::on, true);
+    if (locked) photon.change_attribute2(prop_attr2::locked, {});
+    ASSERT_EQ(cam.it->set_sensormode_property(photon, 0, off_on::off).code(), ZYRA_OK);
+    EXPECT_EQ(cam.format(), 0u);
+    EXPECT_EQ(photon.get_value(), off_on::off);
+    EXPECT_EQ(photon.get_aux_value(), locked ? off_on::on : off_on::off);
+  }
 }
 
 // ROI SWITCHING is the coaxial camera's format 65; leaving it gives the subarray back the values
