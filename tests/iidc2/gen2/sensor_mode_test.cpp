@@ -32,6 +32,7 @@ constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr uint32_t k_exposureTime = 0x001F0110;
 constexpr uint32_t k_readoutDirection = 0x00400130;
+constexpr uint32_t k_lineBundleHeight = 0x00400250;
 constexpr uint32_t k_selectedLineCount = 0x00440010;
 constexpr uint32_t k_selectedVpos = 0x441000;
 constexpr uint32_t k_selectedVsize = 0x442000;
@@ -147,7 +148,7 @@ TEST(gen2_sensor_mode, a_mode_gets_back_its_own_binning_subarray_trigger_and_exp
 }
 
 // READOUT DIRECTION offers FORWARD and BACKWARD in PROGRESSIVE, BACKWARD written as register value
-// 1, and DIVERGE alone in AREA; BY TRIGGER is no value the camera takes.
+// 1, and DIVERGE alone in AREA; BY TRIGGER is no value the camera takes, listed or not.
 TEST(gen2_sensor_mode, readout_direction_follows_the_mode_and_each_view) {
   namespace direction = propvalue::readout_direction;
   usb_camera cam(k_usbRow);
@@ -158,11 +159,36 @@ TEST(gen2_sensor_mode, readout_direction_follows_the_mode_and_each_view) {
   EXPECT_EQ(cam.camera().value_of("READOUT DIRECTION"), 1u);
   EXPECT_EQ(cam.get(k_readoutDirection), direction::backward);
   EXPECT_EQ(cam.it->set_sensormode_property(readout, 0, direction::by_trigger).code(), ZYRAERR_INVALIDVALUE);
+  // Even where the list takes BY TRIGGER, it has no direction type to write.
+  readout.set_valuelist(std::vector<int32_t>{direction::forward, direction::backward, direction::by_trigger});
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.it->set_sensormode_property(readout, 0, direction::by_trigger).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_TRUE(cam.camera().writes_of("READOUT DIRECTION").empty());
+  EXPECT_EQ(cam.get(k_readoutDirection), direction::backward);
 
   // Back in AREA the camera offers its one direction there.
   ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
   EXPECT_EQ(cam.get(k_readoutDirection), direction::diverge);
   EXPECT_FALSE(readout.is_writable());
+}
+
+// A USB line camera runs LINE in image format type 1, register value 0; its line bundle is the
+// image's height, and a height the camera refuses leaves the bundle as it was.
+TEST(gen2_sensor_mode, a_usb_line_bundle_is_the_image_height) {
+  usb_camera cam("Z50179-1");
+  cam.camera().clear_log();
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::line), ZYRA_OK);
+  EXPECT_EQ(cam.camera().writes_of("IMAGE FORMAT SELECTOR"), std::vector<uint32_t>{0});
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::line);
+  const zyra_property& bundle = cam.it->property_at(prop_index::sensor_mode_line_bundle_height);
+  ASSERT_TRUE(bundle.is_writable());
+  ASSERT_EQ(cam.set(k_lineBundleHeight, 64), ZYRA_OK);
+  EXPECT_EQ(cam.camera().rect_of("IMAGE SIZE")[3], 64u);
+  EXPECT_EQ(cam.get(k_lineBundleHeight), 64);
+  cam.camera().inject_faults("IMAGE SIZE:write:1");
+  EXPECT_EQ(cam.set(k_lineBundleHeight, 32), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(cam.get(k_lineBundleHeight), 64);
+  EXPECT_EQ(cam.camera().rect_of("IMAGE SIZE")[3], 64u);
 }
 
 class selected_lines : public ::testing::Test {
