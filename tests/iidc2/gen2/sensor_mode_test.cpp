@@ -191,6 +191,20 @@ TEST(gen2_sensor_mode, a_usb_line_bundle_is_the_image_height) {
   EXPECT_EQ(cam.camera().rect_of("IMAGE SIZE")[3], 64u);
 }
 
+// A coaxial camera is not told the bundle's height: the grabber cuts the lines, and the view keeps
+// the height for it.
+TEST(gen2_sensor_mode, a_coaxial_line_bundle_stays_with_the_grabber) {
+  coax_camera cam("Z50183-20C");
+  zyra_property& bundle = cam.it->property_at(prop_index::sensor_mode_line_bundle_height);
+  bundle.set_longrange(8, 65536, 1);
+  bundle.set_attribute(iidc2_attr::read_write);
+  cam.camera().clear_log();
+  ASSERT_EQ(cam.it->set_sensormode_property(bundle, 0, 256).code(), ZYRA_OK);
+  EXPECT_EQ(bundle.get_value(), 256);
+  EXPECT_EQ(cam.it->m_format6Buffer[viewiidc2coax::format6_lines_set], 256);
+  EXPECT_TRUE(cam.camera().writes_of("IMAGE SIZE").empty());
+}
+
 class selected_lines : public ::testing::Test {
  protected:
   void regions(std::vector<std::array<int32_t, 2>> each) {
