@@ -310,6 +310,23 @@ TEST(gen2_sensor_mode, an_override_lock_keeps_the_photon_resolving_request) {
   }
 }
 
+// AREA with PHOTON NUMBER RESOLVING MODE asked ON runs in the photon resolving format, which this
+// camera lacks: the switch is refused and the camera stays in PROGRESSIVE.
+TEST(gen2_sensor_mode, area_with_photon_resolving_asked_on_selects_its_format) {
+  usb_camera cam(k_usbRow);
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::progressive), ZYRA_OK);
+  zyra_property& photon = cam.it->property_at(prop_index::photon_number_resolving_mode);
+  photon.set_attribute(iidc2_attr::readable);
+  photon.set_aux_value(propvalue::off_on::on, true);
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.set(k_sensorMode, sensor::area), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(cam.format(), 16u);
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::progressive);
+  photon.set_aux_value(propvalue::off_on::off, true);
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
+  EXPECT_EQ(cam.format(), 0u);
+}
+
 // ROI SWITCHING is the coaxial camera's format 65; leaving it gives the subarray back the values
 // the host asked for.
 TEST(gen2_sensor_mode, a_coaxial_camera_enters_and_leaves_roi_switching) {
