@@ -328,16 +328,26 @@ TEST(gen2_sensor_mode, area_with_photon_resolving_asked_on_selects_its_format) {
 }
 
 // ROI SWITCHING is the coaxial camera's format 65; leaving it gives the subarray back the values
-// the host asked for.
+// the host asked for, and TRIGGER SOURCE its choices.
 TEST(gen2_sensor_mode, a_coaxial_camera_enters_and_leaves_roi_switching) {
   coax_camera cam("Z50183-20C");
   zyra_property& hsize = cam.it->property_at(prop_index::subarray_hsize);
   hsize.set_aux_value(1024);
   ASSERT_EQ(cam.set(k_sensorMode, sensor::roi_switching), ZYRA_OK);
   EXPECT_EQ(cam.format(), 65u);
+  // Leaving it builds TRIGGER SOURCE's choices again from what the camera offers: its connector,
+  // the interface and the free run, and no pulse generator.
+  zyra_property& source = cam.it->property_at(prop_index::trigger_source);
+  source.clear_valuelist();
+  source.set_valuelist(std::vector<int32_t>{propvalue::trigger_source::internal});
   ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
   EXPECT_EQ(cam.format(), 0u);
   EXPECT_EQ(hsize.get_value(), 1024);
+  for (int32_t offered : {propvalue::trigger_source::internal, propvalue::trigger_source::external,
+                          propvalue::trigger_source::software}) {
+    EXPECT_TRUE(source.is_validvalue(offered)) << offered;
+  }
+  EXPECT_FALSE(source.is_validvalue(propvalue::trigger_source::master_pulse));
 }
 
 // The restore both generations share: every value goes into its property before the camera is
