@@ -3,8 +3,10 @@
 // exposure, and whose timers start on the exposure's start at open.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
@@ -124,6 +126,63 @@ TEST_F(usb_output_trigger_test, values_outside_the_group_are_refused_and_delays_
   EXPECT_EQ(m_view->set_outputtrigger_property(delay, 0, std::numeric_limits<double>::quiet_NaN()).code(),
             ZYRAERR_INVALIDPARAM);
   EXPECT_DOUBLE_EQ(delay.get_value(), delay.get_max());
+}
+
+// Each write lands in the camera as the group's table maps it, and the refresh reads it back as
+// the value written: timer n's pulse is line source 8 + n, POSITIVE sets the line's inverter bit.
+// The camera's lines follow all views' or any view's exposure.
+TEST_F(usb_output_trigger_test, each_value_is_written_as_its_register_and_read_back) {
+  open("Z50183-20UP");
+  namespace sensor = propvalue::output_trigger_base_sensor;
+  namespace polarity = propvalue::trigger_polarity;
+  iidc2regmap& map = *m_view->regmap();
+  const auto lineSource = [&map](uint32_t n) { return map.get_io_line_source(n).value_or(-1); };
+  const auto timerSource = [&map](uint32_t n) { return map.get_timer_trigger_source(n).value_or(-1); };
+  const auto exposureTiming = [&map](uint32_t n) { return map.get_io_line_exposure_timing(n).value_or(-1); };
+  const auto inverterBit = [&map](uint32_t n) {
+    iidc2feature* all = map.feature(feature_id::io_line_inverter_all);
+    const std::optional<uint32_t> word = all != nullptr ? map.get_int(*all) : std::nullopt;
+    return word ? static_cast<int32_t>((*word >> (n + 1)) & 1) : -1;
+  };
+  struct write_case {
+    uint32_t family;
+    uint32_t connector;
+    int32_t value;
+    std::function<int32_t(uint32_t)> read;
+    int32_t expected;
+  };
+  const write_case cases[] = {
+      {prop_index::output_trigger_source, 0, source::vsync, timerSource, 4},
+      {prop_index::output_trigger_source, 1, source::hsync, timerSource, 3},
+      {prop_index::output_trigger_source, 2, source::trigger, timerSource, 5},
+      {prop_index::output_trigger_source, 0, source::readout_end, timerSource, 2},
+      {prop_index::output_trigger_kind, 0, kind::programmable, lineSource, 8},
+      {prop_index::output_trigger_kind, 1, kind::programmable, lineSource, 9},
+      {prop_index::output_trigger_kind, 2, kind::programmable, lineSource, 10},
+      {prop_index::output_trigger_kind, 0, kind::trigger_ready, lineSource, 3},
+      {prop_index::output_trigger_kind, 1, kind::high, lineSource, 15},
+      {prop_index::output_trigger_kind, 2, kind::anyrow_exposure, lineSource, 4},
+      {prop_index::output_trigger_kind, 0, kind::low, lineSource, 1},
+      {prop_index::output_trigger_base_sensor, 0, sensor::any_view, exposureTiming, 2},
+      {prop_index::output_trigger_base_sensor, 1, sensor::any_view, exposureTiming, 2},
+      {prop_index::output_trigger_base_sensor, 0, sensor::all_views, exposureTiming, 1},
+      {prop_index::output_trigger_polarity, 1, polarity::positive, inverterBit, 1},
+      {prop_index::output_trigger_polarity, 1, polarity::negative, inverterBit, 0},
+      {prop_index::output_trigger_polarity, 2, polarity::positive, inverterBit, 1},
+  };
+  for (const write_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.family << "[" << c.connector << "] = " << c.value);
+    zyra_property& p = element(c.family, c.connector);
+    ASSERT_EQ(m_view->set_outputtrigger_property(p, 0, c.value).code(), ZYRA_OK);
+    EXPECT_EQ(c.read(c.connector), c.expected);
+    p.set_value(0, 0, true);
+    m_view->m_changes.raise(prop_group::output_trigger, {});
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    EXPECT_EQ(p.get_int(), c.value);
+  }
+  // LINE TOGGLE is never offered nor written.
+  EXPECT_EQ(m_view->set_outputtrigger_property(element(prop_index::output_trigger_kind, 0), 0, 7).code(),
+            ZYRAERR_INVALIDPARAM);
 }
 
 // The coaxial camera's connectors start from the source timer 0 ran at open; it builds no BASE
