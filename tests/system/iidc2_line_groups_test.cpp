@@ -51,6 +51,10 @@ constexpr uint32_t k_buriedData = 0x00400A00;
 constexpr uint32_t k_multiLineHeight = 0x004003A0;
 constexpr double k_forward = 1;
 constexpr double k_backward = 2;
+// Attribute bits: writable, and the two that let a property change while a capture is prepared or
+// runs.
+constexpr uint32_t k_writable = 0x20000;
+constexpr uint32_t k_accessBits = 0x3000;
 
 // ACQUISITION LINE INTERVAL in microseconds, TRIGGER SEQUENCE and TRIGGER SOURCE of the camera.
 constexpr uint64_t k_lineIntervalValue = group_base(3) + 0x1040 + 28;
@@ -240,6 +244,25 @@ TEST(iidc2_line_groups, the_readout_direction_reaches_the_camera) {
     failure += set_or_fail(host, camera, "READOUT DIRECTION FORWARD", k_readoutDirection, k_forward);
     failure += expect_written(log, "READOUT DIRECTION", k_readoutDirectionValue, 0);
     failure += expect_value(host, camera, "READOUT DIRECTION", k_readoutDirection, k_forward);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The sensor mode and the bundle height change the image format: neither is taken while a capture
+// is prepared or runs.
+TEST(iidc2_line_groups, the_sensor_mode_and_bundle_height_wait_for_the_capture_to_end) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_coaxial, failure);
+    if (camera == nullptr) return failure;
+    for (const uint32_t id : {k_sensorMode, k_bundleHeight}) {
+      const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+      if (!attr || (attr->attribute & k_writable) == 0) {
+        failure += hex(id) + " is not writable; ";
+      } else if ((attr->attribute & k_accessBits) != 0) {
+        failure += hex(id) + " may change during a capture; ";
+      }
+    }
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -248,14 +248,22 @@ void viewxline2coax::fit_line_buffer() {
   m_lineBuffer = fit_bundle_range(m_lineBuffer, answer);
 }
 
+// Bundles exist where the camera offers a line or TDI mode; the height is not changed while a
+// capture runs.
 void viewxline2coax::update_bundle_height(const group_changes& changes) {
   zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
-  if (bundle == nullptr || m_lineBuffer.maximum == 0) return;
+  const zyra_property* mode = m_properties.device(pi::sensor_mode);
+  if (bundle == nullptr || mode == nullptr || !m_opening) return;
+  if (!mode->is_validvalue(line_sensor_mode::line) && !mode->is_validvalue(line_sensor_mode::tdi)) return;
   if (!changes.attributes.none()) {
     bundle->set_attribute(iidc2_attr::read_write);
+    bundle->clear_accessflags();
     bundle->set_longrange(m_lineBuffer.minimum, m_lineBuffer.maximum, m_lineBuffer.step);
   }
-  if (!changes.values.none() && m_opening) bundle->set_value(m_linesPerFrame, 0, true);
+  if (!changes.values.none() && bundle->is_readable()) {
+    bundle->set_value(m_linesPerFrame, 0, true);
+    bundle->set_default(m_lineBuffer.defaultHeight);
+  }
 }
 
 // The camera takes the mode's image format; its calibrations are those the mode offers.
