@@ -490,6 +490,8 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "BINNING HORIZONTAL" || name == "BINNING VERTICAL") rebin();
+  // Read backward, the sensor mirrors each line.
+  if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);
   if (placed.block.perFormat) mark_format_changed();
 }
 

@@ -150,6 +150,8 @@ struct iidc2_model {
   bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
   bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
   bool buriedData = false;        // BURIED DATA MODE
+  bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
+  bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's

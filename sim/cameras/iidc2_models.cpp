@@ -32,6 +32,7 @@ constexpr block_place k_places[] = {
     {"TEST PATTERN INVERTER", 2, 0x1400, iidc2_kind::enumerated},
     {"TEST PATTERN ADDITIONAL PARAMETER", 2, 0x1420, iidc2_kind::numeric},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
+    {"REVERSE X", 2, 0x01A0, iidc2_kind::bitfield},
     {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
     {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
     {"BINNING HORIZONTAL", 2, 0x0120, iidc2_kind::numeric},
@@ -73,6 +74,7 @@ constexpr block_place k_places[] = {
     {"TRIGGER MODE", 7, 0x0020, iidc2_kind::enumerated},
     {"TRIGGER SEQUENCE", 7, 0x0040, iidc2_kind::enumerated},
     {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
+    {"TRIGGER ENABLE", 7, 0x1200, iidc2_kind::enumerated},
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
     {"MASTER PULSE CONTROL", 47, 0x0100, iidc2_kind::enumerated},
@@ -91,6 +93,7 @@ constexpr block_place k_places[] = {
     {"MULTI LINE SENSOR READOUT MODE", 72, 0x0080, iidc2_kind::enumerated},
     {"MULTI LINE SENSOR TOP", 72, 0x00A0, iidc2_kind::numeric},
     {"MULTI LINE SENSOR HEIGHT", 72, 0x00C0, iidc2_kind::numeric},
+    {"ARRAY OF MULTI LINE SENSOR TOP", 72, 0x1000, iidc2_kind::array},
     {"BURIED DATA MODE", 75, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
@@ -311,6 +314,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.ownSoftwareSource) sources.push_back(125);
   blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
+  // Triggers count always (0) or only after a start (8).
+  if (model.triggerEnable) blocks.push_back(choice("TRIGGER ENABLE", {0, 8}, 0));
   if (model.masterPulse) {
     // Pulses run when switched on: endless, from one trigger or a burst of a number of them, on the
     // connector's or the interface's trigger; the interval in microseconds.
@@ -447,9 +452,18 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("MULTI LINE SENSOR READOUT MODE", {0, 1}, 0));
     blocks.push_back(number("MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0));
     blocks.push_back(number("MULTI LINE SENSOR HEIGHT", 0, 0, 1, 8, 1));
+    if (model.multiLineBands) {
+      // Two bands, the top line of each fixed by the sensor.
+      iidc2_block tops = number("ARRAY OF MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0, read_only | current);
+      tops.elements = {2, 6};
+      blocks.push_back(tops);
+    }
   }
-  // Forward (0) or backward (1) along the sensor's lines.
-  if (model.readoutDirection) blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
+  // Forward (0) or backward (1) along the sensor's lines; the image's mirror bit follows it.
+  if (model.readoutDirection) {
+    blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
+    blocks.push_back(bits("REVERSE X", 0x1, 0, read_only | current));
+  }
   if (model.unscaledLineTiming) {
     for (iidc2_block& block : blocks) {
       if (block.name != "EXPOSURE TIME" && block.name != "ACQUISITION LINE INTERVAL") continue;
@@ -684,7 +698,19 @@ const iidc2_model k_usb3Models[] = {
      .originalModel = "Z50190",
      .readoutDirection = true,
      .multiLineSensor = true,
-     .buriedData = true},
+     .buriedData = true,
+     .triggerEnable = true},
+    {.model = "Z50195-01",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 8,
+     .unitH = 8,
+     .unitV = 1,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50195",
+     .multiLineSensor = true,
+     .multiLineBands = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family

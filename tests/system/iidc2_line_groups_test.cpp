@@ -51,6 +51,21 @@ constexpr uint32_t k_buriedData = 0x00400A00;
 constexpr uint32_t k_multiLineHeight = 0x004003A0;
 constexpr double k_forward = 1;
 constexpr double k_backward = 2;
+constexpr uint32_t k_orientation = 0x00400420;
+constexpr double k_normalOrientation = 1;
+constexpr double k_mirror = 2;
+constexpr uint32_t k_triggerEnableActive = 0x00100410;
+constexpr uint32_t k_triggerEnablePolarity = 0x00100420;
+constexpr double k_enableAlways = 2;
+constexpr double k_enableStart = 4;
+constexpr double k_enableNegative = 1;
+constexpr uint32_t k_multiLineTop = 0x00400390;
+constexpr const char* k_bandCamera = "Z50195-01";
+// Attribute bits: readable, writable, and the two that let a property change while a capture is
+// prepared or runs.
+constexpr uint32_t k_readable = 0x10000;
+constexpr uint32_t k_writable = 0x20000;
+constexpr uint32_t k_accessBits = 0x3000;
 
 // ACQUISITION LINE INTERVAL in microseconds, TRIGGER SEQUENCE and TRIGGER SOURCE of the camera.
 constexpr uint64_t k_lineIntervalValue = group_base(3) + 0x1040 + 28;
@@ -64,6 +79,7 @@ constexpr uint64_t k_multiLineModeValue = group_base(72) + 0x80 + 28;
 constexpr uint64_t k_multiLineHeightValue = group_base(72) + 0xC0 + 28;
 constexpr uint64_t k_testPatternValue = group_base(2) + 0x1E0 + 28;
 constexpr uint64_t k_patternInverterValue = group_base(2) + 0x1400 + 28;
+constexpr uint64_t k_triggerEnableValue = group_base(7) + 0x1200 + 28;
 
 std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
@@ -240,6 +256,83 @@ TEST(iidc2_line_groups, the_readout_direction_reaches_the_camera) {
     failure += set_or_fail(host, camera, "READOUT DIRECTION FORWARD", k_readoutDirection, k_forward);
     failure += expect_written(log, "READOUT DIRECTION", k_readoutDirectionValue, 0);
     failure += expect_value(host, camera, "READOUT DIRECTION", k_readoutDirection, k_forward);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// On the family whose readout direction turns the image, OUTPUT DATA ORIENTATION only shows the
+// camera's mirror bit (REVERSE X), which reading backward sets.
+TEST(iidc2_line_groups, the_readout_direction_shows_as_the_output_orientation) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_directionCamera, failure);
+    if (camera == nullptr) return failure;
+    const std::optional<zyra_propattr> shown = attributes(host, camera, k_orientation);
+    if (!shown || (shown->attribute & k_readable) == 0) failure += "OUTPUT DATA ORIENTATION is not shown; ";
+    if (shown && (shown->attribute & k_writable) != 0) failure += "OUTPUT DATA ORIENTATION is writable; ";
+    failure += expect_value(host, camera, "OUTPUT DATA ORIENTATION as opened", k_orientation, k_normalOrientation);
+    failure += set_or_fail(host, camera, "READOUT DIRECTION BACKWARD", k_readoutDirection, k_backward);
+    failure += expect_value(host, camera, "OUTPUT DATA ORIENTATION backward", k_orientation, k_mirror);
+    failure += set_or_fail(host, camera, "READOUT DIRECTION FORWARD", k_readoutDirection, k_forward);
+    failure += expect_value(host, camera, "OUTPUT DATA ORIENTATION forward", k_orientation, k_normalOrientation);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// TRIGGER ENABLE: ALWAYS is register 0, START register 8; its polarity is NEGATIVE alone. A refused
+// write keeps what the property showed.
+TEST(iidc2_line_groups, the_trigger_enable_reaches_its_register) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "TRIGGER ENABLE:valuewrite:2=writefail");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_directionCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "TRIGGER ENABLE ACTIVE as opened", k_triggerEnableActive, k_enableAlways);
+    failure += expect_value(host, camera, "TRIGGER ENABLE POLARITY", k_triggerEnablePolarity, k_enableNegative);
+    failure += set_or_fail(host, camera, "TRIGGER ENABLE ACTIVE START", k_triggerEnableActive, k_enableStart);
+    failure += expect_written(log, "TRIGGER ENABLE", k_triggerEnableValue, 8);
+    failure += expect_value(host, camera, "TRIGGER ENABLE ACTIVE", k_triggerEnableActive, k_enableStart);
+    failure += expect_answer("a refused TRIGGER ENABLE ALWAYS",
+                             host.set_property(camera, k_triggerEnableActive, k_enableAlways), ZYRAERR_INVALIDPARAM);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+    failure += expect_value(host, camera, "TRIGGER ENABLE ACTIVE refused", k_triggerEnableActive, k_enableStart);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A sensor of two fixed bands, whose tops are lines 2 and 6 of 0 to 7, shows each band's top as an
+// element the host cannot change.
+TEST(iidc2_line_groups, fixed_bands_show_their_tops_as_elements) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_bandCamera, failure);
+    if (camera == nullptr) return failure;
+    const std::optional<zyra_propattr> top = attributes(host, camera, k_multiLineTop);
+    if (!top) return failure + "MULTI LINE SENSOR TOP has no attributes; " + simulated::close_camera(host, camera);
+    if ((top->attribute & k_writable) != 0) failure += "MULTI LINE SENSOR TOP is writable; ";
+    if (top->elementCount != 2)
+      failure += "MULTI LINE SENSOR TOP has " + std::to_string(top->elementCount) + " elements; ";
+    failure += expect_near("the highest top", top->max, 7);
+    failure += expect_value(host, camera, "the first band's top", k_multiLineTop + 1, 2);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The sensor mode and the bundle height change the image format: neither is taken while a capture
+// is prepared or runs.
+TEST(iidc2_line_groups, the_sensor_mode_and_bundle_height_wait_for_the_capture_to_end) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_coaxial, failure);
+    if (camera == nullptr) return failure;
+    for (const uint32_t id : {k_sensorMode, k_bundleHeight}) {
+      const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+      if (!attr || (attr->attribute & k_writable) == 0) {
+        failure += hex(id) + " is not writable; ";
+      } else if ((attr->attribute & k_accessBits) != 0) {
+        failure += hex(id) + " may change during a capture; ";
+      }
+    }
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -39,10 +39,12 @@ constexpr int32_t k_commandStop = 2;
 constexpr uint32_t k_commandStopCap = 0x2;
 constexpr uint16_t k_acqCountSet = 0x100;
 constexpr uint16_t k_acqFrameCountWritten = 0x1;
-// The groups a mode switch and a new bundle height make stale.
-constexpr uint32_t k_modeSwitchBits = 0x20400;
-constexpr uint32_t k_modeChangeBits = 0x61407;
-constexpr uint32_t k_bundleChangeBits = 0x30402;
+// A new image format changes the window and the frame; a finished mode switch also changes what
+// the mode decides: trigger, exposure, corrections and test pattern.
+constexpr flags<prop_group> k_formatSwitched = prop_group::subarray | prop_group::image_format;
+constexpr flags<prop_group> k_modeChanges = prop_group::sensor_mode | prop_group::trigger | prop_group::exposure |
+                                            prop_group::subarray | prop_group::corrections | prop_group::image_format |
+                                            prop_group::system;
 // IMAGE SIZE information words.
 constexpr size_t k_hsizeStepWord = 3;
 constexpr size_t k_vsizeStepWord = 8;
@@ -249,14 +251,22 @@ void viewxline2coax::fit_line_buffer() {
   m_lineBuffer = fit_bundle_range(m_lineBuffer, answer);
 }
 
+// Bundles exist where the camera offers a line or TDI mode; the height is not changed while a
+// capture runs.
 void viewxline2coax::update_bundle_height(const group_changes& changes) {
   zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
-  if (bundle == nullptr || m_lineBuffer.maximum == 0) return;
+  const zyra_property* mode = m_properties.device(pi::sensor_mode);
+  if (bundle == nullptr || mode == nullptr || !m_opening) return;
+  if (!mode->is_validvalue(line_sensor_mode::line) && !mode->is_validvalue(line_sensor_mode::tdi)) return;
   if (!changes.attributes.none()) {
     bundle->set_attribute(iidc2_attr::read_write);
+    bundle->clear_accessflags();
     bundle->set_longrange(m_lineBuffer.minimum, m_lineBuffer.maximum, m_lineBuffer.step);
   }
-  if (!changes.values.none() && m_opening) bundle->set_value(m_linesPerFrame, 0, true);
+  if (!changes.values.none() && bundle->is_readable()) {
+    bundle->set_value(m_linesPerFrame, 0, true);
+    bundle->set_default(m_lineBuffer.defaultHeight);
+  }
 }
 
 // The camera takes the mode's image format; its calibrations are those the mode offers.
@@ -273,13 +283,13 @@ result viewxline2coax::switch_sensor_mode(int32_t mode) {
     m_shcCaps[0] = m_shcCaps[1];
   }
   update_capabilities().ignore();
-  m_changes.raise(flags<prop_group>::from_word(k_modeSwitchBits));
+  m_changes.raise(k_formatSwitched);
   restore_mode_settings().ignore();  // each setting answers for itself; the refresh reads them back
   if (result pattern = reapply_test_pattern(); pattern.failed()) {
-    m_changes.raise(flags<prop_group>::from_word(k_modeSwitchBits));
+    m_changes.raise(k_formatSwitched);
     return pattern;
   }
-  m_changes.raise(flags<prop_group>::from_word(k_modeChangeBits));
+  m_changes.raise(k_modeChanges);
   return ZYRA_OK;
 }
 
@@ -287,7 +297,7 @@ result viewxline2coax::switch_sensor_mode(int32_t mode) {
 // read; the camera is told nothing.
 result viewxline2coax::set_bundle_height(int32_t lines) {
   m_linesPerFrame = lines;
-  m_changes.raise(flags<prop_group>::from_word(k_bundleChangeBits));
+  m_changes.raise(k_bundleChanges);
   return ZYRA_OK;
 }
 

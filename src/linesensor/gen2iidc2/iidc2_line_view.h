@@ -73,6 +73,10 @@ class viewxline2iidc2 : public viewxline2base {
   void finish_calibration(int32_t success) override;
 
  protected:
+  // A new bundle height changes the regions, the line timing, the image format and the trigger.
+  static constexpr flags<prop_group> k_bundleChanges =
+      prop_group::trigger | prop_group::subarray | prop_group::timing | prop_group::image_format;
+
   // ---- where the two views differ inside the shared groups ----
   virtual bool is_coaxial() const = 0;
   // NUMBER OF CHANNEL, or 0 when the view shows none.

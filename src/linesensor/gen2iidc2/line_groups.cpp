@@ -49,12 +49,6 @@ std::optional<int32_t> sensor_mode_of_format(int32_t formatType) {
   return std::nullopt;
 }
 
-void offer_choices(zyra_property* property, const std::vector<int32_t>& values) {
-  if (property == nullptr || values.empty()) return;
-  property->set_attribute(values.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
-  property->set_valuelist(values);
-}
-
 void show(zyra_property* property, double value) {
   if (property != nullptr) property->set_value(value, 0, true);
 }
@@ -81,13 +75,17 @@ int32_t bits_of_type(int32_t type) {
 result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
   zyra_property* mode = m_properties.device(pi::sensor_mode);
   if (mode == nullptr) return ZYRA_OK;
-  if (!changes.attributes.none()) {
+  // The modes are the camera's for good; none is switched while a capture runs.
+  if (!changes.attributes.none() && m_opening) {
     // A camera that cannot tell its formats runs in its area format.
     const uint32_t caps = m_regmap->get_image_format_caps();
     std::vector<int32_t> modes;
     for (const mode_format_row& row : k_modeFormats)
       if (((caps != 0 ? caps : mode_format::area_cap) & row.capability) != 0) modes.push_back(row.sensorMode);
-    offer_choices(mode, modes);
+    mode->clear_valuelist();
+    mode->set_attribute(modes.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+    mode->clear_accessflags();
+    mode->set_valuelist(modes);
     if (is_coaxial()) {
       const std::optional<int32_t> format = m_regmap->get_image_format();
       mode->set_default(format ? sensor_mode_of_format(*format).value_or(line_sensor_mode::area)

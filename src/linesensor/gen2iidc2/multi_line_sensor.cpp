@@ -24,6 +24,8 @@ constexpr int32_t k_accumulate = 1;
 constexpr int32_t k_average = 2;
 // No list grows past this many heights, whatever the camera's range.
 constexpr size_t k_maxHeights = 1024;
+// The elements a property id can name: no more bands are shown, whatever the camera counts.
+constexpr uint32_t k_maxBands = 15;
 
 constexpr choice_feature k_readoutModeChoice{.id = feature_id::multi_line_sensor_readout_mode,
                                              .values = k_readoutModes};
@@ -51,7 +53,9 @@ void viewxline2usb::update_multi_line_sensor(const group_changes& changes) {
   }
   if (!mode->is_readable()) return;
   if (attributes) {
-    if (top != nullptr) {
+    if (top != nullptr && m_regmap->has(feature_id::array_of_multi_line_sensor_top)) {
+      publish_band_tops(*top);
+    } else if (top != nullptr) {
       if (const std::optional<iidc2rangeinfo> range = m_regmap->get_range(feature_id::multi_line_sensor_top)) {
         if (range->minimum != range->maximum && range->step != 0) {
           top->set_attribute(iidc2_attr::read_write);
@@ -90,13 +94,40 @@ void viewxline2usb::update_multi_line_sensor(const group_changes& changes) {
   if (!changes.values.none()) {
     if (const std::optional<int32_t> type = m_regmap->get_choice(k_readoutModeChoice))
       mode->set_value(*type == 1 ? k_accumulate : k_average, 0, true);
-    if (top != nullptr && top->is_readable() && !top->has_elements())
-      if (const std::optional<double> value = m_regmap->get_value(feature_id::multi_line_sensor_top))
-        top->set_value(*value, 0, true);
+    if (top != nullptr && top->is_readable()) {
+      if (!top->has_elements()) {
+        if (const std::optional<double> value = m_regmap->get_value(feature_id::multi_line_sensor_top))
+          top->set_value(*value, 0, true);
+      } else {
+        read_band_tops(*top);
+      }
+    }
     if (height != nullptr && height->is_readable())
       if (const std::optional<double> value = m_regmap->get_value(feature_id::multi_line_sensor_height))
         height->set_value(*value, 0, true);
   }
+}
+
+// A sensor of fixed bands shows the top line of each as an element, read-only.
+void viewxline2usb::publish_band_tops(zyra_property& top) {
+  const std::optional<iidc2rangeinfo> range = m_regmap->get_multi_line_top_array_range();
+  if (!range) return;
+  const uint32_t bands = m_regmap->get_multi_line_top_array_count().value_or(1);
+  top.set_attribute(iidc2_attr::readable);
+  top.set_elementcount(static_cast<int32_t>(std::min<uint32_t>(bands, k_maxBands)));
+  top.clear_accessflags();
+  top.set_range(range->minimum, range->maximum, range->step);
+  top.set_default(range->value);
+}
+
+// The first two bands: the first entry of the array's first and second row.
+void viewxline2usb::read_band_tops(zyra_property& top) {
+  constexpr int32_t k_firstBand = 1;
+  constexpr int32_t k_secondBand = 2;
+  if (const std::optional<double> first = m_regmap->get_multi_line_top_element(0, 0))
+    top.set_value(*first, k_firstBand, true);
+  if (const std::optional<double> second = m_regmap->get_multi_line_top_element(1, 0))
+    top.set_value(*second, k_secondBand, true);
 }
 
 result viewxline2usb::write_other_sensormode_property(zyra_property& property, double value) {

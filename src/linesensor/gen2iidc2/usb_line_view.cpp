@@ -52,8 +52,6 @@ constexpr uint32_t k_footerCameraStamp = 0x4;
 constexpr uint32_t k_devicememoryAccess = 0x3000002;
 // The grabber copies each frame's footer whole into its slot.
 constexpr int32_t k_footerTransferMode = 1;
-// The groups a new bundle height makes stale.
-constexpr uint32_t k_bundleChangeBits = 0x30402;
 
 }  // namespace
 
@@ -176,7 +174,7 @@ void viewxline2usb::update_bundle_height(const group_changes& changes) {
 
 result viewxline2usb::set_bundle_height(int32_t lines) {
   if (lines < 0 || !m_regmap->set_image_vsize(static_cast<uint32_t>(lines))) return ZYRAERR_INVALIDVALUE;
-  m_changes.raise(flags<prop_group>::from_word(k_bundleChangeBits));
+  m_changes.raise(k_bundleChanges);
   return ZYRA_OK;
 }
 

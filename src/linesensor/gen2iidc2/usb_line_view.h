@@ -82,6 +82,8 @@ class viewxline2usb : public viewxline2iidc2 {
   result write_readout_direction(int32_t direction) override;
   void update_multi_line_sensor(const group_changes& changes) override;
   result write_other_sensormode_property(zyra_property& property, double value) override;
+  result apply_orientation(bool values, bool attributes) override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
 
   // ---- binning and subarray ----
   result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
@@ -96,6 +98,8 @@ class viewxline2usb : public viewxline2iidc2 {
 
  private:
   void take_footer(int32_t slot);
+  void publish_band_tops(zyra_property& top);
+  void read_band_tops(zyra_property& top);
 
   iidc2_line_identity m_identity;
   uint32_t m_usbFlags = 0;
