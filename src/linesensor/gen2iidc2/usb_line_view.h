@@ -82,8 +82,6 @@ class viewxline2usb : public viewxline2iidc2 {
   result write_readout_direction(int32_t direction) override;
   void update_multi_line_sensor(const group_changes& changes) override;
   result write_other_sensormode_property(zyra_property& property, double value) override;
-  result apply_orientation(bool values, bool attributes) override;
-  result set_outputdata_orientation(zyra_property* property, double value) override;
 
   // ---- binning and subarray ----
   result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;

@@ -27,8 +27,8 @@ result viewxline2usb::apply_orientation(bool values, bool attributes) {
     if (m_regmap->has(feature_id::reverse_x) && m_regmap->get_reverse_x_caps()) m_orientationSupport = k_halfTurns;
     return update_orientation_choices(values, attributes);
   }
+  // The camera mirrors its own lines: the host's image keeps the camera's geometry, packed rows too.
   if (attributes && m_opening && m_regmap->has(feature_id::reverse_x) && m_regmap->get_reverse_x_caps()) {
-    clone_geometry_properties();
     if (zyra_property* shown = m_properties.device(pi::output_data_orientation)) {
       shown->set_attribute(iidc2_attr::readable);
       shown->clear_accessflags();
