@@ -110,6 +110,7 @@ constexpr block_place k_places[] = {
     {"CONVERTION BASE ELECTRON", 64, 0x00E0, iidc2_kind::numeric},
     {"SOFTWARE DIPSW ALL", 65, 0x0020, iidc2_kind::bitfield},
     {"FOOTER INQ ALL", 67, 0x0020, iidc2_kind::bitfield},
+    {"CAMERA STAMP", 67, 0x0060, iidc2_kind::numeric},
     {"FRAME BUNDLE MODE", 68, 0x0020, iidc2_kind::enumerated},
     {"FRAME BUNDLE NUMBER", 68, 0x0040, iidc2_kind::numeric},
     {"COMPRESSION MODE", 71, 0x0100, iidc2_kind::enumerated},
@@ -393,6 +394,8 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
+    // The line cameras write a stamp of the host's choosing, 0 to 65535, into each footer.
+    if (model.lineSensor) blocks.push_back(number("CAMERA STAMP", 0, 0, 0, 0xFFFF, 0));
     // The line cameras also write a footer of the line number alone.
     constexpr uint32_t k_lineFooter = 127;
     const std::vector<uint32_t> formats =

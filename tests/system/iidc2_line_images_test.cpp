@@ -49,6 +49,8 @@ constexpr uint64_t k_binningDown = group_base(2) + 0x140 + 28;
 constexpr uint64_t k_pixelCoding = group_base(2) + 0xC0 + 28;
 constexpr uint64_t k_pixelSize = group_base(2) + 0xE0 + 28;
 constexpr uint64_t k_coolingSwitch = group_base(30) + 0x20 + 28;
+constexpr uint64_t k_cameraStamp = group_base(67) + 0x60 + 28;
+constexpr uint32_t k_imageCameraStamp = 0x00420300;
 
 size_t block_sets(const std::string& log) { return iidc2_log::log_lines_with(log, {iidc2_log::block_set()}).size(); }
 
@@ -239,6 +241,29 @@ TEST_P(line_cooler, at_max_shows_always_and_the_lowest_target) {
 std::string cooler_name(const testing::TestParamInfo<cooler_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_line_groups, line_cooler, testing::ValuesIn(k_coolers), cooler_name);
+
+// The USB 3 camera writes the stamp the host sets into its footers: a value within the camera's
+// range goes to CAMERA STAMP and shows, one outside it is refused, and so is one the camera does
+// not take, the property keeping what the camera has.
+TEST(iidc2_line_images, usb3_camera_stamp_is_written_and_a_refusal_keeps_the_old_one) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "CAMERA STAMP:valuewrite:2");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50161-01", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "IMAGE CAMERA STAMP at open", k_imageCameraStamp, 0);
+    failure += set_or_fail(host, camera, "IMAGE CAMERA STAMP", k_imageCameraStamp, 1234);
+    failure += expect_written(log, "CAMERA STAMP", k_cameraStamp, 1234);
+    failure += expect_value(host, camera, "IMAGE CAMERA STAMP", k_imageCameraStamp, 1234);
+    // The module refuses a value outside the range before the view sees it.
+    failure += expect_answer("a stamp past the camera's range", host.set_property(camera, k_imageCameraStamp, 0x10000),
+                             ZYRAERR_INVALIDVALUE);
+    failure += expect_answer("a stamp the camera refuses", host.set_property(camera, k_imageCameraStamp, 77),
+                             ZYRAERR_CAMERAWRITEFAIL);
+    failure += expect_value(host, camera, "IMAGE CAMERA STAMP kept", k_imageCameraStamp, 1234);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace
 }  // namespace zyra
