@@ -108,6 +108,7 @@ class viewiidc2coax : public viewiidc2base {
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
   result update_record_group(const group_changes& changes);
+  const gen2_imageformat_row& imageformat_row() const override;
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -214,7 +215,7 @@ class viewiidc2coax : public viewiidc2base {
   // paths alike.
   void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
   void check_resync();
-  int32_t bundle_number();
+  int32_t bundle_number() override;
   bool footer_comes_first();
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
@@ -243,11 +244,10 @@ class viewiidc2coax : public viewiidc2base {
   std::atomic<bool> m_resyncPending{false};
   std::atomic<int32_t> m_lastSyncMs{0};
   std::atomic<int32_t> m_syncPeriod{0};
-  int32_t m_footerBits = 16;                 // BIT PER CHANNEL at setup
-  bool m_footerPacked = false;               // 12-bit packed pixels at setup
-  bool m_footerFirst = false;                // the footer is the first line of each frame
-  int32_t m_footerBundle = 1;                // frames of a bundle at setup
-  std::array<int32_t, 5> m_format6Buffer{};  // line buffer of the line format: count, size, step, lines, lines
+  int32_t m_footerBits = 16;    // BIT PER CHANNEL at setup
+  bool m_footerPacked = false;  // 12-bit packed pixels at setup
+  bool m_footerFirst = false;   // the footer is the first line of each frame
+  int32_t m_footerBundle = 1;   // frames of a bundle at setup
 };
 
 }  // namespace zyra
