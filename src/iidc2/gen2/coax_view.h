@@ -159,6 +159,7 @@ class viewiidc2coax : public viewiidc2base {
   bool parse_frame_footer(std::span<const uint8_t> footer, iidc2framedata& data);
   void parse_frame_metadata(int32_t buffer) override;
   void read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) override;
+  bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
@@ -238,6 +239,7 @@ class viewiidc2coax : public viewiidc2base {
   bool subarray_regions(const subarraylimits& limits, const link_frame& frame, frameregion& full, frameregion& region);
   void add_bundle_words(const link_frame& frame, bool partial, frameregion& full, const frameregion& region);
   void read_buffer_counts();
+  void keep_footer_block();
   std::vector<uint8_t> m_footerBlock;           // the footers of one transfer
   std::atomic<uint32_t> m_exposureDeadline{0};  // ms of the module clock; 0 none outstanding
   std::atomic<uint32_t> m_frameDeadline{0};
