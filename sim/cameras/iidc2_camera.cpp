@@ -31,8 +31,8 @@ constexpr uint32_t k_rectLimitsOffset = 16;
 constexpr uint32_t k_rectOffset = 52;
 constexpr uint32_t k_regionLimitsBytes = 40;
 constexpr uint32_t k_regionBytes = 16;
-constexpr uint32_t k_arrayHeaderOffset = 16;  // after one dimension word
-constexpr uint32_t k_arrayElementsOffset = 32;
+constexpr uint32_t k_arrayHeaderBytes = 16;         // scale and limits, after the dimension words
+constexpr uint32_t k_moreDimensions = 0x80000000u;  // another dimension word follows
 constexpr uint32_t k_updateRequest = 4;
 
 // Commits and triggers.
@@ -43,6 +43,16 @@ constexpr uint32_t k_triggerFire = 8;
 constexpr uint32_t k_triggerTaken = 0;
 constexpr uint32_t k_extractionStart = 1;
 constexpr uint32_t k_extractionDone = 0;
+
+// An array's dimension words, outermost first: the element count alone unless the block names them.
+std::vector<uint32_t> array_dimensions(const iidc2_block& block) {
+  if (!block.dimensions.empty()) return block.dimensions;
+  return {static_cast<uint32_t>(block.elements.size())};
+}
+
+uint32_t array_elements_offset(const iidc2_block& block) {
+  return k_bodyOffset + 4 * static_cast<uint32_t>(array_dimensions(block).size()) + k_arrayHeaderBytes;
+}
 
 // Pixel formats as the registers give them.
 constexpr uint32_t k_packedCoding = 2;
@@ -88,7 +98,7 @@ uint32_t block_bytes(const iidc2_block& block) {
       return k_bodyOffset + 4 + (length + 3) / 4 * 4;
     }
     case iidc2_kind::array:
-      return k_arrayElementsOffset + 4 * static_cast<uint32_t>(block.elements.size());
+      return array_elements_offset(block) + 4 * static_cast<uint32_t>(block.elements.size());
     case iidc2_kind::regions:
       return k_bodyOffset + 4 + k_regionLimitsBytes + k_regionBytes * static_cast<uint32_t>(block.regions.size());
   }
@@ -228,14 +238,18 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
     case iidc2_kind::quadlets:
       m_words[at + k_bodyOffset] = b.capacity;  // bytes of the list, every word 0 to start
       break;
-    case iidc2_kind::array:
-      m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.elements.size());  // one dimension
-      m_words[at + k_arrayHeaderOffset] = static_cast<uint32_t>(b.numerator);
-      m_words[at + k_arrayHeaderOffset + 4] = static_cast<uint32_t>(b.denominator);
-      m_words[at + k_arrayHeaderOffset + 8] = static_cast<uint32_t>(b.limitA);
-      m_words[at + k_arrayHeaderOffset + 12] = static_cast<uint32_t>(b.limitB);
-      for (size_t i = 0; i < b.elements.size(); ++i) m_words[at + k_arrayElementsOffset + 4 * i] = b.elements[i];
+    case iidc2_kind::array: {
+      const std::vector<uint32_t> dimensions = array_dimensions(b);
+      for (size_t d = 0; d < dimensions.size(); ++d)
+        m_words[at + k_bodyOffset + 4 * d] = dimensions[d] | (d + 1 < dimensions.size() ? k_moreDimensions : 0);
+      const uint64_t header = at + k_bodyOffset + 4 * dimensions.size();
+      m_words[header] = static_cast<uint32_t>(b.numerator);
+      m_words[header + 4] = static_cast<uint32_t>(b.denominator);
+      m_words[header + 8] = static_cast<uint32_t>(b.limitA);
+      m_words[header + 12] = static_cast<uint32_t>(b.limitB);
+      for (size_t i = 0; i < b.elements.size(); ++i) m_words[at + array_elements_offset(b) + 4 * i] = b.elements[i];
       break;
+    }
     case iidc2_kind::regions: {
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.regions.size());
       const uint64_t base = at + k_bodyOffset + 4;
@@ -373,7 +387,7 @@ std::optional<int32_t> iidc2_camera::refusal(const placed_block& placed, uint64_
   if (address < placed.address + k_bodyOffset) return k_iidc2Refused;
   if ((b.inquiry & iidc2_inquiry::writable) == 0) return k_iidc2Refused;
   if (b.kind == iidc2_kind::array) {
-    if (address < placed.address + k_arrayElementsOffset) return k_iidc2Refused;
+    if (address < placed.address + array_elements_offset(b)) return k_iidc2Refused;
     const auto raw = static_cast<int32_t>(value);
     if (raw < std::min(b.limitA, b.limitB) || raw > std::max(b.limitA, b.limitB)) return k_iidc2Refused;
     return std::nullopt;
@@ -598,7 +612,7 @@ std::array<uint32_t, 4> iidc2_camera::region_of(std::string_view name, uint32_t 
 
 uint32_t iidc2_camera::element_of(std::string_view name, uint32_t index) const {
   const placed_block* placed = find(name);
-  return placed != nullptr ? word(placed->address + k_arrayElementsOffset + 4 * uint64_t{index}) : 0;
+  return placed != nullptr ? word(placed->address + array_elements_offset(placed->block) + 4 * uint64_t{index}) : 0;
 }
 
 uint8_t iidc2_camera::control_of(std::string_view name) const {

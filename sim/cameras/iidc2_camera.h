@@ -72,11 +72,12 @@ struct iidc2_block {
   std::array<uint32_t, 9> limits{};
   std::array<uint32_t, 4> rect{};  // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
-  std::vector<uint32_t> elements;  // array: the raw value of each element
-  std::string text;                // string data
-  uint32_t capacity = 0;           // string: the data length it states; 0 takes the text's length
-  bool perFormat = false;          // kept for each image format
-  std::string_view selectedBy;     // the selector whose value chooses which value this shows
+  std::vector<uint32_t> elements;    // array: the raw value of each element
+  std::vector<uint32_t> dimensions;  // array: its dimensions, outermost first; none: one of all elements
+  std::string text;                  // string data
+  uint32_t capacity = 0;             // string: the data length it states; 0 takes the text's length
+  bool perFormat = false;            // kept for each image format
+  std::string_view selectedBy;       // the selector whose value chooses which value this shows
 };
 
 // What sets a model apart.
@@ -90,6 +91,7 @@ struct iidc2_model {
   std::vector<uint32_t> pixelSizes = {8, 12, 16};  // PIXEL SIZE values
   std::vector<uint32_t> pixelCodings = {0, 2};     // PIXEL CODING values
   std::vector<uint32_t> binnings = {1, 2, 4};      // factors of both binnings
+  std::vector<uint32_t> verticalBinnings;          // factors of BINNING VERTICAL alone; empty: `binnings`
   std::vector<uint32_t> commands = {1, 8};         // ACQUISITION COMMAND values
   uint32_t footerBytes = 32;                       // FOOTER SIZE; 0 for a camera without footers
   uint32_t footerFormat = 0;  // FOOTER FORMAT: 8 lays the stamp out little-endian, 127 a line number alone
@@ -113,6 +115,7 @@ struct iidc2_model {
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
+  int32_t gainChannels = 0;             // ARRAY OF GAIN of this many channels of four taps; none when 0
   bool cooler = false;                  // the cooling features
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers

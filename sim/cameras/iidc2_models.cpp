@@ -214,8 +214,10 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
   size.perFormat = true;
   blocks.push_back(size);
   for (std::string_view name : {std::string_view{"BINNING HORIZONTAL"}, std::string_view{"BINNING VERTICAL"}}) {
-    iidc2_block binning = number(name, 0, 0, static_cast<int32_t>(model.binnings.front()),
-                                 static_cast<int32_t>(highest(model.binnings)), 1);
+    const std::vector<uint32_t>& factors =
+        name == "BINNING VERTICAL" && !model.verticalBinnings.empty() ? model.verticalBinnings : model.binnings;
+    iidc2_block binning =
+        number(name, 0, 0, static_cast<int32_t>(factors.front()), static_cast<int32_t>(highest(factors)), 1);
     binning.perFormat = true;
     blocks.push_back(binning);
   }
@@ -273,6 +275,14 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(number("LINE PERIOD", 1, 100000, 1, 1, 1, read_only | current));
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
+  if (model.gainChannels > 0) {
+    // A gain for each tap of each channel, the channels read out side by side.
+    constexpr uint32_t k_taps = 4;
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.dimensions = {static_cast<uint32_t>(model.gainChannels), k_taps};
+    gains.elements.assign(static_cast<size_t>(model.gainChannels) * k_taps, 0);
+    blocks.push_back(gains);
+  }
   if (model.presets) {
     // Four presets of gain; the sequence starts at any of sixteen.
     iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
@@ -555,6 +565,7 @@ const iidc2_model k_usb3Models[] = {
      .conversionFactors = true,
      .lineTiming = true,
      .cooler = true,
+     .outputTriggers = true,
      .ownSoftwareSource = true,
      .exposureOffsetMicros = 3,
      .readoutFigures = true,
@@ -609,6 +620,7 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
@@ -631,26 +643,33 @@ const iidc2_model k_usb3Models[] = {
      .originalModel = "Z50173",
      .tdiStages = 64,
      .unscaledLineTiming = true},
+    // Bins across only and reads out in two channels.
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
      .height = 256,
      .pixelSizes = {8, 16},
+     .verticalBinnings = {1},
      .commands = {1, 8, 10},
      .footerFormat = 8,
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .gainChannels = 2,
      .lineSensor = true,
      .originalModel = "Z50161"},
+    // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.
+    // It cools its sensor.
     {.model = "Z50161-901",
      .firmware = "1.00.00",
      .width = 2048,
      .height = 128,
      .pixelSizes = {8, 16},
+     .binnings = {1},
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .lineSensor = true,
      .originalModel = "Z50161"},
     {.model = "Z50190-01",
@@ -680,6 +699,7 @@ const iidc2_model k_coaxialModels[] = {
      .conversionFactors = true,
      .lineTiming = true,
      .cooler = true,
+     .outputTriggers = true,
      .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
     {.model = "Z50183-20C",

@@ -236,6 +236,9 @@ constexpr exception_row k_exceptions[] = {
     // A flat panel's least binning above 1 is the code 102, one column by two lines, which this
     // suite would take for a factor of 102. By the panel's rules.
     {"Z50130D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
+    // The line camera bins down by 1 alone: BINNING 2 is 2 columns by 1 line, which this suite
+    // would take for 2 by 2. Its binning has a test of its own through the module.
+    {"Z50161-01", 0x00401110, "its binning 2 is 2 x 1, the camera bins across only"},
     {"Z50104D-02-00", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50135D-48B", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50129D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
@@ -366,18 +369,8 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-constexpr const char* k_twoViewFrames =
-    "SPLIT VIEW and DUAL LIGHT SHEET send two views in a frame, which the USB 3 view's capture does not lay out yet";
-const open_fault k_openFaults[] = {
-    {"Z50183-20UP", 0x00421010, 2,
-     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
-    {"Z50183-20UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50183-20UP", 0x00400210, 16, k_twoViewFrames},
-    {"Z50184-23UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50184-23UP", 0x00400210, 16, k_twoViewFrames},
-    {"Z50197-20UP", 0x00400210, 14, k_twoViewFrames},
-    {"Z50197-20UP", 0x00400210, 16, k_twoViewFrames},
-};
+// None at present: each row names a camera, a property and the value the walk leaves alone.
+const std::vector<open_fault> k_openFaults = {};
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
   for (const open_fault& row : k_openFaults) {

@@ -148,7 +148,9 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
   const int64_t rowMax = bytes.row_bytes(hmax);
   publish(at(view, prop_index::frame_rowbytes), p, rowMax, p);
   const int64_t rowScale = bundle ? height : 1;
-  publish(at(view, prop_index::image_rowbytes), p * rowScale, rowMax * rowScale, p * rowScale);
+  // A row of a bundle in the bundle's own format is one of its frames, its footer with it.
+  const int64_t rowFooter = bundle && rule.bundleByFormat ? f : 0;
+  publish(at(view, prop_index::image_rowbytes), p * rowScale, rowMax * rowScale + rowFooter, p * rowScale);
   const int64_t fmax = rowMax * vmax + f;
   publish(at(view, prop_index::frame_framebytes), p, fmax, p);
   if (input.footerOffset > 0) {

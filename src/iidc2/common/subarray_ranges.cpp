@@ -23,8 +23,10 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   zyra_property& hsize = at(view, prop_index::subarray_hsize);
   zyra_property& vpos = at(view, prop_index::subarray_vpos);
   zyra_property& vsize = at(view, prop_index::subarray_vsize);
-  hpos.set_attribute(limits.h_position.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  hsize.set_attribute(limits.h_size.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+  const bool movableColumns = !rule.fixedColumns && limits.h_position.step != 0;
+  const bool sizableColumns = !rule.fixedColumns && limits.h_size.step != 0;
+  hpos.set_attribute(movableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+  hsize.set_attribute(sizableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   const bool fixedRows = rule.fixedRows || limits.v_position.step == 0;
   vpos.set_attribute(fixedRows ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
   const bool fixedHeight = rule.fixedHeight || limits.v_size.step == 0;
@@ -54,10 +56,17 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   hpos.set_default(0);
   vpos.set_default(0);
   hsize.set_default(limits.h_size.max);
-  vsize.set_default(limits.v_size.max);
+  vsize.set_default(rule.heightDefault > 0 ? rule.heightDefault : limits.v_size.max);
 
-  const std::pair<uint32_t, const int_limits*> positions[] = {{prop_index::subarray_hpos, &limits.h_position},
-                                                              {prop_index::subarray_vpos, &limits.v_position}};
+  const auto before_last_size = [](const int_limits& position, const int_limits& size) {
+    return int_limits{.min = 0, .max = size.step != 0 ? size.max - size.step : 0, .step = position.step};
+  };
+  const int_limits hposRange =
+      rule.positionsBeforeLastSize ? before_last_size(limits.h_position, limits.h_size) : limits.h_position;
+  const int_limits vposRange =
+      rule.positionsBeforeLastSize ? before_last_size(limits.v_position, limits.v_size) : limits.v_position;
+  const std::pair<uint32_t, const int_limits*> positions[] = {{prop_index::subarray_hpos, &hposRange},
+                                                              {prop_index::subarray_vpos, &vposRange}};
   const auto copy = [&](uint32_t index, size_t slot) { return copyOf ? copyOf(index, slot) : nullptr; };
   const bool copies = copy(prop_index::subarray_hpos, subarray_copy_slot::single) != nullptr &&
                       copy(prop_index::subarray_vpos, subarray_copy_slot::single) != nullptr;

@@ -25,6 +25,11 @@ struct subarray_range_rule {
   bool fixedRows = false;         // VPOS stays where it is, whatever the vertical step
   bool fixedHeight = false;       // VSIZE stays too
   bool verticalEffective = true;  // VPOS and VSIZE take effect with SUBARRAY MODE ON
+  bool fixedColumns = false;      // HPOS and HSIZE stay where they are, whatever the steps
+  // A position reaches as far as the last size step before the end of the line, not as far as
+  // the camera's position limits say.
+  bool positionsBeforeLastSize = false;
+  int32_t heightDefault = 0;  // VSIZE's default; 0 the largest height
 };
 
 // The per-view copy of HPOS or VPOS; none without copies.

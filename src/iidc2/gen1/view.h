@@ -29,6 +29,7 @@
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
+#include "iidc2/common/output_triggers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
@@ -446,17 +447,8 @@ class viewiidc2 : public viewgrab {
   void read_sensor_mode();
   void read_readout_direction();
 
-  // Output trigger steps.
-  zyra_property* output_element(uint32_t first, uint32_t connector);
-  std::optional<std::pair<uint32_t, uint32_t>> output_of(const zyra_property& property);
-  void update_output_sources(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                             flags<prop_attr2> later);
-  void update_output_timers(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                            flags<prop_attr2> later);
-  void update_output_kinds(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                           flags<prop_attr2> later);
-  void update_output_base_sensors(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                                  flags<prop_attr2> later);
+  // The output trigger group of this camera: what its quirks withhold.
+  iidc2_output_group output_triggers();
 
   // Image processing steps.
   void publish_imageproc();

@@ -34,6 +34,7 @@ const gen2_imageformat_row& viewiidc2coax::imageformat_row() const { return k_co
 const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
     {.groups = prop_group::sensor_mode, .set = &viewiidc2coax::set_sensormode_property},
     {.groups = prop_group::roi_switching, .set = &viewiidc2coax::set_roiswitching_property},
+    {.groups = prop_group::output_trigger, .set = &viewiidc2coax::set_outputtrigger_property},
     {.groups = prop_group::image_format, .set = &viewiidc2coax::set_imageformat_group},
 };
 
@@ -41,6 +42,7 @@ const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
 const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
     {.groups = prop_group::sensor_mode, .update = &viewiidc2coax::update_sensormode_group},
     {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
 };

@@ -509,9 +509,9 @@ void viewiidc2coax::read_format6_buffer() {
   std::array<int32_t, 4> layout{k_lineBufferCount, k_lineBufferBytes, k_lineBufferStep,
                                 static_cast<int32_t>(std::clamp<int64_t>(lineBytes, 0, INT32_MAX))};
   if (!m_grabber->getblock_item2002042(layout.data())) layout = {};
-  m_format6Buffer[0] = layout[0];
-  m_format6Buffer[1] = std::min(layout[1], k_lineBufferBytes);
-  m_format6Buffer[2] = layout[2];
+  m_format6Buffer[format6_least] = layout[0];
+  m_format6Buffer[format6_most] = std::min(layout[1], k_lineBufferBytes);
+  m_format6Buffer[format6_step] = layout[2];
 }
 
 }  // namespace zyra

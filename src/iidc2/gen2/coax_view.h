@@ -64,6 +64,7 @@ class viewiidc2coax : public viewiidc2base {
   result open_camera(const camera_options& options);
   result open(callback_fromview* owner) override;
   result init_propertylist() override;
+  const output_link_rules& output_rules() const override { return coax_output_rules; }
 
   bool link_config_matches();
   uint32_t read_link_config();

@@ -271,6 +271,9 @@ result viewiidc2base::update_imageformat_group(const group_changes& changes) {
   } else if (!get_footer_layout(footer, footerOffset)) {
     footer = footerOffset = 0;
   }
+  // Each frame of a USB bundle keeps the camera's footer behind its rows in the transfer, as the
+  // regions lay it out: the frames of a bundle lie that much apart also where no stamp is read.
+  if (row.footerFormat && is_framebundle_on()) footer = m_footerSizeWord;
   geometry.bytes = describe_format(format, 3);
   const int32_t n = bundle_number();
   image_geometry_input input{.geometry = geometry,

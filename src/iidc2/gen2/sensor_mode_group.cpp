@@ -199,6 +199,18 @@ void publish_choices(zyra_property& property, const std::vector<int32_t>& values
   property.set_valuelist(values);
 }
 
+// READOUT DIRECTION's choices: forward and backward where the readout can go both ways, with the
+// bidirectional readouts where they apply; else the camera's one direction, DIVERGE or FORWARD.
+std::vector<int32_t> direction_choices(uint32_t caps, bool bothWays, bool bidirectional) {
+  if (!bothWays) return {(caps & k_divergeCap) != 0 ? direction::diverge : direction::forward};
+  std::vector<int32_t> choices;
+  if ((caps & k_forwardCap) != 0) choices.push_back(direction::forward);
+  if ((caps & k_backwardCap) != 0) choices.push_back(direction::backward);
+  if (bidirectional && (caps & k_forwardBidirCap) != 0) choices.push_back(direction::forward_bidirection);
+  if (bidirectional && (caps & k_reverseBidirCap) != 0) choices.push_back(direction::reverse_bidirection);
+  return choices;
+}
+
 bool is_progressive_mode(int32_t mode) { return mode == sensor::progressive || mode == sensor::dual_light_sheet; }
 
 bool is_area_like(int32_t mode) {
@@ -444,7 +456,10 @@ view_direction_copies viewiidc2usb::direction_copies() {
 
 void viewiidc2usb::publish_sensor_modes() {
   const uint32_t caps = sensormode_caps();
-  const std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
+  std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
+  // The USB 3 capture lays out no frame of two views: the readouts that send them are not offered,
+  // so that no host takes frames whose second view would be lost.
+  std::erase_if(modes, [](int32_t mode) { return mode == sensor::split_view || mode == sensor::dual_light_sheet; });
   publish_choices(property_at(prop_index::sensor_mode), modes);
   if (offers(modes, sensor::line) || offers(modes, sensor::tdi)) {
     zyra_property& bundle = property_at(prop_index::sensor_mode_line_bundle_height);
@@ -470,16 +485,8 @@ void viewiidc2usb::publish_readout_directions() {
   if (is_sensormode_line()) return;
   uint32_t caps = 0;
   if (get_readoutdirection_caps(caps).failed()) return;
-  std::vector<int32_t> choices;
   const bool twoViews = is_multiview();
-  if (twoViews || is_sensormode_progressive()) {
-    if ((caps & k_forwardCap) != 0) choices.push_back(direction::forward);
-    if ((caps & k_backwardCap) != 0) choices.push_back(direction::backward);
-    if (!twoViews && (caps & k_forwardBidirCap) != 0) choices.push_back(direction::forward_bidirection);
-    if (!twoViews && (caps & k_reverseBidirCap) != 0) choices.push_back(direction::reverse_bidirection);
-  } else {
-    choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
-  }
+  const std::vector<int32_t> choices = direction_choices(caps, twoViews || is_sensormode_progressive(), !twoViews);
   publish_direction_choices(*this, property_at(prop_index::readout_direction), direction_copies(), twoViews, choices);
 }
 
@@ -631,17 +638,10 @@ void viewiidc2coax::publish_sensor_modes() {
 void viewiidc2coax::publish_readout_directions() {
   uint32_t caps = 0;
   if (get_readoutdirection_caps(caps).failed()) return;
-  std::vector<int32_t> choices;
-  if (is_sensormode_progressive()) {
-    if ((caps & k_forwardCap) != 0) choices.push_back(direction::forward);
-    if ((caps & k_backwardCap) != 0) choices.push_back(direction::backward);
-    const bool bidirectional = (m_regmap->get_image_attribute().value_or(0) & 0x1) != 0;
-    if (bidirectional && (caps & k_forwardBidirCap) != 0) choices.push_back(direction::forward_bidirection);
-    if (bidirectional && (caps & k_reverseBidirCap) != 0) choices.push_back(direction::reverse_bidirection);
-  } else {
-    choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
-  }
-  publish_choices(property_at(prop_index::readout_direction), choices);
+  // The camera's image attribute tells whether it reads both halves at once.
+  const bool bidirectional = (m_regmap->get_image_attribute().value_or(0) & 0x1) != 0;
+  publish_choices(property_at(prop_index::readout_direction),
+                  direction_choices(caps, is_sensormode_progressive(), bidirectional));
 }
 
 result viewiidc2coax::update_sensormode_group(const group_changes& changes) {

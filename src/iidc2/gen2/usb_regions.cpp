@@ -312,9 +312,18 @@ bool viewiidc2usb::calc_view_regions(const subarraylimits& limits, frameregion& 
   return full.width > 0 && full.height > 0;
 }
 
+// In the host's buffers each frame of a bundle keeps its footer behind its rows, as the transfer
+// brings it: a frame of the bundle lies that much further on, and the buffer holds all of them.
 result viewiidc2usb::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                        int32_t header_bytes) {
-  return store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number());
+  ZYRA_TRY(store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number()));
+  if (!is_bundle_format(format)) return ZYRA_OK;
+  imageformat_cache& cache = m_imageFormatCache;
+  const int64_t frame = int64_t{cache.output_frame_bytes} + std::max(full.first_row_offset, 0);
+  cache.output_frame_bytes = static_cast<uint32_t>(saturated_int(frame));
+  const int64_t frames = frame * std::max(bundle_number(), 1);
+  cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(std::max<int64_t>(cache.image_frame_bytes, frames)));
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

@@ -179,6 +179,7 @@ class viewiidc2usb : public viewiidc2base {
   trigger_features trigger_feature_properties();
   result set_trigger_delay_property(zyra_property& property, double value);
   std::optional<double> prehsync_trigger_delay();
+  std::optional<double> prehsync_delay_written();
   result set_trigger_combination(zyra_property& property, double value);
   void keep_trigger_in_mode_records();
   void reapply_exposure_control();

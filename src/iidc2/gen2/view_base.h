@@ -26,6 +26,7 @@
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
+#include "iidc2/common/output_triggers.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -359,6 +360,24 @@ class viewiidc2base : public viewgrab {
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
   result update_cooling_group(const group_changes& changes);
+
+  // ---- Output trigger group ----
+  // What the links' cameras do differently in it.
+  struct output_link_rules {
+    const output_trigger_rules& group;
+    bool showsNoConnector;    // a camera with IO LINE SELECTOR but no output line shows 0 connectors
+    bool keepsSourceDefault;  // timer 0's source at open is every connector's default SOURCE
+    bool translatesRefusal;   // a refused write answers the map's last error, where it names one
+    bool countsInEveryHline;  // the pulse count is written wherever the line timing decides the frame
+    bool countsInDualLight;   // PRE HSYNC COUNT acts in DUAL LIGHT SHEET too
+  };
+  static const output_link_rules usb_output_rules;
+  static const output_link_rules coax_output_rules;
+  virtual const output_link_rules& output_rules() const { return usb_output_rules; }
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value);
+  result update_outputtrigger_group(const group_changes& changes);
+  iidc2_output_group output_triggers();
+  int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
 
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }

@@ -11,6 +11,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_layout.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/subarray_geometry.h"
 #include "linesensor/gen2base/line_buffer_fit.h"
 #include "linesensor/gen2iidc2/line_capture.h"
 #include "linesensor/gen2iidc2/line_limits.h"
@@ -365,23 +366,90 @@ result viewxline2coax::get_subarray_limits(subarraylimits& limits, int32_t& hori
 }
 
 // Without a sub-array the window is the camera's image; a line bundle is as high as its property.
-bool viewxline2coax::calc_binned_regions(const subarraylimits&, frameregion& window, frameregion& image) {
+// The camera sends its image rectangle, which the binning group keeps at the subarray; the image
+// is the subarray's place in it. Across, the grabber takes the whole of what the camera sends.
+bool viewxline2coax::calc_binned_regions(const subarraylimits& limits, frameregion& window, frameregion& image) {
   const std::optional<iidc2rect> rect = m_regmap->get_image_rect();
   const int32_t width = rect ? static_cast<int32_t>(rect->hsize) : 0;
   const int32_t height =
       rect ? static_cast<int32_t>(std::max<uint32_t>(rect->vsize, m_regmap->stored_line_count())) : 0;
-  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on)) return false;
+  const bool lines = is_line_or_tdi_mode();
   window.x = window.y = 0;
   window.width = width;
   window.height = height;
-  if (is_line_or_tdi_mode()) window.height = current_int(m_properties, pi::sensor_mode_line_bundle_height);
   image = window;
+  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on) &&
+      !fit_subarray_window(limits, rect.value_or(iidc2rect{}), window, image))
+    return false;
+  if (lines) window.height = image.height = current_int(m_properties, pi::sensor_mode_line_bundle_height);
   imageformat device{};
   get_device_pixelformat(device).ignore();
   window.format = device;
   if (m_grabber != nullptr && (device.code >> 28) != 0xA) m_grabber->refine_region_settings(&window);
   image.width = std::min(image.width, window.width);
   return window.width > 0 && window.height > 0;
+}
+
+// The subarray inside the camera's rectangle (x0, y0, Wc, Hc), all in binned pixels; false when
+// it does not fit what the camera sends.
+bool viewxline2coax::fit_subarray_window(const subarraylimits& limits, const iidc2rect& rect, frameregion& window,
+                                         frameregion& image) {
+  int32_t h = 1;
+  int32_t v = 1;
+  get_currentbinning(h, v);
+  h = divisor_of(h);
+  const bool lines = is_line_or_tdi_mode();
+  v = lines ? 1 : divisor_of(v);
+  const auto effective_or = [&](uint32_t index, bool useDefault) -> int64_t {
+    const zyra_property* property = m_properties.device(index);
+    if (property == nullptr) return 0;
+    if (property->is_effective()) return truncated_int(property->get_value());
+    return useDefault ? truncated_int(property->get_default()) : 0;
+  };
+  const int64_t hpos = effective_or(pi::subarray_hpos, false);
+  const int64_t vpos = effective_or(pi::subarray_vpos, false);
+  const int64_t hsize = effective_or(pi::subarray_hsize, true);
+  const int64_t vsize = effective_or(pi::subarray_vsize, true);
+  const int64_t wc = window.width;
+  const int64_t hc = window.height;
+  if (hsize > wc * h || (!lines && vsize > hc * v)) return false;
+  const int64_t x = hpos / h - rect.hpos;
+  const int64_t y = vpos / v - rect.vpos;
+  const int64_t w = hsize / h;
+  const int64_t ht = vsize / v;
+  // Down: the window starts on the position step and ends on the size step below the image.
+  const int64_t pv = limits.v_position.step;
+  const int64_t sv = limits.v_size.step;
+  const int64_t bottom = y + ht;
+  int64_t wy = 0;
+  int64_t wh = hc;
+  int64_t iy = y;
+  if (pv != 0) {
+    wy = y >= 0 ? y / pv * pv : -((-y + pv - 1) / pv * pv);
+    iy = y - wy;
+    wh = bottom - wy;
+    if (sv != 0) {
+      wh = (wh + sv - 1) / sv * sv;
+      if (wy + wh > limits.v_size.max) {
+        wy = 0;
+        wh = hc;
+        iy = y;
+      }
+    }
+  } else if (sv != 0) {
+    wh = (bottom + sv - 1) / sv * sv;
+  }
+  if (x < 0 || y < 0 || w <= 0 || ht <= 0 || wy < 0 || wh < 0 || x + w > wc) return false;
+  if (!lines && (wy + wh > hc || bottom > hc)) return false;
+  window.x = 0;
+  window.y = static_cast<int32_t>(wy);
+  window.width = static_cast<int32_t>(wc);
+  window.height = static_cast<int32_t>(wh);
+  image.x = static_cast<int32_t>(x);
+  image.y = static_cast<int32_t>(iy);
+  image.width = static_cast<int32_t>(w);
+  image.height = static_cast<int32_t>(ht);
+  return true;
 }
 
 result viewxline2coax::setup_captureformat(int32_t& frames) {

@@ -91,6 +91,19 @@ class viewxline2coax : public viewxline2iidc2 {
   // The coaxial camera reads out one way only.
   result write_readout_direction(int32_t) override { return ZYRAERR_NOTSUPPORT; }
 
+  // ---- binning and subarray ----
+  int32_t subarray_unit_aligned() const override { return m_unitAligned; }
+  int32_t subarray_channels() const override { return m_gainChannels; }
+  // ---- temperature ----
+  cooling_reread_rule cooling_rule() const override;
+  int32_t m_pollIntervalMs = 1000;  // the least time between two camera reads of a volatile value
+  // ---- camera status and orientation ----
+  uint32_t calibration_caps() const override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  void update_layout_parts(bool values, bool attributes) override;
+  bool fit_subarray_window(const subarraylimits& limits, const iidc2rect& rect, frameregion& window,
+                           frameregion& image);
+
  private:
   void record_mode_formats(uint32_t formatCaps);
   void fit_line_buffer();

@@ -13,12 +13,14 @@
 #include <span>
 
 #include "base/result.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/regmap/register_map.h"
 #include "linesensor/gen2base/line_view_base.h"
 #include "linesensor/gen2iidc2/interval_grid.h"
 #include "linesensor/gen2iidc2/test_pattern_slots.h"
 #include "linesensor/gen2iidc2/view_rules.h"
+#include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
 
@@ -175,6 +177,44 @@ class viewxline2iidc2 : public viewxline2base {
 
   // Whether the sensor delivers bundles of lines (LINE or TDI) rather than area frames.
   bool is_line_or_tdi_mode();
+
+  // ---- binning and subarray ----
+  // The subarray properties as the camera's image rectangle, in binned pixels; none when they do
+  // not describe one that fits. Without a subarray, the whole binned image.
+  std::optional<iidc2rect> get_image_rect();
+  // BINNING's choices from the camera's factors (and, on the CoaXPress view, the two axes'
+  // choices); `publish` hands them to BINNING. ZYRAERR_NOTSUPPORT when the camera keeps no factors.
+  result build_binning_choices(bool publish);
+  // Whether the image rectangle keeps to the steps of the binned limits across.
+  virtual int32_t subarray_unit_aligned() const = 0;
+  // The channels the sensor reads out side by side; 0 or 1 for one.
+  virtual int32_t subarray_channels() const = 0;
+  // Whether the camera bins only across while BINNING names one factor for both axes.
+  virtual bool bins_across_only() const { return false; }
+  virtual void set_bins_across_only(bool) {}
+  result write_binning_property(zyra_property& property, double value);
+
+  // ---- temperature ----
+  // When the temperature and the cooler status are read from the camera again.
+  virtual cooling_reread_rule cooling_rule() const { return {}; }
+  int32_t m_coolerKind = 0;  // 1 or 2 from COOLER TYPE at open; 0 unknown
+  cooling_rereads m_coolingRereads{};
+
+  // ---- image format ----
+  // COLORTYPE and the bit depths of BIT PER CHANNEL, from the camera's pixel capabilities.
+  void offer_pixel_depths();
+  // IMAGE CAMERA STAMP's range and value, while the view opens.
+  void update_camera_stamp(bool values, bool attributes);
+  // What a view lays out beyond the frame: the USB 3 view's channels, the CoaXPress view's blocks.
+  virtual void update_layout_parts(bool, bool) {}
+  // The sizes of the device's pixel format.
+  format_bytes device_format_bytes();
+
+  // ---- camera status ----
+  // The dark and shading calibration capabilities the camera has now, together.
+  virtual uint32_t calibration_caps() const { return 0; }
+  result write_image_rect(bool switchingOn);
+  void offer_channel_windows(zyra_property& hpos, zyra_property& hsize, int32_t hb, int32_t vb);
 
   std::unique_ptr<iidc2regmap> m_regmap;
 

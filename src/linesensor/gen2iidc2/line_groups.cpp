@@ -1,8 +1,8 @@
 // The feature groups both IIDC2 line-sensor views share: the sensor mode the camera's image
 // format puts it in, with the bundle height of its line and TDI modes, and the image format
 // group, which lays a frame out from the views' limits, regions and pixel format. The groups that
-// set gain, binning, corrections and temperature offer nothing yet: their
-// properties stay out of the view's list and a write to one is refused.
+// set gain and corrections offer nothing yet: their properties stay out of the view's list and a
+// write to one is refused.
 #include <algorithm>
 #include <vector>
 
@@ -141,19 +141,14 @@ result viewxline2iidc2::update_imageformat_group(const group_changes& changes) {
   update_capabilities().ignore();
   update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   const int32_t bits = bits_of_type(pixel_format_type());
+  if (m_opening) update_footer_and_stamps(values, attributes);
+  // The layout first: it keeps the data type of the format the camera sends, which the bit
+  // depths offered follow.
+  update_image_format(
+      *this, values, attributes,
+      {.bitDepth = bits, .packedRowStep = k_packedRowStep, .bufferRowsAsImage = true, .fixedOutput = false});
   if (attributes) {
-    if (zyra_property* colour = m_properties.device(pi::colortype)) {
-      colour->set_attribute(iidc2_attr::device_fixed);
-      colour->clear_accessflags();
-      const int32_t b_w[] = {propvalue::colortype::b_w};
-      colour->set_valuelist(b_w);
-    }
-    if (zyra_property* depth = m_properties.device(pi::bit_per_channel)) {
-      depth->set_attribute(iidc2_attr::device_fixed);
-      depth->clear_accessflags();
-      const int32_t offered[] = {bits};
-      depth->set_valuelist(offered);
-    }
+    offer_pixel_depths();
     if (const int32_t channels = channel_count_shown(); channels > 0) {
       if (zyra_property* count = m_properties.device(pi::number_of_channel)) {
         count->set_attribute(iidc2_attr::readable);
@@ -168,9 +163,8 @@ result viewxline2iidc2::update_imageformat_group(const group_changes& changes) {
     if (const int32_t channels = channel_count_shown(); channels > 0)
       show(m_properties.device(pi::number_of_channel), channels);
   }
-  if (m_opening) update_footer_and_stamps(values, attributes);
-  update_image_format(*this, values, attributes,
-                      {.bitDepth = bits, .packedRowStep = k_packedRowStep, .bufferRowsAsImage = true});
+  update_camera_stamp(values, attributes);
+  update_layout_parts(values, attributes);
   return ZYRA_OK;
 }
 
@@ -220,19 +214,12 @@ int32_t viewxline2iidc2::pixel_format_type() {
 }
 
 // The groups this view does not offer yet answer as a group without properties.
-result viewxline2iidc2::update_temperature_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_gain_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_binning_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_correction_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_camerastatus_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_linedelay_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::set_temperature_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_binning_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_imageformat_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::read_temperature_property(zyra_property*, uint32_t) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::reread_correction_status(zyra_property*) { return ZYRAERR_UNREACH; }
 // No calibration starts while the correction group offers no calibration capture.

@@ -28,6 +28,7 @@ constexpr int32_t k_lostframeMarginMs = 100;
 constexpr uint32_t k_commandsImageBuffer = 0x400;
 constexpr uint32_t k_commandsExtra = 0x800;
 constexpr uint32_t k_extraAcquisition = 0x1;
+constexpr int32_t k_packedPixelType = 3;  // the register map's 12 bits packed
 // The register map's acquisition command that writes the stop (register value 1), and its
 // capability bit.
 constexpr int32_t k_commandStop = 2;
@@ -211,7 +212,10 @@ result viewxline2usb::update_capabilities() {
 
 result viewxline2usb::get_device_pixelformat(imageformat& format) {
   format = imageformat{};
-  format.code = device_format_code(pixel_format_type(), {.link = link_kind::usb3});
+  const int32_t type = pixel_format_type();
+  format.code = device_format_code(type, {.link = link_kind::usb3});
+  // Packed 12-bit rows hold three bytes for every two pixels.
+  if (type == k_packedPixelType) format.flags |= imageformat_packed12;
   return ZYRA_OK;
 }
 
@@ -224,37 +228,6 @@ result viewxline2usb::get_binned_subarraylimits(subarraylimits& limits, int32_t 
   if (!info) return ZYRAERR_UNREACH;
   fill_camera_limits(limits, size_info_of(*info), std::nullopt);
   return ZYRA_OK;
-}
-
-result viewxline2usb::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
-  limits = subarraylimits{};
-  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
-  if (horizontal == 0) vertical = 1;
-  ZYRA_TRY(get_binned_subarraylimits(limits, horizontal, vertical));
-  for (int_limits* each : {&limits.h_position, &limits.h_size}) {
-    each->min *= horizontal;
-    each->max *= horizontal;
-    each->step *= horizontal;
-  }
-  for (int_limits* each : {&limits.v_position, &limits.v_size}) {
-    each->min *= vertical;
-    each->max *= vertical;
-    each->step *= vertical;
-  }
-  return ZYRA_OK;
-}
-
-// Without a sub-array the frame is the camera's whole binned image.
-bool viewxline2usb::calc_binned_regions(const subarraylimits& limits, frameregion& window, frameregion& image) {
-  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on)) return false;
-  int32_t h = 1;
-  int32_t v = 1;
-  get_currentbinning(h, v);
-  window = frameregion{};
-  image = frameregion{};
-  window.width = image.width = limits.h_size.max;
-  window.height = image.height = limits.v_size.max;
-  return window.width > 0 && window.height > 0;
 }
 
 result viewxline2usb::setup_captureformat(int32_t& frames) {

@@ -83,6 +83,17 @@ class viewxline2usb : public viewxline2iidc2 {
   void update_multi_line_sensor(const group_changes& changes) override;
   result write_other_sensormode_property(zyra_property& property, double value) override;
 
+  // ---- binning and subarray ----
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  int32_t subarray_unit_aligned() const override { return m_unitAligned; }
+  int32_t subarray_channels() const override { return m_gainChannels; }
+  bool bins_across_only() const override;
+  void set_bins_across_only(bool across) override;
+  // ---- orientation ----
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result apply_orientation(bool values, bool attributes) override;
+  void update_layout_parts(bool values, bool attributes) override;
+
  private:
   void take_footer(int32_t slot);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/common/mode_settings.h"
 #include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/coax_view.h"
@@ -31,6 +32,7 @@ constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr uint32_t k_exposureTime = 0x001F0110;
 constexpr uint32_t k_readoutDirection = 0x00400130;
+constexpr uint32_t k_lineBundleHeight = 0x00400250;
 constexpr uint32_t k_selectedLineCount = 0x00440010;
 constexpr uint32_t k_selectedVpos = 0x441000;
 constexpr uint32_t k_selectedVsize = 0x442000;
@@ -41,6 +43,7 @@ class open_view : public base {
  public:
   using base::get_triggertype;
   using viewiidc2base::property_at;
+  void set_sensor_height(int32_t lines) { this->m_sensorHeight = lines; }
 };
 
 template <class view>
@@ -81,20 +84,19 @@ constexpr const char* k_usbRow = "Z50183-20UP";
 TEST(gen2_sensor_mode, each_usb_mode_selects_its_image_format) {
   usb_camera cam(k_usbRow);
   const zyra_property& mode = cam.it->property_at(prop_index::sensor_mode);
-  for (int32_t offered :
-       {sensor::area, sensor::selected_lines, sensor::progressive, sensor::split_view, sensor::dual_light_sheet}) {
+  for (int32_t offered : {sensor::area, sensor::selected_lines, sensor::progressive}) {
     EXPECT_TRUE(mode.is_validvalue(offered)) << offered;
   }
-  EXPECT_FALSE(mode.is_validvalue(sensor::line));
+  // LINE is not among the camera's formats; the two-view readouts are not offered while the USB 3
+  // capture lays out no frame of two views.
+  for (int32_t refused : {sensor::line, sensor::split_view, sensor::dual_light_sheet}) {
+    EXPECT_FALSE(mode.is_validvalue(refused)) << refused;
+  }
   struct row {
     int32_t mode;
     uint32_t selector;
   };
-  const row rows[] = {{sensor::progressive, 16},
-                      {sensor::dual_light_sheet, 17},
-                      {sensor::split_view, 18},
-                      {sensor::selected_lines, 22},
-                      {sensor::area, 0}};
+  const row rows[] = {{sensor::progressive, 16}, {sensor::selected_lines, 22}, {sensor::area, 0}};
   for (const row& each : rows) {
     SCOPED_TRACE(each.mode);
     ASSERT_EQ(cam.set(k_sensorMode, each.mode), ZYRA_OK);
@@ -145,7 +147,7 @@ TEST(gen2_sensor_mode, a_mode_gets_back_its_own_binning_subarray_trigger_and_exp
 }
 
 // READOUT DIRECTION offers FORWARD and BACKWARD in PROGRESSIVE, BACKWARD written as register value
-// 1, and DIVERGE alone in AREA; BY TRIGGER is no value the camera takes.
+// 1, and DIVERGE alone in AREA; BY TRIGGER is no value the camera takes, listed or not.
 TEST(gen2_sensor_mode, readout_direction_follows_the_mode_and_each_view) {
   namespace direction = propvalue::readout_direction;
   usb_camera cam(k_usbRow);
@@ -156,11 +158,50 @@ TEST(gen2_sensor_mode, readout_direction_follows_the_mode_and_each_view) {
   EXPECT_EQ(cam.camera().value_of("READOUT DIRECTION"), 1u);
   EXPECT_EQ(cam.get(k_readoutDirection), direction::backward);
   EXPECT_EQ(cam.it->set_sensormode_property(readout, 0, direction::by_trigger).code(), ZYRAERR_INVALIDVALUE);
+  // Even where the list takes BY TRIGGER, it has no direction type to write.
+  readout.set_valuelist(std::vector<int32_t>{direction::forward, direction::backward, direction::by_trigger});
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.it->set_sensormode_property(readout, 0, direction::by_trigger).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_TRUE(cam.camera().writes_of("READOUT DIRECTION").empty());
+  EXPECT_EQ(cam.get(k_readoutDirection), direction::backward);
 
   // Back in AREA the camera offers its one direction there.
   ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
   EXPECT_EQ(cam.get(k_readoutDirection), direction::diverge);
   EXPECT_FALSE(readout.is_writable());
+}
+
+// A USB line camera runs LINE in image format type 1, register value 0; its line bundle is the
+// image's height, and a height the camera refuses leaves the bundle as it was.
+TEST(gen2_sensor_mode, a_usb_line_bundle_is_the_image_height) {
+  usb_camera cam("Z50179-1");
+  cam.camera().clear_log();
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::line), ZYRA_OK);
+  EXPECT_EQ(cam.camera().writes_of("IMAGE FORMAT SELECTOR"), std::vector<uint32_t>{0});
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::line);
+  const zyra_property& bundle = cam.it->property_at(prop_index::sensor_mode_line_bundle_height);
+  ASSERT_TRUE(bundle.is_writable());
+  ASSERT_EQ(cam.set(k_lineBundleHeight, 64), ZYRA_OK);
+  EXPECT_EQ(cam.camera().rect_of("IMAGE SIZE")[3], 64u);
+  EXPECT_EQ(cam.get(k_lineBundleHeight), 64);
+  cam.camera().inject_faults("IMAGE SIZE:write:1");
+  EXPECT_EQ(cam.set(k_lineBundleHeight, 32), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(cam.get(k_lineBundleHeight), 64);
+  EXPECT_EQ(cam.camera().rect_of("IMAGE SIZE")[3], 64u);
+}
+
+// A coaxial camera is not told the bundle's height: the grabber cuts the lines, and the view keeps
+// the height for it.
+TEST(gen2_sensor_mode, a_coaxial_line_bundle_stays_with_the_grabber) {
+  coax_camera cam("Z50183-20C");
+  zyra_property& bundle = cam.it->property_at(prop_index::sensor_mode_line_bundle_height);
+  bundle.set_longrange(8, 65536, 1);
+  bundle.set_attribute(iidc2_attr::read_write);
+  cam.camera().clear_log();
+  ASSERT_EQ(cam.it->set_sensormode_property(bundle, 0, 256).code(), ZYRA_OK);
+  EXPECT_EQ(bundle.get_value(), 256);
+  EXPECT_EQ(cam.it->m_format6Buffer[viewiidc2coax::format6_lines_set], 256);
+  EXPECT_TRUE(cam.camera().writes_of("IMAGE SIZE").empty());
 }
 
 class selected_lines : public ::testing::Test {
@@ -215,17 +256,97 @@ TEST_F(selected_lines, a_mask_that_cannot_be_sent_leaves_the_mode) {
   still_in_area();
 }
 
+// The mask covers the sensor's lines, but never fewer than 256 nor more than 8064: a 100-line
+// sensor sends 8 words, and a region past line 8064 of a taller sensor cannot be sent.
+TEST_F(selected_lines, the_mask_length_is_bounded_by_256_and_8064_lines) {
+  const uint64_t data = cam.camera().address_of("ABANDON QUADLETS") + 16;
+  constexpr uint32_t k_untouched = 0x12345678u;
+  cam.camera().set_word(data + 4 * 8, k_untouched);
+  cam.it->set_sensor_height(100);
+  regions({{0, 10}, {90, 10}});
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::selected_lines), ZYRA_OK);
+  std::vector<uint32_t> expected(8, 0xFFFFFFFFu);
+  expected[0] = 0xFFFFFC00u;  // lines 0 to 9
+  expected[2] = 0x03FFFFFFu;  // 90 to 95
+  expected[3] = 0xFFFFFFF0u;  // 96 to 99
+  std::vector<uint32_t> sent = mask();
+  sent.resize(8);
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(cam.camera().word(data + 4 * 8), k_untouched);
+
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
+  cam.it->set_sensor_height(9000);
+  const auto widen_and_set = [&](uint32_t index, double value) {
+    zyra_property& element = cam.it->property_at(index);
+    element.set_longrange(0, 9000, 1);
+    element.set_value(value, 0, true);
+  };
+  widen_and_set(prop_index::selected_lines_vpos + 1, 8000);
+  widen_and_set(prop_index::selected_lines_vsize + 1, 100);
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.set(k_sensorMode, sensor::selected_lines), ZYRAERR_INVALIDSELECTEDLINES);
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::area);
+  EXPECT_TRUE(cam.camera().writes_of("IMAGE FORMAT SELECTOR").empty());
+}
+
+// PHOTON NUMBER RESOLVING MODE keeps the host's request with its value, unless an override has
+// locked the property: then the request stays as the override left it.
+TEST(gen2_sensor_mode, an_override_lock_keeps_the_photon_resolving_request) {
+  namespace off_on = propvalue::off_on;
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    usb_camera cam(k_usbRow);
+    zyra_property& photon = cam.it->property_at(prop_index::photon_number_resolving_mode);
+    photon.set_longrange(off_on::off, off_on::on, 1);
+    photon.set_attribute(iidc2_attr::read_write);
+    photon.set_value(off_on::on, 0, true);
+    photon.set_aux_value(off_on::on, true);
+    if (locked) photon.change_attribute2(prop_attr2::locked, {});
+    ASSERT_EQ(cam.it->set_sensormode_property(photon, 0, off_on::off).code(), ZYRA_OK);
+    EXPECT_EQ(cam.format(), 0u);
+    EXPECT_EQ(photon.get_value(), off_on::off);
+    EXPECT_EQ(photon.get_aux_value(), locked ? off_on::on : off_on::off);
+  }
+}
+
+// AREA with PHOTON NUMBER RESOLVING MODE asked ON runs in the photon resolving format, which this
+// camera lacks: the switch is refused and the camera stays in PROGRESSIVE.
+TEST(gen2_sensor_mode, area_with_photon_resolving_asked_on_selects_its_format) {
+  usb_camera cam(k_usbRow);
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::progressive), ZYRA_OK);
+  zyra_property& photon = cam.it->property_at(prop_index::photon_number_resolving_mode);
+  photon.set_attribute(iidc2_attr::readable);
+  photon.set_aux_value(propvalue::off_on::on, true);
+  cam.camera().clear_log();
+  EXPECT_EQ(cam.set(k_sensorMode, sensor::area), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(cam.format(), 16u);
+  EXPECT_EQ(cam.get(k_sensorMode), sensor::progressive);
+  photon.set_aux_value(propvalue::off_on::off, true);
+  ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
+  EXPECT_EQ(cam.format(), 0u);
+}
+
 // ROI SWITCHING is the coaxial camera's format 65; leaving it gives the subarray back the values
-// the host asked for.
+// the host asked for, and TRIGGER SOURCE its choices.
 TEST(gen2_sensor_mode, a_coaxial_camera_enters_and_leaves_roi_switching) {
   coax_camera cam("Z50183-20C");
   zyra_property& hsize = cam.it->property_at(prop_index::subarray_hsize);
   hsize.set_aux_value(1024);
   ASSERT_EQ(cam.set(k_sensorMode, sensor::roi_switching), ZYRA_OK);
   EXPECT_EQ(cam.format(), 65u);
+  // Leaving it builds TRIGGER SOURCE's choices again from what the camera offers: its connector,
+  // the interface and the free run, and no pulse generator.
+  zyra_property& source = cam.it->property_at(prop_index::trigger_source);
+  source.clear_valuelist();
+  source.set_valuelist(std::vector<int32_t>{propvalue::trigger_source::internal});
   ASSERT_EQ(cam.set(k_sensorMode, sensor::area), ZYRA_OK);
   EXPECT_EQ(cam.format(), 0u);
   EXPECT_EQ(hsize.get_value(), 1024);
+  for (int32_t offered : {propvalue::trigger_source::internal, propvalue::trigger_source::external,
+                          propvalue::trigger_source::software}) {
+    EXPECT_TRUE(source.is_validvalue(offered)) << offered;
+  }
+  EXPECT_FALSE(source.is_validvalue(propvalue::trigger_source::master_pulse));
 }
 
 // The restore both generations share: every value goes into its property before the camera is
