@@ -91,8 +91,6 @@ struct left_out {
   const char* reason;
 };
 
-constexpr const char* k_noImageFormatGroup = "its view shows no image format group yet: no image size";
-
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -145,11 +143,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50159-20U", left_out_part::image, "opens only limited, where no feature is read"},
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
     {"Z50185-1/k5", left_out_part::image, "opens only limited, where no feature is read"},
-    // The coaxial cameras open, close and keep their properties' rules; their view shows no image
-    // format group yet, so the host is told no image size to capture.
-    {"Z50159-20C", left_out_part::image, k_noImageFormatGroup},
-    {"Z50159-60-50P", left_out_part::image, k_noImageFormatGroup},
-    {"Z50183-20C", left_out_part::image, k_noImageFormatGroup},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
 };

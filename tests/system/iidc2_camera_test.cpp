@@ -760,6 +760,11 @@ const capture_case k_captures[] = {
     {"usb3_packed_12_bits", "Z50169-20UP", k_mono12, 1, 0, 0, 0, 0, 2304, 2304, 12, true},
     {"usb3_packed_12_bits_subarray", "Z50169-20UP", k_mono12, 1, 128, 256, 64, 120, 256, 120, 12, true},
     {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
+    // The coaxial view: the camera's footer is the line below each frame, which the host's frame
+    // leaves out and the copy brings along for its stamps.
+    {"coax_whole_16_bits", "Z50159-20C", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
+    {"coax_whole_8_bits", "Z50159-20C@2.00", k_mono8, 1, 0, 0, 0, 0, 2048, 2048, 8, true},
+    {"coax_other_model", "Z50159-60-50P", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
 };
 
 // The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in

@@ -63,10 +63,14 @@ int32_t viewiidc2coax::bundle_number() {
 // The footers of one transfer: one for each frame of a bundle. A block large enough is kept.
 result viewiidc2coax::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
   const result attached = viewgrab::attach_buffers(frames, count, kind);
-  if (attached.failed() || m_footerSizeWord < 1) return attached;
+  if (attached.succeeded()) keep_footer_block();
+  return attached;
+}
+
+void viewiidc2coax::keep_footer_block() {
+  if (m_footerSizeWord < 1) return;
   const int64_t bytes = int64_t{m_footerSizeWord} * bundle_number();
   if (static_cast<int64_t>(m_footerBlock.size()) < bytes) m_footerBlock.assign(static_cast<size_t>(bytes), 0);
-  return attached;
 }
 
 result viewiidc2coax::setup_capture(int32_t kind, int32_t frames) {
@@ -83,6 +87,7 @@ result viewiidc2coax::setup_captureformat(int32_t& frames) {
   m_footerPacked = has_extrapixeltype();
   m_footerFirst = footer_comes_first();
   m_footerBundle = bundle_number();
+  keep_footer_block();
   return viewiidc2base::setup_captureformat(frames);
 }
 

@@ -6,11 +6,36 @@
 #include "zyra/errors.h"
 
 namespace zyra {
+namespace {
+
+// The coaxial camera writes no footer behind the image and keeps no bits per mode; its width and
+// height start at 1, any bundle holds the largest bundle of the subarray, and its buffers also
+// take the colour types and the buffer's top offset anywhere in it.
+const gen2_imageformat_row k_coaxImageFormat{
+    .pixelStepsFirst = true,
+    .colourDefaultFirst = true,
+    .twelveBitType = propvalue::image_pixel_type::mono12p,
+    .openBitsDefault = true,
+    .readsOutsideCapture = true,
+    .stampsAlwaysListed = true,
+    .geometry = {.bundleByFormat = true,
+                 .topOffsetsOnOpen = true,
+                 .sizesFromOne = true,
+                 .bundleBySubarray = true,
+                 .bufferTopOffsetSpansFrame = true,
+                 .colourBufferTypes = true,
+                 .packedBufferAsIs = true},
+};
+
+}  // namespace
+
+const gen2_imageformat_row& viewiidc2coax::imageformat_row() const { return k_coaxImageFormat; }
 
 const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
     {.groups = prop_group::sensor_mode, .set = &viewiidc2coax::set_sensormode_property},
     {.groups = prop_group::roi_switching, .set = &viewiidc2coax::set_roiswitching_property},
     {.groups = prop_group::output_trigger, .set = &viewiidc2coax::set_outputtrigger_property},
+    {.groups = prop_group::image_format, .set = &viewiidc2coax::set_imageformat_group},
 };
 
 // The coaxial refresh order; each later group takes its place in it.
@@ -18,6 +43,7 @@ const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
     {.groups = prop_group::sensor_mode, .update = &viewiidc2coax::update_sensormode_group},
     {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
     {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2coax::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
 };
 

@@ -141,6 +141,21 @@ void viewiidc2coax::parse_frame_metadata(int32_t buffer) {
   check_resync();
 }
 
+// A frame copied out of the grabber's own buffer brings its footer into the view's block, one
+// footer for each frame of a bundle, where no area of the host's frame takes it.
+bool viewiidc2coax::get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) {
+  pointer = nullptr;
+  size = count = 0;
+  const int64_t frames = std::max(m_footerBundle, 1);
+  if (m_footerSizeWord < 1 || static_cast<int64_t>(m_footerBlock.size()) < int64_t{m_footerSizeWord} * frames) {
+    return false;
+  }
+  pointer = m_footerBlock.data();
+  size = m_footerSizeWord;
+  count = static_cast<int32_t>(frames);
+  return true;
+}
+
 void viewiidc2coax::read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) {
   if (data_area == nullptr || m_footerSizeWord < 1) return;
   const int64_t frames = std::max(m_footerBundle, 1);

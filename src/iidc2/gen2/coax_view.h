@@ -109,6 +109,7 @@ class viewiidc2coax : public viewiidc2base {
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
   result update_record_group(const group_changes& changes);
+  const gen2_imageformat_row& imageformat_row() const override;
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -159,6 +160,7 @@ class viewiidc2coax : public viewiidc2base {
   bool parse_frame_footer(std::span<const uint8_t> footer, iidc2framedata& data);
   void parse_frame_metadata(int32_t buffer) override;
   void read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) override;
+  bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
@@ -215,7 +217,7 @@ class viewiidc2coax : public viewiidc2base {
   // paths alike.
   void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
   void check_resync();
-  int32_t bundle_number();
+  int32_t bundle_number() override;
   bool footer_comes_first();
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
@@ -238,6 +240,7 @@ class viewiidc2coax : public viewiidc2base {
   bool subarray_regions(const subarraylimits& limits, const link_frame& frame, frameregion& full, frameregion& region);
   void add_bundle_words(const link_frame& frame, bool partial, frameregion& full, const frameregion& region);
   void read_buffer_counts();
+  void keep_footer_block();
   std::vector<uint8_t> m_footerBlock;           // the footers of one transfer
   std::atomic<uint32_t> m_exposureDeadline{0};  // ms of the module clock; 0 none outstanding
   std::atomic<uint32_t> m_frameDeadline{0};

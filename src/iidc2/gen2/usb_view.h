@@ -116,11 +116,10 @@ class viewiidc2usb : public viewiidc2base {
   // vpos[1]), both of one width and height; false when a view leaves the sensor.
   bool get_multiview_rect(std::array<int32_t, 2>& hpos, std::array<int32_t, 2>& vpos, int32_t& width, int32_t& height);
   bool is_footer_format3();
-  // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none.
-  bool get_footer_layout(int32_t& size, int32_t& offset);
+  bool get_footer_layout(int32_t& size, int32_t& offset) override;
   // Beside the frames kept in the camera, a bundle's frames carry the camera's stamp footer.
   int64_t bundle_footer_bytes() override;
-  result reapply_image_rect();
+  result reapply_image_rect() override;
 
   // ---- Binning and subarray group ----
   result set_binning_group(zyra_property& property, uint32_t option, double value);
@@ -129,9 +128,7 @@ class viewiidc2usb : public viewiidc2base {
   result apply_binning_value(zyra_property& property, uint32_t option, double value) override;
   result apply_view_subarray(zyra_property& property, uint32_t option, double value);
 
-  // ---- Image format group ----
-  result set_imageformat_group(zyra_property& property, uint32_t element, double value);
-  result update_imageformat_group(const group_changes& changes);
+  const gen2_imageformat_row& imageformat_row() const override;
 
   // ---- Capture and frame footers ----
   stamp_kind get_frameinfo_kind() override;
@@ -213,7 +210,7 @@ class viewiidc2usb : public viewiidc2base {
   void publish_readoutspeed_choices();
   void read_readoutspeed_values();
   footer_layout footer_layout_now();
-  int32_t bundle_number();
+  int32_t bundle_number() override;
   void take_footer(int32_t slot);
   void store_camera_stamp(const iidc2framedata& data, int32_t slot, bool wholeRecord);
   bool is_line_readout();
@@ -224,7 +221,7 @@ class viewiidc2usb : public viewiidc2base {
   std::array<int32_t, 2> binning_divisors();
   bool calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region);
   void finish_regions(frameregion& full, frameregion& region, bool twoViews);
-  zyra_property* subarray_view_copy(uint32_t index, int32_t copy);
+  zyra_property* subarray_view_copy(uint32_t index, int32_t copy) override;
   bool is_subarray_property(const zyra_property& property);
   bool is_selected_lines_property(const zyra_property& property);
   bool has_subarray_copies();
@@ -233,11 +230,6 @@ class viewiidc2usb : public viewiidc2base {
   std::array<int32_t, 2> binning_pair();
   void read_subarray_values();
   void publish_selected_lines();
-  void derive_datatype(const imageformat& format);
-  void publish_footer_format(bool values, bool attributes);
-  void publish_bit_depths();
-  void read_bit_depth();
-  void publish_stamps(bool values, bool attributes);
 
   static const group_updater_row<viewiidc2usb> k_updaters[];
   static const group_setter_row<viewiidc2usb> k_setters[];
@@ -248,9 +240,8 @@ class viewiidc2usb : public viewiidc2base {
   int32_t m_rowAlign = 0;  // lines a transfer region's height is a multiple of; 0 none
   uint32_t m_dipSwitches = 0;
   int32_t m_headerSize = 0;
-  int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
-  uint32_t m_compatId = 0;          // the id a compatible camera keeps in its registers
-  double m_triggerDelay = 0;        // seconds: the TRIGGER DELAY the host last had written
+  uint32_t m_compatId = 0;    // the id a compatible camera keeps in its registers
+  double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
 
   // The footers the grabber delivers beside the frames. What the frame paths read of them is fixed
   // when capture is set up: they read it without the view mutex and never reach the camera.

@@ -24,12 +24,14 @@
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/gain_group.h"
+#include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
 #include "iidc2/common/output_triggers.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "zyra/errors.h"
 
 namespace zyra {
 
@@ -128,6 +130,20 @@ struct gen2_group_rules {
   std::span<const cooler_status_row> coolerStatuses;
   bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
   bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+};
+
+// What the USB and the coaxial forms of the image format group do differently.
+struct gen2_imageformat_row {
+  bool pixelStepsFirst = false;      // a region that does not fit still leaves the pixel type, colour and bits read
+  bool footerFormat = false;         // IMAGE FOOTER FORMAT and a footer behind the image
+  bool colourDefaultFirst = false;   // COLORTYPE defaults to its first choice (-1 with none), else its largest
+  int32_t twelveBitType = 0;         // the IMAGE PIXEL TYPE that offers 12 bits alone
+  bool openBitsDefault = false;      // BIT PER CHANNEL defaults to the pixel format's bits at open
+  bool readsOutsideCapture = false;  // the bits are read from the camera only outside capture
+  bool stampsAlwaysListed = false;   // the stamp producers are listed whatever the stamp capabilities
+  bool cameraStamp = false;          // IMAGE CAMERA STAMP
+  bool modeBits = false;             // a pixel type sets the bits of every mode's record too
+  image_geometry_rule geometry;
 };
 
 // The sensor mode and trigger facts the internal timing group decides by.
@@ -320,6 +336,27 @@ class viewiidc2base : public viewgrab {
   result read_cooling_value(zyra_property& property);
   result read_masterpulse_value(zyra_property& property);
 
+  // ---- Image format group ----
+  virtual const gen2_imageformat_row& imageformat_row() const = 0;
+  result set_imageformat_group(zyra_property& property, uint32_t element, double value);
+  result update_imageformat_group(const group_changes& changes);
+  // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none
+  // behind the image.
+  virtual bool get_footer_layout(int32_t& size, int32_t& offset);
+  // The image rectangle written again after a change of pixel format, where a model needs it.
+  virtual result reapply_image_rect() { return ZYRAERR_UNREACH; }
+  // Frames of a bundle while frame bundles are on, else 1.
+  virtual int32_t bundle_number() { return 1; }
+  // The per-view copy of a geometry property; none on a camera without them.
+  virtual zyra_property* subarray_view_copy(uint32_t /*index*/, int32_t /*copy*/) { return nullptr; }
+  void derive_datatype(const imageformat& format);
+  void publish_footer_format(bool values, bool attributes);
+  void publish_bit_depths();
+  void read_bit_depth();
+  void publish_stamps(bool values, bool attributes);
+  void update_pixel_steps(bool values, bool attributes);
+  subarraylimits binned_size_limits(const subarraylimits& binned);
+
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
   result update_cooling_group(const group_changes& changes);
@@ -419,6 +456,8 @@ class viewiidc2base : public viewgrab {
   uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
   int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
   std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
+  int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
+  int32_t m_openBitDepth = 0;       // BIT PER CHANNEL of the pixel format the camera had at open
   // The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
   static constexpr uint32_t hline_decides_timing = 0x1;
   uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing

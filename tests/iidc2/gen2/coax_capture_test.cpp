@@ -1,6 +1,7 @@
 // The coaxial view's in-frame footers: the words of a footer in each pixel width the link carries,
 // the footer line found at the end of a frame or, in a camera reading backward, at its start, and
-// the synchronisation of the camera's stamps that a footer asks for.
+// the synchronisation of the camera's stamps that a footer asks for; and its image format group
+// where it differs from the USB 3 view's: sizes, buffer offsets, stamp producers and bit depths.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +11,10 @@
 
 #include "../gen1/iidc2_view_fixture.h"
 #include "base/clock.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/coax_view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
 #include "viewcore/view_callback.h"
 #include "zyra/errors.h"
 
@@ -19,8 +23,13 @@ namespace {
 
 class footer_coax_view : public viewiidc2coax {
  public:
+  using viewbase::m_opening;
+  using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::property_at;
+  using viewiidc2base::publish_bit_depths;
+  using viewiidc2base::publish_stamps;
   using viewiidc2coax::m_footerBits;
   using viewiidc2coax::m_footerBlock;
   using viewiidc2coax::m_footerFirst;
@@ -200,8 +209,13 @@ namespace {
 
 class geometry_coax_view : public viewiidc2coax {
  public:
+  using viewbase::m_opening;
+  using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::property_at;
+  using viewiidc2base::publish_bit_depths;
+  using viewiidc2base::publish_stamps;
 };
 
 class coax_geometry_test : public ::testing::Test {
@@ -482,6 +496,101 @@ TEST_F(coax_capture_test, the_simulated_cameras_footer_line_reads_back_as_its_fr
     EXPECT_EQ(data.stamp.frameNumber, 300);
     EXPECT_EQ(data.stamp.timeCounter, 300u * 10000u);
   }
+}
+
+std::vector<int32_t> list_of(const zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  return {values.begin(), values.end()};
+}
+
+// The view opened whole, its groups read.
+class coax_image_format_test : public coax_capture_test {
+ protected:
+  void SetUp() override {
+    coax_capture_test::SetUp();
+    ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  }
+  void TearDown() override { m_view->close(true).ignore(); }
+  zyra_property& at(uint32_t index) { return m_view->property_at(index); }
+};
+
+// The 2048 x 2048 sensor in 16-bit samples: sizes range from 1, the OEM cut-off is none, and the
+// buffer's top offset may lie anywhere in the largest buffer.
+TEST_F(coax_image_format_test, sizes_range_from_one_and_the_buffer_offset_over_the_whole_buffer) {
+  constexpr int64_t k_side = 2048;
+  constexpr int64_t k_frameBytes = k_side * k_side * 2;
+  for (const uint32_t index :
+       {prop_index::image_width, prop_index::image_height, prop_index::frame_width, prop_index::frame_height}) {
+    EXPECT_EQ(at(index).get_min(), 1) << index;
+    EXPECT_EQ(at(index).get_max(), k_side) << index;
+    EXPECT_EQ(at(index).get_int(), k_side) << index;
+  }
+  for (const uint32_t index : {prop_index::oem_cut_off_image_width, prop_index::oem_cut_off_image_height}) {
+    EXPECT_EQ(at(index).get_max(), 0) << index;
+    EXPECT_EQ(at(index).get_int(), 0) << index;
+  }
+  EXPECT_EQ(at(prop_index::image_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::frame_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::buffer_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::buffer_top_offset_bytes).get_max(), at(prop_index::buffer_framebytes).get_max());
+  EXPECT_EQ(at(prop_index::buffer_top_offset_bytes).get_max(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::image_top_offset_bytes).get_max(), 0);
+  // The camera writes its footer as a line of the transfer, never behind the image.
+  EXPECT_FALSE(at(prop_index::image_footer_format).is_readable());
+}
+
+// A camera stamp of its own the coaxial camera has not: the handler does not know the property,
+// even one made writable, and the camera is asked nothing.
+TEST_F(coax_image_format_test, the_camera_stamp_is_no_property_of_the_group) {
+  zyra_property& stamp = at(prop_index::image_camera_stamp);
+  EXPECT_EQ(m_view->set_imageformat_group(stamp, 0, 1).code(), ZYRAERR_NOTWRITABLE);
+  stamp.set_attribute(iidc2_attr::device_choice);
+  stamp.clear_accessflags();
+  stamp.set_longrange(0, 10, 1);
+  EXPECT_EQ(m_view->set_imageformat_group(stamp, 0, 1).code(), ZYRAERR_INVALIDPROPERTY);
+  EXPECT_NE(stamp.get_int(), 1);
+}
+
+// The producers are always listed: the camera for a footer that carries the stamp, else the
+// module; each takes its own value.
+TEST_F(coax_image_format_test, each_stamp_producer_follows_its_own_footer_bit) {
+  struct producer_case {
+    uint32_t footerFlags;
+    int32_t times;
+    int32_t frames;
+  };
+  constexpr int32_t k_camera = propvalue::time_stamp_producer::imaging_device;
+  constexpr int32_t k_module = propvalue::time_stamp_producer::zyra_module;
+  const producer_case cases[] = {
+      {0x1, k_camera, k_module}, {0x2, k_module, k_camera}, {0x3, k_camera, k_camera}, {0x0, k_module, k_module}};
+  for (const producer_case& each : cases) {
+    m_view->m_footerFlags = each.footerFlags;
+    m_view->m_opening = true;
+    m_view->publish_stamps(true, true);
+    m_view->m_opening = false;
+    EXPECT_EQ(list_of(at(prop_index::time_stamp_producer)), std::vector<int32_t>{each.times}) << each.footerFlags;
+    EXPECT_EQ(list_of(at(prop_index::frame_stamp_producer)), std::vector<int32_t>{each.frames}) << each.footerFlags;
+    EXPECT_EQ(at(prop_index::time_stamp_producer).get_int(), each.times) << each.footerFlags;
+    EXPECT_EQ(at(prop_index::frame_stamp_producer).get_int(), each.frames) << each.footerFlags;
+  }
+}
+
+// The coaxial 12-bit type is the packed one: it offers 12 bits alone, while MONO16 offers every
+// depth PIXEL SIZE has and defaults to the bits of the format the camera had at open.
+TEST_F(coax_image_format_test, the_packed_type_offers_twelve_bits_alone) {
+  zyra_property& type = at(prop_index::image_pixel_type);
+  zyra_property& bits = at(prop_index::bit_per_channel);
+  const std::vector<int32_t> offered = list_of(bits);
+  ASSERT_GT(offered.size(), 1u);
+  EXPECT_TRUE(bits.is_writable());
+  EXPECT_EQ(bits.get_default(), 16);  // the simulated camera opens in 16-bit pixels
+  type.set_value(propvalue::image_pixel_type::mono12p, 0, true);
+  m_view->publish_bit_depths();
+  EXPECT_EQ(list_of(bits), std::vector<int32_t>{12});
+  EXPECT_FALSE(bits.is_writable());
+  type.set_value(propvalue::image_pixel_type::mono12, 0, true);
+  m_view->publish_bit_depths();
+  EXPECT_EQ(list_of(bits), offered);
 }
 
 }  // namespace
