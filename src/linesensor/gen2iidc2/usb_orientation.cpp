@@ -10,7 +10,7 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
-namespace orientation = propvalue::output_data_orientation;
+namespace oriented = propvalue::output_data_orientation;
 
 // REVERSE X's types: bit 0 clear (1) or set (2).
 constexpr int32_t k_mirroredType = 2;
@@ -33,14 +33,14 @@ result viewxline2usb::apply_orientation(bool values, bool attributes) {
       shown->set_attribute(iidc2_attr::readable);
       shown->clear_accessflags();
       shown->clear_valuelist();
-      shown->add_modevalue(orientation::normal);
-      shown->add_modevalue(orientation::mirror);
+      shown->add_modevalue(oriented::normal);
+      shown->add_modevalue(oriented::mirror);
     }
   }
   zyra_property* shown = m_properties.device(pi::output_data_orientation);
   if (values && shown != nullptr && shown->is_readable()) {
     if (const std::optional<int32_t> type = m_regmap->get_reverse_x())
-      shown->set_value(*type == k_mirroredType ? orientation::mirror : orientation::normal, 0, true);
+      shown->set_value(*type == k_mirroredType ? oriented::mirror : oriented::normal, 0, true);
   }
   return ZYRA_OK;
 }
@@ -51,10 +51,10 @@ result viewxline2usb::set_outputdata_orientation(zyra_property* property, double
   if (!property->is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
   if (property != m_properties.device(pi::output_data_orientation)) return ZYRAERR_NOTSUPPORT;
   const auto wanted = static_cast<int32_t>(value);
-  if (wanted != orientation::normal && wanted != orientation::mirror) return ZYRAERR_INVALIDVALUE;
+  if (wanted != oriented::normal && wanted != oriented::mirror) return ZYRAERR_INVALIDVALUE;
   const double before = property->get_value();
   ZYRA_TRY(viewxline2iidc2::set_outputdata_orientation(property, value));
-  if (!m_regmap->get_reverse_x() || !m_regmap->set_reverse_x(wanted == orientation::mirror ? k_mirroredType : 1)) {
+  if (!m_regmap->get_reverse_x() || !m_regmap->set_reverse_x(wanted == oriented::mirror ? k_mirroredType : 1)) {
     property->set_value(before, 0, true);
     return ZYRAERR_CAMERAWRITEFAIL;
   }
