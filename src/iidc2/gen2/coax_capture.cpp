@@ -119,9 +119,12 @@ result viewiidc2coax::start_capture_hook(int32_t frames) {
   return ZYRA_OK;
 }
 
-// The camera is told to stop; its acquisition state is stopped only when it took that.
+// The camera is told to stop; its acquisition state is stopped only when it took that. A capture
+// that ends itself stops on the copy worker while a host may read properties, which look at the
+// same registers: they are written under the view mutex.
 result viewiidc2coax::stop_capture() {
   const result stopped = viewiidc2base::stop_capture();
+  sync_lock held(m_viewMutex);
   if (is_triggersource_masterpulse()) {
     constexpr int32_t k_masterPulseOff = 1;
     m_regmap->set_master_pulse_control(k_masterPulseOff);
