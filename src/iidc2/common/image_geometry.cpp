@@ -122,6 +122,29 @@ bool counts_as_bundle(viewgrab& view, const image_geometry_input& input, const i
 
 int64_t round_up(int64_t value, int64_t step) { return step > 0 ? (value + step - 1) / step * step : value; }
 
+// BUFFER PIXEL TYPE's choices: the sample types the camera's data-type word offers, the colour
+// types where the rule shows them, and its extra 12-bit type.
+void publish_buffer_pixel_types(viewgrab& view, const image_geometry_rule& rule) {
+  zyra_property& bufferType = at(view, prop_index::buffer_pixel_type);
+  std::vector<int32_t> types;
+  if ((view.m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
+  if ((view.m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
+  if (rule.colourBufferTypes) {
+    for (const auto& [bit, type] : {std::pair{k_datatypeRgb24, propvalue::image_pixel_type::rgb24},
+                                    std::pair{k_datatypeRgb48, propvalue::image_pixel_type::rgb48},
+                                    std::pair{k_datatypeBgr24, propvalue::image_pixel_type::bgr24},
+                                    std::pair{k_datatypeBgr48, propvalue::image_pixel_type::bgr48}}) {
+      if ((view.m_datatypeCaps & bit) != 0) types.push_back(type);
+    }
+    if (view.has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12p);
+  } else if (view.has_extrapixeltype()) {
+    types.push_back(propvalue::image_pixel_type::mono12);
+  }
+  bufferType.set_attribute(iidc2_attr::figure);
+  bufferType.set_valuelist(types);
+  bufferType.set_default(at(view, prop_index::image_pixel_type).get_default());
+}
+
 }  // namespace
 
 void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule) {
@@ -211,26 +234,7 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
   }
   publish_top_offset_ranges(view, input, rule);
   if (rule.bufferTopOffsetSpansFrame) publish(at(view, prop_index::buffer_top_offset_bytes), 0, largestBuffer, 1);
-  if (view.m_opening) {
-    zyra_property& bufferType = at(view, prop_index::buffer_pixel_type);
-    std::vector<int32_t> types;
-    if ((view.m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
-    if ((view.m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
-    if (rule.colourBufferTypes) {
-      for (const auto& [bit, type] : {std::pair{k_datatypeRgb24, propvalue::image_pixel_type::rgb24},
-                                      std::pair{k_datatypeRgb48, propvalue::image_pixel_type::rgb48},
-                                      std::pair{k_datatypeBgr24, propvalue::image_pixel_type::bgr24},
-                                      std::pair{k_datatypeBgr48, propvalue::image_pixel_type::bgr48}}) {
-        if ((view.m_datatypeCaps & bit) != 0) types.push_back(type);
-      }
-      if (view.has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12p);
-    } else if (view.has_extrapixeltype()) {
-      types.push_back(propvalue::image_pixel_type::mono12);
-    }
-    bufferType.set_attribute(iidc2_attr::figure);
-    bufferType.set_valuelist(types);
-    bufferType.set_default(at(view, prop_index::image_pixel_type).get_default());
-  }
+  if (view.m_opening) publish_buffer_pixel_types(view, rule);
 }
 
 void store_geometry_values(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule) {
