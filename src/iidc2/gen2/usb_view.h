@@ -13,6 +13,7 @@
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/common/trigger_settings.h"
+#include "iidc2/common/view_copies.h"
 #include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/view_base.h"
 
