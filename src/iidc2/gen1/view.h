@@ -22,6 +22,7 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "iidc2/common/cooling_rules.h"
+#include "iidc2/common/correction_choices.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
@@ -452,6 +453,7 @@ class viewiidc2 : public viewgrab {
 
   // Image processing steps.
   void publish_imageproc();
+  iidc2_corrections corrections();
   void read_imageproc();
 
   // Sequential trigger steps.
