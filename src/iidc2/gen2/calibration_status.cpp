@@ -137,7 +137,7 @@ result viewiidc2base::start_calibration(bool& writeCommand) {
   }
   started = started && (kind == &k_dark ? start_darkcalib() : start_shadingcalib()).succeeded();
   if (!started) {
-    put_back_after_refusal();
+    put_back_corrections();
     m_calibKind = kind->kind | gen2_calib::idle;
     return ZYRAERR_CAMERAWRITEFAIL;
   }
@@ -147,9 +147,9 @@ result viewiidc2base::start_calibration(bool& writeCommand) {
   return ZYRA_OK;
 }
 
-// A refused start leaves the camera as the host had it: the corrections on and the plain
+// What a calibration switched off goes back, however it ends: the corrections on and the plain
 // software trigger.
-void viewiidc2base::put_back_after_refusal() {
+void viewiidc2base::put_back_corrections() {
   if ((m_calibTriggerRestore.exchange(0) & k_triggerRestoreBit) != 0) {
     m_regmap->set_trigger_mode(k_softwareTrigger);  // what the camera refuses it shows at the next read
   }
@@ -233,7 +233,7 @@ void viewiidc2base::finish_calibration(int32_t /*success*/) {
   {
     sync_lock held(m_viewMutex);
     stop_camera_after_calibration();
-    put_back_after_refusal();
+    put_back_corrections();
     ended = m_calibPending.exchange(0, std::memory_order_acq_rel) != 0;
     if (ended) {
       const uint32_t status = m_calibKind;

@@ -564,7 +564,7 @@ class viewiidc2base : public viewgrab {
   bool wait_control_idle(std::optional<int32_t> (iidc2regmap::*control)());
   result load_bank(const sampling_calibration& kind, int32_t bank);
   result store_bank(const sampling_calibration& kind, int32_t bank);
-  void put_back_after_refusal();
+  void put_back_corrections();
   iidc2_correction_caps correction_caps(bool everything);
   iidc2_corrections correction_properties();
   std::optional<gen2_range> calibration_range(feature_id id);
