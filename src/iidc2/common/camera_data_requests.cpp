@@ -7,6 +7,7 @@
 #include "base/wire_block.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/region_masks.h"
+#include "viewcore/grab_setters.h"
 #include "viewcore/toolkit/device_memory_request.h"
 #include "viewcore/view_callback.h"
 #include "zyra/errors.h"
@@ -19,6 +20,10 @@ constexpr uint32_t k_memoryInArea = 1;
 constexpr uint32_t k_memoryAbsolute = 2;
 constexpr uint64_t k_offsetBits = 0xFFFFFFFF;
 constexpr int32_t k_byteTransfer = 1;
+
+// The extended-parameter blocks the grabber serves, by the id at byte 4.
+constexpr uint32_t k_forwardedBlocks[] = {0x40108161u, 0x801081A1u, 0x801081A2u};
+constexpr size_t k_blockIdAt = 4;
 
 // The user-memory block.
 constexpr size_t k_userIdAt = 16;
@@ -78,6 +83,27 @@ result move_iidc2_memory(grabbase3& grabber, std::span<uint8_t> bytes, uint64_t 
                                          k_byteTransfer));
   }
   return ZYRA_OK;
+}
+
+uint32_t iidc2_datareduction_support(std::optional<uint32_t> extraction, std::optional<uint32_t> compression) {
+  constexpr uint32_t k_modeCaps = 0x3;
+  constexpr uint32_t k_compressionOn = 0x2;
+  uint32_t bits = 0;
+  if ((extraction.value_or(0) & k_modeCaps) != 0) bits |= static_cast<uint32_t>(datareduction_support::extraction);
+  if ((compression.value_or(0) & k_compressionOn) != 0) {
+    bits |= static_cast<uint32_t>(datareduction_support::compression);
+  }
+  return bits;
+}
+
+result forward_iidc2_paramblock(grabbase3& grabber, std::span<uint8_t> block, int32_t request) {
+  uint32_t id = 0;
+  if (block.size() < k_blockIdAt + sizeof id) return ZYRAERR_UNKNOWNPARAMID;
+  std::memcpy(&id, block.data() + k_blockIdAt, sizeof id);
+  if (std::find(std::begin(k_forwardedBlocks), std::end(k_forwardedBlocks), id) == std::end(k_forwardedBlocks)) {
+    return ZYRAERR_UNKNOWNPARAMID;
+  }
+  return grabber.forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 
 // ---- User data ----

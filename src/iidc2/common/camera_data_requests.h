@@ -24,17 +24,24 @@ result iidc2_memory_address(std::span<uint8_t> block, const iidc2devicememory* a
 // The block's data to or from `address`, as one register block.
 result move_iidc2_memory(grabbase3& grabber, std::span<uint8_t> block, uint64_t address, bool write);
 
+// The data-reduction support bits from EXTRACTION MODE's and COMPRESSION MODE's offered types
+// (bit 0 OFF, bit 1 ON): extraction when it offers a type, compression when it offers ON.
+uint32_t iidc2_datareduction_support(std::optional<uint32_t> extraction, std::optional<uint32_t> compression);
+
+// The extended-parameter blocks the grabber serves for the camera go to it; any other block is
+// unknown.
+result forward_iidc2_paramblock(grabbase3& grabber, std::span<uint8_t> block, int32_t request);
+
 // Where a view's "USER" blocks come from.
 struct iidc2_user_blocks {
-  int32_t count = 0;         // AUX DATA BUFFER COUNT
-  int32_t newest = -1;       // the latest data frame; negative before the first
-  int32_t headerBytes = 0;   // where the user data starts in a block
-  int32_t blockBytes = 0;    // the real size of a block
+  int32_t count = 0;        // AUX DATA BUFFER COUNT
+  int32_t newest = -1;      // the latest data frame; negative before the first
+  int32_t headerBytes = 0;  // where the user data starts in a block
+  int32_t blockBytes = 0;   // the real size of a block
   callback_fromview* owner = nullptr;
 };
 // The user data of frame `frame` (the newest when negative) into `buffer`, `copied` its bytes.
-result read_iidc2_user_data(const iidc2_user_blocks& blocks, std::span<uint8_t> buffer, int32_t frame,
-                            int32_t& copied);
+result read_iidc2_user_data(const iidc2_user_blocks& blocks, std::span<uint8_t> buffer, int32_t frame, int32_t& copied);
 // The same for a user-memory request block.
 result read_iidc2_user_memory(const iidc2_user_blocks& blocks, std::span<uint8_t> request);
 

@@ -5,6 +5,8 @@
 //
 // Locks: these run under the view mutex that the property request holds. A bank load or store
 // waits there for the camera, 100 ms a look, as long as the camera takes.
+#include "iidc2/common/camera_data_requests.h"
+#include "iidc2/common/system_group.h"
 #include "iidc2/gen2/view_base.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -214,6 +216,14 @@ result viewiidc2base::reread_correction_status(zyra_property* property) {
 result viewiidc2base::update_calibstatus(zyra_property* property) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
   return property->is_readable() ? result{ZYRA_OK} : result{ZYRAERR_NOTREADABLE};
+}
+
+result viewiidc2base::update_systemalive(zyra_property* property) {
+  return read_system_alive(*m_grabber, property_at(prop_index::system_alive), property);
+}
+
+result viewiidc2base::access_extparam(std::span<uint8_t> block, int32_t request) {
+  return forward_iidc2_paramblock(*m_grabber, block, request);
 }
 
 }  // namespace zyra

@@ -1,8 +1,9 @@
 // The host's set-data and get-data requests on a USB 3 camera, once the view base has checked the
 // caller's block: the camera's memory at absolute addresses or in its area, the user data of the
 // camera's "USER" blocks, region masks sent as runs of packed rows, LUT segment lists and the
-// data-reduction block.
+// data-reduction modes and block.
 #include "iidc2/gen2/usb_view.h"
+#include "viewcore/grab_setters.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
@@ -67,8 +68,7 @@ result viewiidc2usb::get_auxdatabuffer(int32_t& /*bytes*/, int32_t& /*count*/) {
 
 bool viewiidc2usb::get_regiondataunits(int32_t& horizontal, int32_t& vertical) {
   horizontal = vertical = 0;
-  const std::optional<int32_t> unit =
-      iidc2_feature_unit(m_regmap->feature(feature_id::extraction_write_line_count));
+  const std::optional<int32_t> unit = iidc2_feature_unit(m_regmap->feature(feature_id::extraction_write_line_count));
   if (!unit) return false;
   horizontal = vertical = *unit;
   return true;
@@ -98,6 +98,51 @@ result viewiidc2usb::set_lutdata(std::span<uint8_t> block) {
                             .lastPage = property_at(prop_index::intensity_lut_page).get_max(),
                             .points = get_lutpointcount()}));
   m_changes.raise(prop_group::system);
+  return ZYRA_OK;
+}
+
+// ---- Data reduction ----
+
+bool viewiidc2usb::get_datareduction_support(uint32_t& bits) {
+  bits = iidc2_datareduction_support(m_regmap->get_extraction_mode_caps(), m_regmap->get_compression_mode_caps());
+  return bits != 0;
+}
+
+// The camera extracts from 16-bit samples only.
+bool viewiidc2usb::is_extraction_usable() {
+  constexpr uint32_t k_sampleBits = 0x7F;
+  constexpr uint32_t k_sixteenBits = 16;
+  uint32_t support = 0;
+  get_datareduction_support(support);
+  if ((support & static_cast<uint32_t>(datareduction_support::extraction)) == 0) return false;
+  imageformat format;
+  return get_device_pixelformat(format).succeeded() && (format.code & k_sampleBits) == k_sixteenBits;
+}
+
+int32_t viewiidc2usb::get_extraction_mode() {
+  if (!is_readable(prop_index::extraction_mode)) return 0;
+  return m_regmap->get_extraction_mode().value_or(0);
+}
+
+int32_t viewiidc2usb::get_compression_mode() {
+  if (!is_readable(prop_index::compression_mode)) return 0;
+  return m_regmap->get_compression_mode().value_or(0);
+}
+
+// The camera takes a new mode with its image format; extraction on leaves no frame bundle.
+result viewiidc2usb::set_extraction_mode(int32_t mode) {
+  if (!is_writable(prop_index::extraction_mode)) return ZYRAERR_NOTWRITABLE;
+  if (mode != propvalue::off_on::off && mode != propvalue::off_on::on) return ZYRAERR_INVALIDPARAM;
+  if (!m_regmap->set_extraction_mode(mode) || !m_regmap->apply_image_format()) return ZYRAERR_INVALIDPARAM;
+  if (mode == propvalue::off_on::on) disable_framebundle();
+  return ZYRA_OK;
+}
+
+result viewiidc2usb::set_compression_mode(int32_t mode) {
+  if (!is_writable(prop_index::compression_mode)) return ZYRAERR_NOTWRITABLE;
+  if (mode != propvalue::off_on::off && mode != propvalue::off_on::on) return ZYRAERR_INVALIDPARAM;
+  if (!m_regmap->set_compression_mode(mode) || !m_regmap->apply_image_format()) return ZYRAERR_CAMERAWRITEFAIL;
+  if (mode == propvalue::off_on::on) disable_framebundle();
   return ZYRA_OK;
 }
 

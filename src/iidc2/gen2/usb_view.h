@@ -165,6 +165,14 @@ class viewiidc2usb : public viewiidc2base {
   result set_lutdata(std::span<uint8_t> block) override;
   result write_datareduction_block(std::span<const uint8_t> block) override;
   iidc2_user_blocks user_blocks();
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result write_bit_depth(int32_t bits);
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  int32_t get_extraction_mode() override;
+  int32_t get_compression_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  result set_compression_mode(int32_t mode) override;
 
   // ---- What the tests read ----
   const footer_ring& footers() const { return m_footerRing; }

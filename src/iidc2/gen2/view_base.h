@@ -368,6 +368,8 @@ class viewiidc2base : public viewgrab {
   result set_offsetrecalib_data(zyra_property* property, int32_t value) override;
   result reread_correction_status(zyra_property* property) override;
   result update_calibstatus(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
 
   // ---- Shared view overrides ----
   result setup_capture(int32_t kind, int32_t frames) override;
