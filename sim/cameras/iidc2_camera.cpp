@@ -317,6 +317,7 @@ void iidc2_camera::inject_faults(std::string_view text) {
     std::string_view rest = item.substr(colon + 1);
     if (rest == "stuck") {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
+      if (name == "BGS CONTROL" || name == "SHC CONTROL" || name == "BGR CONTROL") m_stuckControls.emplace_back(name);
       if (name == "SOFTWARE TRIGGER") triggerStuck = true;
       if (name == "DEVICE LIMTED VERSION") refusesLimitedVersion = true;
       continue;
@@ -373,6 +374,7 @@ int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
   for (size_t i = 0; i < buffer.size(); i += 4) {
     if (!readable_word(address + i)) return answer(std::move(transfer), k_iidc2UnknownAddress);
   }
+  count_busy_read(address);
   for (size_t i = 0; i < buffer.size(); i += 4) {
     const uint32_t value = word(address + i);
     transfer.words.push_back(value);
@@ -463,6 +465,10 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     if (value == k_applyStart) set_value("LUT VALUE CONTROL", k_applyDone);
     return;
   }
+  if (name == "BGS CONTROL" || name == "SHC CONTROL" || name == "BGR CONTROL") {
+    start_calibration_command(placed, address, value);
+    return;
+  }
   if (name == "APPLY IMAGE FORMAT") {
     if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;
@@ -493,6 +499,29 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
   // Read backward, the sensor mirrors each line.
   if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);
   if (placed.block.perFormat) mark_format_changed();
+}
+
+// A calibration command (16 start, 17 sample, 24 store, 25 load, 8 abort) keeps its control at
+// the command for a few reads; a recalibration that ends reports GOOD.
+void iidc2_camera::start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value) {
+  if (address != value_address(placed) || value == 0) return;
+  m_calibrationCommands.emplace_back(std::string(placed.block.name), value);
+  const bool stuck =
+      std::find(m_stuckControls.begin(), m_stuckControls.end(), placed.block.name) != m_stuckControls.end();
+  m_busyReads[address] = stuck ? INT32_MAX : calibration_busy_reads;
+}
+
+void iidc2_camera::count_busy_read(uint64_t address) {
+  const auto busy = m_busyReads.find(address);
+  if (busy == m_busyReads.end() || busy->second == INT32_MAX) return;
+  if (--busy->second > 0) return;
+  m_busyReads.erase(busy);
+  m_words[address] = 0;
+  const placed_block* placed = block_at(address);
+  if (placed != nullptr && placed->block.name == "BGR CONTROL" && has("BGR STATUS")) {
+    constexpr uint32_t k_recalibGood = 0;
+    set_value("BGR STATUS", k_recalibGood);
+  }
 }
 
 // The image size is counted in binned pixels: a new binning gives the full binned frame.

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zyra::sim {
@@ -152,6 +153,9 @@ struct iidc2_model {
   bool buriedData = false;        // BURIED DATA MODE
   bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
   bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
+  // BGS, SHC and BGR: dark and shading sampling into four banks each, and the offset
+  // recalibration. Each command keeps its control busy for a few reads, then it reads 0.
+  bool calibrations = false;
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
@@ -250,12 +254,17 @@ class iidc2_camera {
   // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
   // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
   // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
-  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER
+  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, a calibration control
+  // (BGS, SHC or BGR CONTROL) busy, SOFTWARE TRIGGER
   // untaken or DEVICE LIMTED VERSION as the camera had it; "connection:lost" fails every transfer.
   // Unknown entries are skipped.
   void inject_faults(std::string_view text);
   // A software trigger that is never taken.
   bool triggerStuck = false;
+  // Reads of a calibration control that a command keeps busy, the last reading 0 again.
+  static constexpr int32_t calibration_busy_reads = 2;
+  // The calibration commands the camera took: control name and value, in order.
+  const std::vector<std::pair<std::string, uint32_t>>& calibration_commands() const { return m_calibrationCommands; }
   // The limited version written is not taken.
   bool refusesLimitedVersion = false;
 
@@ -302,6 +311,11 @@ class iidc2_camera {
   std::optional<int32_t> injected(const iidc2_transfer& transfer);
   std::vector<counted_fault> m_faults;
   bool m_applyStuck = false;
+  std::map<uint64_t, int32_t> m_busyReads;   // value address of a busy control -> reads left
+  std::vector<std::string> m_stuckControls;  // controls whose commands never end
+  std::vector<std::pair<std::string, uint32_t>> m_calibrationCommands;
+  void start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value);
+  void count_busy_read(uint64_t address);
   bool m_connectionLost = false;
 };
 

@@ -125,6 +125,18 @@ constexpr block_place k_places[] = {
     {"EXTRACTION WRITE LINE COUNT", 71, 0x0260, iidc2_kind::numeric},
     {"EXTRACTION SET DATA", 71, 0x0280, iidc2_kind::string},
     {"HEADER SIZE", 71, 0x0300, iidc2_kind::size},
+    {"BGS CONTROL", 29, 0x0100, iidc2_kind::enumerated},
+    {"BGS OFFSET", 29, 0x0120, iidc2_kind::numeric},
+    {"BGS SAMPLING", 29, 0x0140, iidc2_kind::numeric},
+    {"BGS BANK SELECTOR", 29, 0x0160, iidc2_kind::enumerated},
+    {"BGS MODE", 29, 0x01A0, iidc2_kind::enumerated},
+    {"SHC CONTROL", 29, 0x0200, iidc2_kind::enumerated},
+    {"SHC METHOD", 29, 0x0220, iidc2_kind::enumerated},
+    {"SHC SAMPLING", 29, 0x0260, iidc2_kind::numeric},
+    {"SHC BANKSELECTOR", 29, 0x0280, iidc2_kind::enumerated},
+    {"SHC MODE", 29, 0x02A0, iidc2_kind::enumerated},
+    {"BGR CONTROL", 29, 0x0500, iidc2_kind::enumerated},
+    {"BGR STATUS", 29, 0x05C0, iidc2_kind::enumerated},
 };
 
 iidc2_block at(std::string_view name) {
@@ -387,6 +399,27 @@ void add_system(block_list& blocks, const iidc2_model& model) {
   }
 }
 
+// Dark and shading sampling of 1 to 64 frames into banks 0 to 3, the subtraction's offset, and
+// the offset recalibration, which has not run yet (NONE).
+void add_calibrations(block_list& blocks, const iidc2_model& model) {
+  if (!model.calibrations) return;
+  const std::vector<uint32_t> commands = {0, 8, 16, 17, 24, 25};
+  const std::vector<uint32_t> banks = {0, 1, 2, 3};
+  constexpr uint32_t k_recalibNone = 16;
+  blocks.push_back(choice("BGS CONTROL", commands, 0));
+  blocks.push_back(number("BGS OFFSET", 0, 0, 0, 1000, 0));
+  blocks.push_back(number("BGS SAMPLING", 0, 0, 1, 64, 16));
+  blocks.push_back(choice("BGS BANK SELECTOR", banks, 0));
+  blocks.push_back(choice("BGS MODE", {0, 1}, 1));
+  blocks.push_back(choice("SHC CONTROL", commands, 0));
+  blocks.push_back(choice("SHC METHOD", {0, 1}, 0));
+  blocks.push_back(number("SHC SAMPLING", 0, 0, 1, 64, 16));
+  blocks.push_back(choice("SHC BANKSELECTOR", banks, 0));
+  blocks.push_back(choice("SHC MODE", {0, 1}, 1));
+  blocks.push_back(choice("BGR CONTROL", {0, 8, 16}, 0));
+  blocks.push_back(choice("BGR STATUS", {0, 1, 4, 5, 6, 7, 16, 17, 18}, k_recalibNone, read_only));
+}
+
 void add_data_features(block_list& blocks, const iidc2_model& model) {
   const auto w = static_cast<uint32_t>(model.width);
   const auto h = static_cast<int32_t>(model.height);
@@ -484,6 +517,7 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_output_triggers(blocks, model);
   add_system(blocks, model);
   add_data_features(blocks, model);
+  add_calibrations(blocks, model);
   add_line_sensor(blocks, model);
   return blocks;
 }
@@ -610,7 +644,7 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
-    {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
+    {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}, .calibrations = true},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},

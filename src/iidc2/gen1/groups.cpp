@@ -5,6 +5,7 @@
 
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/system_group.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -142,15 +143,7 @@ result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
 }
 
 result viewiidc2::update_systemalive(zyra_property* property) {
-  if (property != &property_at(prop_index::system_alive)) return ZYRAERR_NOTIMPLEMENT;
-  int32_t state = 0;
-  const result asked = m_grabber->get_connection_state(&state);
-  if (asked.failed()) {
-    property->set_value(propvalue::system_alive::offline);
-    return ZYRA_OK;
-  }
-  property->set_value(state);
-  return asked;
+  return read_system_alive(*m_grabber, property_at(prop_index::system_alive), property);
 }
 
 // ---- Per-view copies ----

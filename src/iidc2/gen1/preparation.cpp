@@ -9,6 +9,7 @@
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/camera_data_requests.h"
 #include "iidc2/common/frame_period.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
@@ -94,8 +95,6 @@ constexpr flags<prop_group> k_pixelFormatGroups = prop_group::data_reduction | p
                                                   prop_group::corrections | prop_group::subarray | prop_group::exposure;
 
 // Parameter blocks the grabber answers itself.
-constexpr uint32_t k_forwardedBlocks[] = {0x40108161u, 0x801081A1u, 0x801081A2u};
-constexpr size_t k_blockIdAt = 4;
 
 constexpr int32_t k_frameprocHost16 = 16;
 
@@ -444,13 +443,7 @@ result viewiidc2::fire_trigger(int32_t /*mode*/, int32_t /*argument*/) {
 }
 
 result viewiidc2::access_extparam(std::span<uint8_t> block, int32_t request) {
-  uint32_t id = 0;
-  if (block.size() < k_blockIdAt + sizeof id) return ZYRAERR_UNKNOWNPARAMID;
-  std::memcpy(&id, block.data() + k_blockIdAt, sizeof id);
-  if (std::find(std::begin(k_forwardedBlocks), std::end(k_forwardedBlocks), id) == std::end(k_forwardedBlocks)) {
-    return ZYRAERR_UNKNOWNPARAMID;
-  }
-  return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
+  return forward_iidc2_paramblock(*m_grabber, block, request);
 }
 
 bool viewiidc2::can_capturedirect(bool /*asked*/) {

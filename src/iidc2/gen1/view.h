@@ -22,6 +22,8 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "iidc2/common/cooling_rules.h"
+#include "iidc2/common/camera_data_requests.h"
+#include "iidc2/common/correction_choices.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
@@ -188,6 +190,7 @@ class viewiidc2 : public viewgrab {
   result read_devicememory(std::span<uint8_t> block) override;
   result read_usermemory(std::span<uint8_t> block) override;
   result read_auxuserdata(std::span<uint8_t> buffer, int32_t frame, int32_t& copied);
+  iidc2_user_blocks user_blocks();
   result write_datareduction_block(std::span<const uint8_t> block) override;
   int32_t get_lutpointcount() override;
   result set_lutdata(std::span<uint8_t> block) override;
@@ -434,6 +437,7 @@ class viewiidc2 : public viewgrab {
 
   // Image processing steps.
   void publish_imageproc();
+  iidc2_corrections corrections();
   void read_imageproc();
 
   // Sequential trigger steps.
@@ -511,7 +515,6 @@ class viewiidc2 : public viewgrab {
   void finish_regions(const imageformat& format, frameregion& full, frameregion& region, bool twoViews);
 
   // Device data steps.
-  result device_memory_address(std::span<uint8_t> block, uint64_t& address);
 
   // Capture steps.
   void store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot);

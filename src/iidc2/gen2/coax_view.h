@@ -65,6 +65,8 @@ class viewiidc2coax : public viewiidc2base {
   result open(callback_fromview* owner) override;
   result init_propertylist() override;
   const output_link_rules& output_rules() const override { return coax_output_rules; }
+  // ---- Corrections and calibration ----
+  const gen2_calibration_row& calibration_row() const override { return coax_calibration_row; }
 
   bool link_config_matches();
   uint32_t read_link_config();

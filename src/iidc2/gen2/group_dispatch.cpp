@@ -62,6 +62,7 @@ const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
     {.groups = prop_group::contrast_gain, .update = &viewiidc2usb::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2usb::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2usb::update_binning_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2usb::update_usb_correction_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},

@@ -229,6 +229,7 @@ result viewiidc2base::setup_captureformat(int32_t& frames) {
 
 // An internal trigger that ran as a software start goes back to internal triggering.
 result viewiidc2base::stop_capture_hook(int32_t /*reason*/) {
+  end_calibration_for_stop();
   if (!m_quirkFlags.has(gen2_quirk::internal_as_software_start)) return ZYRA_OK;
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) {
     m_changes.raise(prop_group::trigger, {});

@@ -112,13 +112,15 @@ result viewiidc2usb::start_capture(int32_t frames) {
 // The grabber sends the acquisition command as it starts the camera; the map only records it.
 result viewiidc2usb::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  bool writeCommand = false;
+  ZYRA_TRY(start_calibration(writeCommand));
   const uint32_t offered = m_regmap->get_acquisition_command_caps().value_or(0);
   if (m_modelFlags.has(usb_model_flag::reset_acquisition) && (offered & k_acquisitionStopCap) != 0) {
     m_regmap->m_acqState = acquisition_stopped;
   }
   constexpr int32_t k_softwareStartTrigger = 3;
   return record_view_start(*this, *m_regmap, m_acqModeWord, m_quirkFlags.has(gen2_quirk::internal_as_software_start),
-                           k_softwareStartTrigger);
+                           k_softwareStartTrigger, writeCommand);
 }
 
 result viewiidc2usb::stop_capture() { return record_view_stop(*this, *m_regmap, viewiidc2base::stop_capture()); }

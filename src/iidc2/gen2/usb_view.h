@@ -10,6 +10,7 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/camera_data_requests.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/common/trigger_settings.h"
@@ -150,6 +151,30 @@ class viewiidc2usb : public viewiidc2base {
   uint8_t* get_device_frame(int32_t index) override;
   // The footer of ring slot `entry`, in the layout fixed at capture setup.
   iidc2framedata parse_frame_footer(int64_t entry) const;
+
+  // ---- Device memory, user data, region masks and LUT data ----
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  bool has_devicememory_area() override { return false; }
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  result read_usermemory(std::span<uint8_t> block) override;
+  result read_user_data(std::span<uint8_t> buffer, int32_t frame, int32_t& copied);
+  result get_auxdatabuffer(int32_t& bytes, int32_t& count) override;
+  result write_regiondata(std::span<const uint8_t> mask) override;
+  bool get_regiondataunits(int32_t& horizontal, int32_t& vertical) override;
+  result get_extraction_line_range(iidc2_line_range& range);
+  result clear_extraction_data(int32_t width, int32_t lines);
+  result set_lutdata(std::span<uint8_t> block) override;
+  result write_datareduction_block(std::span<const uint8_t> block) override;
+  iidc2_user_blocks user_blocks();
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result write_bit_depth(int32_t bits);
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  int32_t get_extraction_mode() override;
+  int32_t get_compression_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  result set_compression_mode(int32_t mode) override;
 
   // ---- What the tests read ----
   const footer_ring& footers() const { return m_footerRing; }

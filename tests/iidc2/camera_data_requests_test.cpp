@@ -1,0 +1,61 @@
+// Region masks as both IIDC2 generations send them: a mask the camera's line groups cannot be
+// laid over is refused before anything reaches the camera.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "iidc2/common/camera_data_requests.h"
+#include "iidc2/regmap/register_map.h"
+#include "register_space.h"
+#include "zyra/errors.h"
+
+namespace zyra::test {
+namespace {
+
+constexpr int32_t k_width = 256;  // 8 bytes a packed row in groups of 4
+
+class iidc2_region_masks : public ::testing::Test {
+ protected:
+  // EXTRACTION START LINE INDEX in groups of `unit` / `per` lines, and the line count and data it writes.
+  void publish(int32_t unit, int32_t per = 1) {
+    camera.add_enum(71, 0x220, cam::rw, {0, 1, 8, 16}, 0);
+    camera.add_numeric(71, 0x240, cam::rw, unit, per, 0, 2047, 0);
+    camera.add_numeric(71, 0x260, cam::rw, 1, 1, 1, 2048, 1);
+    camera.add_block(71, 0x280, cam::kind_string, cam::rw, {64});
+  }
+  size_t writes() const {
+    size_t count = 0;
+    for (const transfer& t : camera.log) count += t.write ? 1 : 0;
+    return count;
+  }
+  register_space camera;
+};
+
+TEST_F(iidc2_region_masks, a_mask_the_line_groups_cannot_cover_is_refused_before_any_write) {
+  struct refusal {
+    const char* name;
+    int32_t unit;
+    int32_t per;
+    int32_t height;
+    size_t maskBytes;
+  };
+  for (const refusal& each :
+       {refusal{"height no multiple of the unit", 4, 1, 6, k_width * 6}, refusal{"unit below 1", 1, 4, 8, k_width * 8},
+        refusal{"mask smaller than the image", 4, 1, 8, k_width * 8 - 1}}) {
+    SCOPED_TRACE(each.name);
+    camera = register_space{};
+    publish(each.unit, each.per);
+    iidc2regmap map(&camera, false);
+    camera.log.clear();
+    std::vector<uint8_t> copy;
+    const std::vector<uint8_t> mask(each.maskBytes, 1);
+    EXPECT_EQ(write_iidc2_regions(map, mask, {.width = k_width, .height = each.height}, copy).code(),
+              ZYRAERR_INVALIDPARAM);
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_TRUE(copy.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zyra::test
