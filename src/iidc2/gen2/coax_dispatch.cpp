@@ -10,7 +10,8 @@ namespace {
 
 // The coaxial camera writes no footer behind the image and keeps no bits per mode; its width and
 // height start at 1, any bundle holds the largest bundle of the subarray, and its buffers also
-// take the colour types and the buffer's top offset anywhere in it.
+// take the colour types, default to the pixel type the camera sends, and take the buffer's top
+// offset anywhere in it.
 const gen2_imageformat_row k_coaxImageFormat{
     .pixelStepsFirst = true,
     .colourDefaultFirst = true,
@@ -24,6 +25,7 @@ const gen2_imageformat_row k_coaxImageFormat{
                  .bundleBySubarray = true,
                  .bufferTopOffsetSpansFrame = true,
                  .colourBufferTypes = true,
+                 .bufferDefaultCurrent = true,
                  .packedBufferAsIs = true},
 };
 
