@@ -346,7 +346,7 @@ TEST(coax_trigger, a_grabber_trigger_sets_the_frame_deadline_the_next_trigger_wa
   const row rows[] = {
       {0, 0, ZYRA_OK, true},
       {126, -1, ZYRA_OK, true},
-      {127, 1, ZYRAERR_INVALIDVALUE, false},
+      {127, 1, ZYRAERR_INVALIDPARAM, false},
       {64, 0, ZYRA_OK, false},
       {5, 0, ZYRAERR_CAMERAREADFAIL, false},
   };
