@@ -167,5 +167,23 @@ TEST_F(coax_groups_test, the_cooler_list_follows_the_cooler_type) {
   EXPECT_FALSE(at(prop_index::sensor_cooler).is_writable());
 }
 
+// The coaxial camera's exposure grid is its EXPOSURE TIME range in whole microseconds from 10 us,
+// whatever EXPOSURE TIME OFFSET it reports: a query rounds onto 10 us, 11 us, ...
+TEST_F(coax_groups_test, a_queried_exposure_rounds_onto_the_grid_without_the_offset) {
+  sim::iidc2_model model = *sim::find_iidc2_row("Z50183-20C");
+  model.exposureOffsetMicros = 3;
+  open(model);
+  const struct {
+    double candidate;
+    double value;
+  } rows[] = {{5e-6, 10e-6}, {20.5e-6, 21e-6}, {30.2e-6, 31e-6}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.candidate);
+    double value = row.candidate;
+    ASSERT_EQ(m_view->query_exposure_value(at(prop_index::exposure_time), value, 0).code(), ZYRA_OK);
+    EXPECT_NEAR(value, row.value, 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace zyra
