@@ -29,17 +29,23 @@ bool is_speed_register(std::optional<uint32_t> value) {
   return value.has_value() && *value >= k_lowestRegister && *value <= k_highestRegister;
 }
 
+int32_t listed_step(const iidc2regmap::readout_speeds& speeds) { return speeds.several ? 1 : 0; }
+
+int_limits listed_range(const iidc2regmap::readout_speeds& speeds) {
+  return {.min = speeds.first, .max = speeds.highest, .step = listed_step(speeds)};
+}
+
 }  // namespace
 
 // ---- Shared by both links ----
 
 // The speed's range and default, settable where the camera lists more than one speed; in effect as
 // the camera's inquiry says.
-void viewiidc2base::publish_readoutspeed(bool several, int32_t lowest, int32_t highest, int32_t initial) {
+void viewiidc2base::publish_readoutspeed(bool several, const int_limits& range, int32_t initial) {
   zyra_property& speed = property_at(prop_index::readout_speed);
   speed.set_attribute(several ? iidc2_attr::read_write : iidc2_attr::readable);
   speed.clear_accessflags();
-  speed.set_longrange(lowest, highest, several ? 1 : 0);
+  speed.set_longrange(range.min, range.max, range.step);
   speed.set_default(initial);
   speed.set_effective(m_regmap->has_readout_speed_bit30());
 }
@@ -101,10 +107,11 @@ void viewiidc2usb::publish_readoutspeed_choices() {
   if (get_readoutspeed_list(speeds).succeeded()) {
     if (is_two_speed_variant()) {
       const bool slowFirst = speeds.highest > speeds.current;
-      publish_readoutspeed(speeds.several, speeds.first, k_variantFast, slowFirst ? k_variantSlow : k_variantFast);
+      publish_readoutspeed(speeds.several, {.min = speeds.first, .max = k_variantFast, .step = listed_step(speeds)},
+                           slowFirst ? k_variantSlow : k_variantFast);
       if (slowFirst && m_opening) m_regmap->set_readout_speed(variant_speed_register(k_variantSlow));
     } else {
-      publish_readoutspeed(speeds.several, speeds.first, speeds.highest, speeds.current);
+      publish_readoutspeed(speeds.several, listed_range(speeds), speeds.current);
     }
   }
   gen2_range range;
@@ -173,7 +180,7 @@ void viewiidc2coax::publish_coax_readoutspeed() {
   iidc2regmap::readout_speeds speeds;
   if (get_readoutspeed_list(speeds).failed()) return;
   if (!m_featureQuirks.has(coax_feature_quirk::substituted_model)) {
-    publish_readoutspeed(speeds.several, speeds.first, speeds.highest, speeds.current);
+    publish_readoutspeed(speeds.several, listed_range(speeds), speeds.current);
     return;
   }
   if (m_opening) {
@@ -181,7 +188,7 @@ void viewiidc2coax::publish_coax_readoutspeed() {
     const int64_t running = is_speed_register(read) ? static_cast<int64_t>(*read) : speeds.highest;
     m_readoutSpeedDefault = running == m_readoutSpeedFast ? k_variantFast : k_variantSlow;
   }
-  publish_readoutspeed(speeds.several, k_variantSlow, k_variantFast, m_readoutSpeedDefault);
+  publish_readoutspeed(speeds.several, {.min = k_variantSlow, .max = k_variantFast, .step = 1}, m_readoutSpeedDefault);
 }
 
 // A speed outside the three leaves the property as it was.

@@ -369,7 +369,7 @@ class viewiidc2base : public viewgrab {
   void keep_packed_subarray_steps();
 
   // ---- Readout speed group ----
-  void publish_readoutspeed(bool several, int32_t lowest, int32_t highest, int32_t initial);
+  void publish_readoutspeed(bool several, const int_limits& range, int32_t initial);
   result take_readoutspeed(zyra_property& speed, double value);
   std::optional<uint32_t> read_readoutspeed_register();
 

@@ -146,6 +146,7 @@ TEST_F(coax_groups_test, readout_speed_writes_the_register_of_its_speed) {
   const zyra_property& speed = at(prop_index::readout_speed);
   EXPECT_EQ(speed.get_min(), 1);
   EXPECT_EQ(speed.get_max(), 2);
+  EXPECT_EQ(speed.get_step(), 1);
   EXPECT_EQ(speed.get_default(), 2);  // it opened at its fast speed
   EXPECT_EQ(speed.get_value(), 2);
   ASSERT_EQ(set(prop_index::readout_speed, 1), ZYRA_OK);
