@@ -550,6 +550,7 @@ BENCHMARK(capture<k_iidc2Camera>)->Name("capture-Z50145-20CU")->UseManualTime()-
 BENCHMARK(memcpy_panel)->Name("memcpy-Z50162DK-51")->UseRealTime()->MinTime(0.5);
 BENCHMARK(capture_panel)->Name("capture-Z50162DK-51")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture<k_gen1LineCamera>)->Name("capture-Z50108")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<k_usb3Camera>)->Name("capture-Z50183-20UP")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -571,6 +572,7 @@ const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B
 const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
 const ratio_registration capture_panel_row{"capture-Z50162DK-51", "memcpy-Z50162DK-51", 1.15};
 const ratio_registration capture_gen1_line_row{"capture-Z50108", "memcpy", 1.15};
+const ratio_registration capture_usb3_row{"capture-Z50183-20UP", "memcpy", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.05};
 const ratio_registration latency_row{"latency", "handover", 1.5};
 const ratio_registration record_row{"record", "plain-writes", 1.10};

@@ -115,6 +115,8 @@ constexpr left_out k_leftOut[] = {
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50145-20CU-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50183-20UP-replay", left_out_part::pixels,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50108-507-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},

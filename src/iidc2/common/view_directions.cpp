@@ -58,7 +58,10 @@ void publish_direction_choices(viewbase& view, zyra_property& readout, const vie
     return;
   }
   view.set_attribute_allviews(&readout, word.value(), true, false);
+  // Each copy is made from the property as it stood when the copies were built: a direction the
+  // camera no longer lets change is read-only in every copy too.
   for (zyra_property* copy : {copies.single, copies.both, copies.view1, copies.view2}) {
+    copy->remove_attribute(iidc2_attr::read_write);
     copy->add_attribute(word);
     copy->clear_accessflags();
     copy->clear_valuelist();

@@ -31,6 +31,7 @@
 #include "iidc2/common/master_pulse.h"
 #include "iidc2/common/output_triggers.h"
 #include "iidc2/common/sequential_presets.h"
+#include "iidc2/common/view_copies.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -102,25 +103,6 @@ enum class iidc2_capture_option : uint32_t {
   expanded = 0x1000,       // acquisition command 16
 };
 ZYRA_FLAG_ENUM(iidc2_capture_option)
-
-// Where each property's four per-view copies begin in the view-copy table: the whole frame, both
-// views together, view 1 and view 2.
-namespace iidc2_copy_slot {
-inline constexpr size_t exposure_time = 0;
-inline constexpr size_t subarray_hpos = 4;
-inline constexpr size_t subarray_vpos = 12;
-inline constexpr size_t readout_direction = 20;
-inline constexpr size_t image_framebytes = 28;
-inline constexpr size_t image_top_offset_bytes = 32;
-inline constexpr size_t buffer_framebytes = 36;
-inline constexpr size_t buffer_top_offset_bytes = 40;
-inline constexpr size_t copies_each = 4;
-// Which of the four copies.
-inline constexpr size_t whole = 0;
-inline constexpr size_t both_views = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-}  // namespace iidc2_copy_slot
 
 class viewiidc2 : public viewgrab {
  public:

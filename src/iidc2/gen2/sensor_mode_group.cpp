@@ -441,10 +441,7 @@ result viewiidc2usb::write_selected_lines() {
 }
 
 zyra_property* viewiidc2usb::direction_copy(size_t copy) {
-  zyra_property& readout = property_at(prop_index::readout_direction);
-  if (readout.get_view_count() == 0) return nullptr;
-  result error;
-  return get_viewproperty(error, &readout, static_cast<int32_t>(copy));
+  return iidc2_view_copy(*this, prop_index::readout_direction, copy);
 }
 
 view_direction_copies viewiidc2usb::direction_copies() {
@@ -456,10 +453,7 @@ view_direction_copies viewiidc2usb::direction_copies() {
 
 void viewiidc2usb::publish_sensor_modes() {
   const uint32_t caps = sensormode_caps();
-  std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
-  // The USB 3 capture lays out no frame of two views: the readouts that send them are not offered,
-  // so that no host takes frames whose second view would be lost.
-  std::erase_if(modes, [](int32_t mode) { return mode == sensor::split_view || mode == sensor::dual_light_sheet; });
+  const std::vector<int32_t> modes = offered_modes(caps, true, m_quirkFlags.has(gen2_quirk::photon_resolving_property));
   publish_choices(property_at(prop_index::sensor_mode), modes);
   if (offers(modes, sensor::line) || offers(modes, sensor::tdi)) {
     zyra_property& bundle = property_at(prop_index::sensor_mode_line_bundle_height);

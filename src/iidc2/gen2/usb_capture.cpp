@@ -9,6 +9,7 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/acquisition_commands.h"
+#include "iidc2/common/frame_period.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -121,5 +122,24 @@ result viewiidc2usb::start_capture_hook(int32_t frames) {
 }
 
 result viewiidc2usb::stop_capture() { return record_view_stop(*this, *m_regmap, viewiidc2base::stop_capture()); }
+
+}  // namespace zyra
+
+namespace zyra {
+
+// ---- The lost-frame period ----
+
+// No period while the camera calibrates, while the frames go to the auxiliary buffers or while a
+// line readout sends lines without end: the module then waits for no frame at a given time.
+double viewiidc2usb::get_frameperiod() {
+  if (is_readable(prop_index::capture_mode) &&
+      value_of(prop_index::capture_mode) != propvalue::capture_mode::normal_data) {
+    return 0;
+  }
+  if (uses_auxdatabuffer() || is_line_readout()) return 0;
+  frame_period_figures figures = frame_period_figures_of(*this, m_options->m_lostframeMargin, bundle_number());
+  if (double interval = 0; figures.bundled && get_frame_interval(interval)) figures.frameInterval = interval;
+  return lost_frame_period(figures);
+}
 
 }  // namespace zyra

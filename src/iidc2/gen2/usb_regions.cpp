@@ -234,12 +234,9 @@ result viewiidc2usb::get_device_pixelformat(imageformat& format) {
 
 namespace zyra {
 
-// A view's own copy of a subarray position: 2 view 1, 3 view 2; none without per-view copies.
+// A view's own copy of a subarray position or frame-byte figure; none without per-view copies.
 zyra_property* viewiidc2usb::subarray_view_copy(uint32_t index, int32_t copy) {
-  zyra_property& property = property_at(index);
-  if (property.get_view_count() == 0 || property.get_view_count() < copy) return nullptr;
-  result error;
-  return get_viewproperty(error, &property, copy);
+  return copy < 0 ? nullptr : iidc2_view_copy(*this, index, static_cast<size_t>(copy));
 }
 
 bool viewiidc2usb::get_multiview_rect(std::array<int32_t, 2>& hpos, std::array<int32_t, 2>& vpos, int32_t& width,

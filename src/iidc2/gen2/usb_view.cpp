@@ -487,8 +487,12 @@ void viewiidc2usb::read_footer_state() {
 }
 
 // A configuring camera has no per-view properties.
+// A camera that reads two views into one frame keeps a value of each view apart.
 void viewiidc2usb::build_viewproperties() {
-  if (!m_openFlags.has(usb_open_flag::configuring)) viewgrab::build_viewproperties();
+  if (m_openFlags.has(usb_open_flag::configuring)) return;
+  uint32_t caps = 0;
+  if (get_imageformat_caps(caps).failed() || (caps & iidc2_two_view_formats) == 0) return;
+  build_iidc2_view_copies(*this);
 }
 
 }  // namespace zyra

@@ -13,6 +13,7 @@
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/common/trigger_settings.h"
+#include "iidc2/common/view_copies.h"
 #include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/view_base.h"
 
@@ -139,6 +140,7 @@ class viewiidc2usb : public viewiidc2base {
   result start_capture(int32_t frames) override;
   result start_capture_hook(int32_t frames) override;
   result stop_capture() override;
+  double get_frameperiod() override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
   result collect_camerastamps() override;

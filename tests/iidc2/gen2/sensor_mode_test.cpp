@@ -84,19 +84,21 @@ constexpr const char* k_usbRow = "Z50183-20UP";
 TEST(gen2_sensor_mode, each_usb_mode_selects_its_image_format) {
   usb_camera cam(k_usbRow);
   const zyra_property& mode = cam.it->property_at(prop_index::sensor_mode);
-  for (int32_t offered : {sensor::area, sensor::selected_lines, sensor::progressive}) {
+  for (int32_t offered :
+       {sensor::area, sensor::selected_lines, sensor::progressive, sensor::split_view, sensor::dual_light_sheet}) {
     EXPECT_TRUE(mode.is_validvalue(offered)) << offered;
   }
-  // LINE is not among the camera's formats; the two-view readouts are not offered while the USB 3
-  // capture lays out no frame of two views.
-  for (int32_t refused : {sensor::line, sensor::split_view, sensor::dual_light_sheet}) {
-    EXPECT_FALSE(mode.is_validvalue(refused)) << refused;
-  }
+  // LINE is not among the camera's formats.
+  EXPECT_FALSE(mode.is_validvalue(sensor::line));
   struct row {
     int32_t mode;
     uint32_t selector;
   };
-  const row rows[] = {{sensor::progressive, 16}, {sensor::selected_lines, 22}, {sensor::area, 0}};
+  const row rows[] = {{sensor::progressive, 16},
+                      {sensor::selected_lines, 22},
+                      {sensor::split_view, 18},
+                      {sensor::dual_light_sheet, 17},
+                      {sensor::area, 0}};
   for (const row& each : rows) {
     SCOPED_TRACE(each.mode);
     ASSERT_EQ(cam.set(k_sensorMode, each.mode), ZYRA_OK);

@@ -201,3 +201,47 @@ TEST_F(usb3_capture_test, the_device_format_follows_pixel_format_type_flips_and_
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The lost-frame period, worked by hand: a 10 ms exposure, 0.5 ms dead time and two readouts of
+// 5 ms are 20.5 ms, 21 whole ms, and the margin of 100 ms makes 0.121 s. In sequential triggering
+// the largest exposure (30 ms) and the largest trigger delay (2 ms) count: 30 + 0.5 + 10 + 2 = 42.5,
+// so 0.143 s. A bundle of 4 adds three frame intervals; a calibration capture and a line readout
+// have no period.
+TEST_F(usb3_capture_test, the_lost_frame_period_counts_exposure_dead_time_readouts_and_delay) {
+  open("Z50183-20UP");
+  const auto set = [this](uint32_t index, double value) {
+    zyra_property& property = m_view->property_at(index);
+    property.set_attribute(flags<prop_attr>::from_word(0x30000));
+    property.set_value(value, 0, true);
+  };
+  set(prop_index::trigger_source, propvalue::trigger_source::external);
+  set(prop_index::exposure_time, 0.01);
+  m_view->property_at(prop_index::exposure_time).set_range(0.001, 0.03, 1e-6);
+  set(prop_index::timing_invalid_exposure_period, 0.0005);
+  set(prop_index::timing_readout_time, 0.005);
+  set(prop_index::trigger_delay, 0.001);
+  m_view->property_at(prop_index::trigger_delay).set_range(0, 0.002, 1e-6);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::normal);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::sequential);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.143);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::normal);
+  double interval = 0;
+  ASSERT_TRUE(m_view->get_frame_interval(interval));
+  set(prop_index::framebundle_mode, propvalue::off_on::on);
+  set(prop_index::framebundle_number, 4);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121 + 3 * interval);
+  set(prop_index::framebundle_mode, propvalue::off_on::off);
+  set(prop_index::capture_mode, propvalue::capture_mode::dark_calibration);
+  EXPECT_EQ(m_view->get_frameperiod(), 0);
+  set(prop_index::capture_mode, propvalue::capture_mode::normal_data);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121);
+  set(prop_index::sensor_mode, propvalue::sensor_mode::line);
+  EXPECT_EQ(m_view->get_frameperiod(), 0);
+}
+
+}  // namespace
+}  // namespace zyra

@@ -119,3 +119,49 @@ TEST(iidc2_direct_gain, a_register_value_past_the_table_reads_its_nearest_end) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// A camera that rounds a gain it does not take up to its next step of 60, no higher than `top`.
+class stepped_gain_grabber : public test::iidc2_grabber {
+ public:
+  stepped_gain_grabber(const sim::iidc2_model& model, uint32_t top) : test::iidc2_grabber(model), m_top(top) {}
+  result call_grabproc(void* block) override {
+    const result answer = test::iidc2_grabber::call_grabproc(block);
+    constexpr uint32_t k_step = 60;
+    const uint32_t gain = camera.value_of("GAIN");
+    camera.set_value("GAIN", std::min((gain + k_step - 1) / k_step * k_step, m_top));
+    return answer;
+  }
+
+ private:
+  uint32_t m_top;
+};
+
+// The camera of type 142 offers the gains it reaches by stepping up from the lowest: the list ends
+// at the highest, or where the camera goes no further, and the camera has its own gain back.
+TEST_F(usb3_groups_test, the_type_142_gain_list_holds_the_gains_the_camera_steps_to) {
+  struct gain_case {
+    uint32_t top;
+    std::vector<int32_t> offered;
+  };
+  const gain_case cases[] = {{240, {0, 60, 120, 180, 240}}, {180, {0, 60, 120, 180}}};
+  for (const gain_case& each : cases) {
+    SCOPED_TRACE(each.top);
+    const sim::iidc2_model* row = sim::find_iidc2_model("Z50209-1");
+    ASSERT_NE(row, nullptr);
+    m_view.reset();
+    m_grabber = std::make_unique<stepped_gain_grabber>(*row, each.top);
+    camera().set_value("GAIN", 120);
+    identify();
+    const zyra_property& gain = property(prop_index::contrast_gain);
+    const std::span<const int32_t> offered = gain.get_valuelist();
+    EXPECT_EQ(std::vector<int32_t>(offered.begin(), offered.end()), each.offered);
+    EXPECT_EQ(camera().value_of("GAIN"), 120u);
+    EXPECT_EQ(gain.get_value(), 120);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
