@@ -765,6 +765,9 @@ const capture_case k_captures[] = {
     {"coax_whole_16_bits", "Z50159-20C", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
     {"coax_whole_8_bits", "Z50159-20C@2.00", k_mono8, 1, 0, 0, 0, 0, 2048, 2048, 8, true},
     {"coax_other_model", "Z50159-60-50P", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
+    {"coax_binned", "Z50159-20C", k_mono16, 2, 0, 0, 0, 0, 1024, 1024, 16, true},
+    {"coax_subarray", "Z50159-20C", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
+    {"coax_binned_subarray", "Z50159-20C@2.00", k_mono8, 2, 256, 512, 64, 240, 256, 120, 8, true},
 };
 
 // The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in
@@ -860,8 +863,9 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     }
     if (each.hsize > 0) {
       const int32_t vpos = each.cameraVpos >= 0 ? each.cameraVpos : each.vpos;
-      const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
-                                static_cast<uint32_t>(vpos), static_cast<uint32_t>(each.vsize)};
+      // The camera counts its rectangle in binned pixels.
+      const auto binned = [&](int32_t sensor) { return static_cast<uint32_t>(sensor / each.binning); };
+      const uint32_t rect[4] = {binned(each.hpos), binned(each.hsize), binned(vpos), binned(each.vsize)};
       for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
     }
     if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);

@@ -196,28 +196,37 @@ bool is_reread_due(const cooling_reread_rule& rule, bool readBefore, int64_t sta
 void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties, const cooling_offer& offer,
                              bool opening) {
   if (offer.readsCapabilities) publish_temperature(regmap, properties.temperature);
-  publish_cooler(regmap, properties.cooler, offer.offersCooler);
+  if (!offer.coolerLast) publish_cooler(regmap, properties.cooler, offer.offersCooler);
   publish_target(regmap, properties.target);
   if (offer.statusFromDevice) {
     if (opening) publish_device_status(regmap, properties.status);
   } else if (offer.readsCapabilities) {
     publish_status(regmap, properties.cooler, properties.status);
   }
+  if (offer.coolerLast) publish_cooler(regmap, properties.cooler, offer.offersCooler);
   publish_fan(regmap, properties.fan, offer.offersFan);
 }
 
+namespace {
+
+void read_cooler_switch(iidc2regmap& regmap, zyra_property& sensorCooler) {
+  if (!sensorCooler.is_readable()) return;
+  std::optional<int32_t> type = regmap.get_cooling_switch();
+  if (type && *type >= 1 && *type <= 3) sensorCooler.set_value(k_switchValues[*type - 1], 0, true);
+}
+
+}  // namespace
+
 // At its maximum the cooler runs to the lowest target it has, whatever target was set.
 void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening,
-                         std::span<const cooler_status_row> statuses, const cooling_reread_rule& rule) {
-  if (opening && properties.temperature.is_readable()) {
+                         std::span<const cooler_status_row> statuses, const cooling_reread_rule& rule,
+                         const cooling_offer& offer) {
+  if (opening && offer.temperatureOnOpen && properties.temperature.is_readable()) {
     reread_cooling_value(regmap, properties, rereads, properties.temperature, statuses, rule)
         .ignore();  // stays as it was
   }
   zyra_property& sensorCooler = properties.cooler;
-  if (sensorCooler.is_readable()) {
-    std::optional<int32_t> type = regmap.get_cooling_switch();
-    if (type && *type >= 1 && *type <= 3) sensorCooler.set_value(k_switchValues[*type - 1], 0, true);
-  }
+  if (!offer.coolerLast) read_cooler_switch(regmap, sensorCooler);
   zyra_property& target = properties.target;
   if (target.is_readable()) {
     std::optional<double> read = regmap.get_target_temperature();
@@ -232,6 +241,7 @@ void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, co
   if (opening && properties.status.is_readable()) {
     reread_cooling_value(regmap, properties, rereads, properties.status, statuses, rule).ignore();  // stays as it was
   }
+  if (offer.coolerLast) read_cooler_switch(regmap, sensorCooler);
   zyra_property& fan = properties.fan;
   if (fan.is_readable()) {
     std::optional<int32_t> type = regmap.get_cooler_fan();

@@ -34,6 +34,10 @@ struct cooling_offer {
   // The cooler status is the camera's warning bit of DEVICE STATUS ALL, READY or WARNING; its
   // choices are offered only while the view opens.
   bool statusFromDevice = false;
+  // The cooler's choices come after the status's, which then asks for MAX among the choices of
+  // the last refresh, and its value after the target's, which then follows the last cooler read.
+  bool coolerLast = false;
+  bool temperatureOnOpen = true;  // false: the temperature waits for the host's first read
 };
 
 // A cooler status as the register map gives it (register value + 1 for the plain states, 16 and
@@ -79,7 +83,8 @@ void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties
 // The values of the cooler, the target and the fan; while the view opens also the temperature,
 // the status and the target's requested value. The status reads as `statuses` say.
 void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening,
-                         std::span<const cooler_status_row> statuses, const cooling_reread_rule& rule = {});
+                         std::span<const cooler_status_row> statuses, const cooling_reread_rule& rule = {},
+                         const cooling_offer& offer = {});
 
 // The temperature or the cooler status, read again when a second has passed since the last read,
 // the status as `statuses` say; between reads the last value stands. ZYRAERR_NOTIMPLEMENT for any

@@ -142,7 +142,8 @@ void publish_buffer_pixel_types(viewgrab& view, const image_geometry_rule& rule)
   }
   bufferType.set_attribute(iidc2_attr::figure);
   bufferType.set_valuelist(types);
-  bufferType.set_default(at(view, prop_index::image_pixel_type).get_default());
+  const zyra_property& imageType = at(view, prop_index::image_pixel_type);
+  bufferType.set_default(rule.bufferDefaultCurrent ? imageType.get_value() : imageType.get_default());
 }
 
 }  // namespace

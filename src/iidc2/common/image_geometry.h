@@ -38,6 +38,8 @@ struct image_geometry_rule {
   bool bufferTopOffsetSpansFrame = false;
   // BUFFER PIXEL TYPE also lists the colour types the view can deliver.
   bool colourBufferTypes = false;
+  // BUFFER PIXEL TYPE defaults to the pixel type the camera sends now, not IMAGE PIXEL TYPE's default.
+  bool bufferDefaultCurrent = false;
   // The buffer keeps packed 12-bit rows as the camera sends them.
   bool packedBufferAsIs = false;
 };

@@ -23,31 +23,36 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   zyra_property& hsize = at(view, prop_index::subarray_hsize);
   zyra_property& vpos = at(view, prop_index::subarray_vpos);
   zyra_property& vsize = at(view, prop_index::subarray_vsize);
-  const bool movableColumns = !rule.fixedColumns && limits.h_position.step != 0;
-  const bool sizableColumns = !rule.fixedColumns && limits.h_size.step != 0;
+  const bool fixedColumns = rule.fixedColumns || rule.cameraAreas;
+  const bool movableColumns = !fixedColumns && limits.h_position.step != 0;
+  const bool sizableColumns = !fixedColumns && limits.h_size.step != 0;
   hpos.set_attribute(movableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   hsize.set_attribute(sizableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  const bool fixedRows = rule.fixedRows || limits.v_position.step == 0;
+  const bool fixedRows = rule.fixedRows || rule.cameraAreas || limits.v_position.step == 0;
   vpos.set_attribute(fixedRows ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
-  const bool fixedHeight = rule.fixedHeight || limits.v_size.step == 0;
+  const bool fixedHeight = rule.fixedHeight || rule.cameraAreas || limits.v_size.step == 0;
   vsize.set_attribute(fixedHeight ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
   for (zyra_property* p : {&hpos, &hsize, &vpos, &vsize}) p->clear_accessflags();
 
   zyra_property& mode = at(view, prop_index::subarray_mode);
   std::vector<int32_t> modes = {propvalue::off_on::off};
-  if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
+  if (rule.cameraAreas) {
+    modes = {propvalue::off_on::on};
+  } else if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
     modes.push_back(propvalue::off_on::on);
   }
   // The attribute word first: the value list adds its range to it.
   mode.set_attribute(modes.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   mode.set_valuelist(modes);
   mode.clear_accessflags();
-  if (view.m_opening) mode.set_value(propvalue::off_on::off, 0, true);
+  if (view.m_opening && rule.modeOffOnOpen) mode.set_value(propvalue::off_on::off, 0, true);
   const bool on = mode.get_int() == propvalue::off_on::on;
-  hpos.set_effective(on);
-  hsize.set_effective(on);
-  vpos.set_effective(on && rule.verticalEffective);
-  vsize.set_effective(on && rule.verticalEffective);
+  hpos.set_effective(on || rule.cameraAreas);
+  vpos.set_effective((on && rule.verticalEffective) || rule.cameraAreas);
+  if (!rule.cameraAreas) {
+    hsize.set_effective(on);
+    vsize.set_effective(on && rule.verticalEffective);
+  }
 
   hsize.set_longrange(limits.h_size.step != 0 ? limits.h_size.min : limits.h_size.max, limits.h_size.max,
                       limits.h_size.step);

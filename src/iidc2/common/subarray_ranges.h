@@ -30,6 +30,10 @@ struct subarray_range_rule {
   // the camera's position limits say.
   bool positionsBeforeLastSize = false;
   int32_t heightDefault = 0;  // VSIZE's default; 0 the largest height
+  bool modeOffOnOpen = true;  // SUBARRAY MODE starts OFF when the view opens
+  // The camera switches between two areas of its own: the host sets none of the four, SUBARRAY
+  // MODE offers ON alone, the positions are always in effect and the sizes keep their marks.
+  bool cameraAreas = false;
 };
 
 // The per-view copy of HPOS or VPOS; none without copies.

@@ -163,7 +163,7 @@ result viewiidc2coax::fire_trigger(int32_t mode, int32_t argument) {
   if (std::find(std::begin(k_sourcesByGrabber), std::end(k_sourcesByGrabber), *value) == std::end(k_sourcesByGrabber)) {
     return translate_error(ZYRAERR_CAMERAREADFAIL);
   }
-  if (argument > 0) return translate_error(ZYRAERR_INVALIDVALUE);
+  if (argument > 0) return ZYRAERR_INVALIDPARAM;
   if (argument == 0) m_grabber->fire_trigger(0).ignore();  // a frame that does not come is lost to the host
   if (mode != k_startTriggerKind) {
     const uint32_t now = now_ms();

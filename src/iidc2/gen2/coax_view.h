@@ -107,7 +107,25 @@ class viewiidc2coax : public viewiidc2base {
   static constexpr size_t format6_lines_set = 4;
   std::array<int32_t, 5> m_format6Buffer{8, 0x10000, 1, 128, 128};
 
+  // ---- Binning and subarray group ----
+  result set_binning_group(zyra_property& property, uint32_t option, double value);
+  result update_binning_group(const group_changes& changes);
+  result apply_binning_value(zyra_property& property, uint32_t option, double value) override;
+  result write_subarray(const zyra_property& property);
+  std::array<int32_t, 2> binning_pair();
+  void show_camera_area(std::array<int32_t, 2> binning);
+
+  // ---- Readout speed group ----
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result update_readoutspeed_group(const group_changes& changes);
+  // The register value of a READOUT SPEED.
+  int32_t speed_register(int32_t speed) const;
+  void publish_coax_readoutspeed();
+  void read_coax_readoutspeed();
+  int32_t m_readoutSpeedDefault = 2;  // a substituted model's READOUT SPEED default, kept from the open
+
   // ---- Set dispatch and refresh ----
+  const gen2_group_rules& group_rules() const override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
   result update_record_group(const group_changes& changes);
@@ -220,6 +238,8 @@ class viewiidc2coax : public viewiidc2base {
   void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
   void check_resync();
   int32_t bundle_number() override;
+  // The footer line is no part of a frame in a bundle.
+  int64_t bundle_footer_bytes() override { return 0; }
   bool footer_comes_first();
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.

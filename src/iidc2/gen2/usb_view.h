@@ -249,13 +249,10 @@ class viewiidc2usb : public viewiidc2base {
   bool calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region);
   void finish_regions(frameregion& full, frameregion& region, bool twoViews);
   zyra_property* subarray_view_copy(uint32_t index, int32_t copy) override;
-  bool is_subarray_property(const zyra_property& property);
   bool is_selected_lines_property(const zyra_property& property);
   bool has_subarray_copies();
-  result write_binning(double value);
   result write_subarray(zyra_property& property, uint32_t option, double value);
   std::array<int32_t, 2> binning_pair();
-  void read_subarray_values();
   void publish_selected_lines();
 
   static const group_updater_row<viewiidc2usb> k_updaters[];

@@ -133,6 +133,7 @@ struct gen2_group_rules {
   std::span<const cooler_status_row> coolerStatuses;
   bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
   bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+  cooling_offer cooling;
 };
 
 // What the USB and the coaxial forms of the image format group do differently.
@@ -440,6 +441,21 @@ class viewiidc2base : public viewgrab {
   void publish_stamps(bool values, bool attributes);
   void update_pixel_steps(bool values, bool attributes);
   subarraylimits binned_size_limits(const subarraylimits& binned);
+
+  // ---- Binning and subarray group ----
+  bool is_subarray_property(const zyra_property& property);
+  result write_binning(double value);
+  void keep_binning_in_records(std::span<const size_t> records, double value);
+  void follow_subarray_change();
+  void apply_lineinterval();
+  void read_subarray_values();
+  std::optional<iidc2rect> read_image_rect();
+  void keep_packed_subarray_steps();
+
+  // ---- Readout speed group ----
+  void publish_readoutspeed(bool several, const int_limits& range, int32_t initial);
+  result take_readoutspeed(zyra_property& speed, double value);
+  std::optional<uint32_t> read_readoutspeed_register();
 
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);

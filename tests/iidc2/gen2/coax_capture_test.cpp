@@ -23,7 +23,9 @@ namespace {
 
 class footer_coax_view : public viewiidc2coax {
  public:
+  using viewbase::m_changes;
   using viewbase::m_opening;
+  using viewbase::update_properties;
   using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
@@ -344,7 +346,7 @@ TEST(coax_trigger, a_grabber_trigger_sets_the_frame_deadline_the_next_trigger_wa
   const row rows[] = {
       {0, 0, ZYRA_OK, true},
       {126, -1, ZYRA_OK, true},
-      {127, 1, ZYRAERR_INVALIDVALUE, false},
+      {127, 1, ZYRAERR_INVALIDPARAM, false},
       {64, 0, ZYRA_OK, false},
       {5, 0, ZYRAERR_CAMERAREADFAIL, false},
   };
@@ -591,6 +593,23 @@ TEST_F(coax_image_format_test, the_packed_type_offers_twelve_bits_alone) {
   type.set_value(propvalue::image_pixel_type::mono12, 0, true);
   m_view->publish_bit_depths();
   EXPECT_EQ(list_of(bits), offered);
+}
+
+// The coaxial buffer defaults to the pixels the camera sends now, whatever IMAGE PIXEL TYPE's own
+// default is.
+TEST_F(coax_image_format_test, the_buffer_pixel_type_defaults_to_the_current_pixel_type) {
+  zyra_property& type = at(prop_index::image_pixel_type);
+  zyra_property& buffer = at(prop_index::buffer_pixel_type);
+  EXPECT_EQ(buffer.get_default(), type.get_value());
+  ASSERT_TRUE(type.is_validvalue(propvalue::image_pixel_type::mono8));
+  ASSERT_EQ(m_view->prop_setvalue(type.get_id(), propvalue::image_pixel_type::mono8, 0, false).code(), ZYRA_OK);
+  m_view->m_opening = true;  // the choices and the default are laid down while the view opens
+  m_view->m_changes.raise(prop_group::image_format);
+  ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
+  m_view->m_opening = false;
+  EXPECT_EQ(type.get_int(), propvalue::image_pixel_type::mono8);
+  EXPECT_NE(type.get_default(), propvalue::image_pixel_type::mono8);
+  EXPECT_EQ(buffer.get_default(), propvalue::image_pixel_type::mono8);
 }
 
 }  // namespace

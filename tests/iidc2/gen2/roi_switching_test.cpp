@@ -65,6 +65,11 @@ class roi_switching_test : public ::testing::Test {
       size.set_longrange(4, 2048 * binning, 4);
     }
     ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+    // BINNING shows what the camera runs.
+    m_grabber->camera.set_value("BINNING HORIZONTAL", binning);
+    m_grabber->camera.set_value("BINNING VERTICAL", binning);
+    m_view->m_changes.raise(prop_group::subarray);
+    ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
   }
   void TearDown() override {
     if (m_view != nullptr && m_view->is_open(false, nullptr)) m_view->close(true).ignore();

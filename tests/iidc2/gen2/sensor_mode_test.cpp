@@ -333,6 +333,8 @@ TEST(gen2_sensor_mode, area_with_photon_resolving_asked_on_selects_its_format) {
 TEST(gen2_sensor_mode, a_coaxial_camera_enters_and_leaves_roi_switching) {
   coax_camera cam("Z50183-20C");
   zyra_property& hsize = cam.it->property_at(prop_index::subarray_hsize);
+  // The area mode keeps the host's subarray in its record; ROI switching shows its own areas.
+  ASSERT_EQ(cam.set(k_subarrayHsize, 1024), ZYRA_OK);
   hsize.set_aux_value(1024);
   ASSERT_EQ(cam.set(k_sensorMode, sensor::roi_switching), ZYRA_OK);
   EXPECT_EQ(cam.format(), 65u);
