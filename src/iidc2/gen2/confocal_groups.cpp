@@ -163,9 +163,14 @@ result viewiidc2pelor::update_scan_group(const group_changes& changes) {
     if (const std::optional<iidc2rangeinfo> range = m_regmap->get_scanlines_range()) {
       const double lo = std::min(range->minimum, range->maximum);
       const double hi = std::max(range->minimum, range->maximum);
+      // The full scan halved again and again, down to the first count not above the least.
       std::vector<int32_t> offered;
       for (double v = std::floor(hi); v > lo && v >= 1; v = std::floor(v / 2)) {
         offered.insert(offered.begin(), static_cast<int32_t>(v));
+        if (std::floor(v / 2) <= lo) {
+          offered.insert(offered.begin(), static_cast<int32_t>(std::floor(v / 2)));
+          break;
+        }
       }
       lines.set_attribute(range->step >= 1 ? iidc2_attr::device_choice : iidc2_attr::readable);
       lines.clear_busyflag();
@@ -179,12 +184,37 @@ result viewiidc2pelor::update_scan_group(const group_changes& changes) {
       zoom.set_default(std::clamp(range->value, std::trunc(range->minimum), std::trunc(range->maximum)));
     }
   }
+  if (!changes.attributes.none()) fix_frame_subarray();
   if (!changes.values.none()) {
     if (const std::optional<double> read = m_regmap->get_scanlines(); read && lines.is_readable())
       lines.set_value(*read);
     if (const std::optional<double> read = m_regmap->get_zoom(); read && zoom.is_readable()) zoom.set_value(*read);
   }
   return ZYRA_OK;
+}
+
+// The frame is always the subunits' columns side by side at full height, which the correction
+// tables are laid out for: the frame-wide subarray is shown, not set.
+void viewiidc2pelor::fix_frame_subarray() {
+  for (const uint32_t index :
+       {prop_index::subarray_hpos, prop_index::subarray_hsize, prop_index::subarray_vpos, prop_index::subarray_vsize}) {
+    zyra_property& area = property_at(index);
+    if (!area.is_readable()) continue;
+    const double lo = area.get_min();
+    const double hi = area.get_max();
+    const double step = area.get_step();
+    area.set_attribute(iidc2_attr::device_fixed);  // the attribute word first: the range adds to it
+    area.set_range(lo, hi, step);
+    area.clear_accessflags();
+    area.set_effective(false);
+  }
+  zyra_property& mode = property_at(prop_index::subarray_mode);
+  if (!mode.is_readable()) return;
+  mode.set_attribute(iidc2_attr::device_fixed);
+  mode.set_valuelist(std::vector<int32_t>{propvalue::off_on::off});
+  mode.clear_accessflags();
+  if (m_opening) mode.set_value(propvalue::off_on::off);
+  mode.set_effective(false);
 }
 
 // Without tables only OFF; otherwise ON, and OFF beside it unless the host asked for ON only.

@@ -69,6 +69,7 @@ class viewiidc2pelor : public viewiidc2usb {
 
  private:
   void read_subunit_texts();
+  void fix_frame_subarray();
   bool subunit_offered(uint32_t subunit);
   // Subunit n's element of a per-subunit property.
   zyra_property& subunit_element(uint32_t first, uint32_t subunit) { return property_at(first + subunit); }
