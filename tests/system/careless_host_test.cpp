@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -690,8 +690,8 @@ TEST(careless_host, the_confocal_unit_keeps_its_settings_and_resamples_only_into
       record.rowBytes = rowBytes;
       record.width = lock.width;
       record.height = lock.height;
-      failure += expect_answer("the resampled copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record),
-                               ZYRA_OK);
+      failure += expect_answer("the resampled copy",
+                               request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record), ZYRA_OK);
       if (!memory.guards_intact()) failure += "the resampled copy wrote outside the lock's bytes; ";
     }
     return failure + simulated::close_camera(host, camera);

@@ -24,6 +24,11 @@ constexpr size_t k_tableHeaderFields = 28;  // up to the digit D at byte 27
 constexpr int32_t k_lastTableDigit = 2;
 constexpr int32_t k_lastTableRows = 240;
 constexpr int32_t k_leastTableSide = 2;  // a position is clamped to [0, side - 2]
+constexpr uint32_t k_firstTextBlock = 0x1F00;
+constexpr uint32_t k_textBlockShift = 19;
+constexpr uint32_t k_firstAlternativeBlock = 0x3E00;
+constexpr uint32_t k_alternativeBlockShift = 18;
+constexpr uint16_t k_halfSignBit = 0x8000;
 
 // The value of the hexadecimal digits at the start of `text`; the first other character ends it.
 uint32_t hextext_to_int(std::string_view text) {
@@ -194,15 +199,19 @@ std::string_view page_text(std::span<uint8_t> page, std::array<char, k_distortio
 
 }  // namespace
 
-uint32_t distortion_text_base(uint32_t subunit) { return (subunit + 0x1F00u) << 19; }
+// Subunit u's text lies in the unit's memory at block (u + first block) of 512 KiB, or of 256 KiB
+// in the other place. For subunit 0 both are one address.
+uint32_t distortion_text_base(uint32_t subunit) { return (subunit + k_firstTextBlock) << k_textBlockShift; }
 
-uint32_t distortion_text_alternative_base(uint32_t subunit) { return (subunit + 0x3E00u) << 18; }
+uint32_t distortion_text_alternative_base(uint32_t subunit) {
+  return (subunit + k_firstAlternativeBlock) << k_alternativeBlockShift;
+}
 
 double half_bits_to_real(uint16_t bits) {
   const int32_t exponent = (bits >> 10) & 0x1F;
   const int32_t mantissa = bits & 0x3FF;
   const double magnitude = exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(mantissa + 1024, exponent - 25);
-  return (bits & 0x8000) != 0 ? -magnitude : magnitude;
+  return (bits & k_halfSignBit) != 0 ? -magnitude : magnitude;
 }
 
 // An empty page, or data that starts without a table, sends the reader once to the subunit's
