@@ -124,7 +124,7 @@ TEST(distortion_text, MalformedTextsFail) {
   table_text nan_table = four_by_two;
   nan_table.values[4] = std::numeric_limits<double>::quiet_NaN();
   table_text narrow = shifted_table(1, 240, 0, 2);
-  table_text huge = shifted_table(400, 1000, 0, 2);  // 3 x 1400 values, more than 3 x (960 + 8)
+  table_text huge = shifted_table(3000, 240, 0, 2);  // 3 x 3240 values, more than 3 x (960 + 8)
   std::string bad_length = unit_text({four_by_two, last});
   bad_length[12 + 7] = bad_length[12 + 7] == '0' ? '1' : '0';
   std::string zero_header = unit_text({four_by_two, last});
