@@ -29,6 +29,7 @@ constexpr int32_t k_subunitControl = 0x00910100;  // element n 0x10 further on
 constexpr int32_t k_laserPower = 0x00910200;
 constexpr int32_t k_pmtGain = 0x00910300;
 constexpr int32_t k_wavelength = 0x00910500;
+constexpr int32_t k_topOffsetBytes = 0x00910600;
 constexpr int32_t k_scanLines = 0x00910020;
 constexpr int32_t k_zoom = 0x00910030;
 constexpr int32_t k_scanMode = 0x00910010;
@@ -61,6 +62,9 @@ TEST(confocal_unit, shows_its_subunits_and_keeps_laser_power_and_pmt_gain) {
       failure += value_is(host, camera, "a subunit's wavelength", k_wavelength + u * k_element, 561);
     }
     failure += value_is(host, camera, "subunit 1's switch", k_subunitControl + k_element, k_notInstalled);
+    // Two subunits of 16 pixels at 16 bits: subunit 2's rows start 32 bytes in.
+    failure += value_is(host, camera, "subunit 0's data offset", k_topOffsetBytes, 0);
+    failure += value_is(host, camera, "subunit 2's data offset", k_topOffsetBytes + 2 * k_element, 32);
     failure += value_is(host, camera, "NUMBEROF SUBUNIT", k_numberOfSubunit, 4);
     failure += expect_answer("laser power 0", host.set_property(camera, k_laserPower, 40), ZYRA_OK);
     failure += expect_answer("PMT gain 2", host.set_property(camera, k_pmtGain + 2 * k_element, 250), ZYRA_OK);

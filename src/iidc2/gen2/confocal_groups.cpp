@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_parse.h"
+#include "frames/frame_layout.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/version_texts.h"
 #include "iidc2/gen2/confocal_view.h"
@@ -327,6 +328,32 @@ void viewiidc2pelor::publish_subunit(uint32_t u, const group_changes& changes) {
   }
 }
 
+// Each enabled subunit's rows start where those of the enabled subunits before it end, in the row
+// bytes of one channel in the frame's pixel format.
+void viewiidc2pelor::publish_subunit_offsets(const group_changes& changes) {
+  imageformat format;
+  const bool known = get_device_pixelformat(format).succeeded();
+  const std::optional<double> width = changes.values.none() ? std::optional<double>(0) : m_regmap->get_channel_width();
+  const int64_t channelBytes = known && width ? imageformat_rowbytes(format, static_cast<int64_t>(*width)) : 0;
+  int64_t offset = 0;
+  for (uint32_t u = 0; u < static_cast<uint32_t>(m_subunitCount); ++u) {
+    const int32_t state = subunit_element(prop_index::subunit_control, u).get_int();
+    zyra_property& element = subunit_element(prop_index::subunit_top_offset_bytes, u);
+    if (state == propvalue::subunit_control::not_installed) {
+      if (m_opening) {
+        element.set_attribute(iidc2_attr::readable);
+        element.set_value(0);
+        element.set_effective(false);
+      }
+      continue;
+    }
+    if (m_opening) element.set_attribute(iidc2_attr::readable);
+    element.set_effective(true);
+    element.set_value(static_cast<double>(offset));
+    if (state == propvalue::subunit_control::on) offset += channelBytes;
+  }
+}
+
 result viewiidc2pelor::update_subunit_group(const group_changes& changes) {
   if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
   zyra_property& count = property_at(prop_index::number_of_subunit);
@@ -354,6 +381,7 @@ result viewiidc2pelor::update_subunit_group(const group_changes& changes) {
     }
   }
   for (uint32_t u = 0; u < static_cast<uint32_t>(m_subunitCount); ++u) publish_subunit(u, changes);
+  publish_subunit_offsets(changes);
   return ZYRA_OK;
 }
 

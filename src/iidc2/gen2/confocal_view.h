@@ -76,6 +76,7 @@ class viewiidc2pelor : public viewiidc2usb {
   std::optional<uint32_t> subunit_index(const zyra_property& property, uint32_t first);
   std::optional<uint32_t> enabled_subunits();
   void publish_subunit(uint32_t subunit, const group_changes& changes);
+  void publish_subunit_offsets(const group_changes& changes);
   void publish_subunit_range(zyra_property& element, std::optional<iidc2rangeinfo> range, bool whole);
 
   int32_t m_subunitCount = 0;
