@@ -138,6 +138,7 @@ constexpr block_place k_places[] = {
     {"CHANNEL WIDTH", 248, 0x0080, iidc2_kind::numeric},
     {"LASERPOWER", 248, 0x0200, iidc2_kind::numeric},
     {"PMTGAIN", 248, 0x0220, iidc2_kind::numeric},
+    {"PINHOLESIZE", 248, 0x0240, iidc2_kind::enumerated},
 };
 
 iidc2_block at(std::string_view name) {
@@ -509,6 +510,9 @@ void add_confocal_unit(block_list& blocks, const iidc2_model& model) {
   iidc2_block gain = number("PMTGAIN", 0, 0, 0, 1000, 500, read_write | current | k_gateBit);
   gain.selectedBy = "SUBUNIT SELECTOR";
   blocks.push_back(gain);
+  iidc2_block pinhole = choice("PINHOLESIZE", {0, 1, 2, 3}, 1, read_only | k_gateBit);
+  pinhole.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(pinhole);
   blocks.push_back(
       number("SCANLINES", 0, 0, 240, model.height, static_cast<uint32_t>(model.height), read_write | current));
   blocks.push_back(number("ZOOM", 0, 0, 1, 2, 1, read_write | current));

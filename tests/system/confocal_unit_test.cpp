@@ -30,6 +30,8 @@ constexpr int32_t k_laserPower = 0x00910200;
 constexpr int32_t k_pmtGain = 0x00910300;
 constexpr int32_t k_wavelength = 0x00910500;
 constexpr int32_t k_topOffsetBytes = 0x00910600;
+constexpr int32_t k_pinholeSize = 0x00910400;
+constexpr int32_t k_smallPinhole = 2;  // the simulated unit's register value 1
 constexpr int32_t k_scanLines = 0x00910020;
 constexpr int32_t k_zoom = 0x00910030;
 constexpr int32_t k_scanMode = 0x00910010;
@@ -60,6 +62,7 @@ TEST(confocal_unit, shows_its_subunits_and_keeps_laser_power_and_pmt_gain) {
       if (text != "PMT-561(S/N:7001)") failure += "subunit " + std::to_string(u) + " shows \"" + text + "\"; ";
       failure += value_is(host, camera, "a subunit's switch", k_subunitControl + u * k_element, k_on);
       failure += value_is(host, camera, "a subunit's wavelength", k_wavelength + u * k_element, 561);
+      failure += value_is(host, camera, "a subunit's pinhole", k_pinholeSize + u * k_element, k_smallPinhole);
     }
     failure += value_is(host, camera, "subunit 1's switch", k_subunitControl + k_element, k_notInstalled);
     // Two subunits of 16 pixels at 16 bits: subunit 2's rows start 32 bytes in.

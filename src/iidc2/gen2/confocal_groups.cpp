@@ -326,6 +326,49 @@ void viewiidc2pelor::publish_subunit(uint32_t u, const group_changes& changes) {
       }
     }
   }
+  publish_pinhole(u, installed, on, changes);
+}
+
+// A pinhole the unit changes by itself is read again each time the host asks.
+result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (!flags<prop_group>{property->get_group()}.has(prop_group::subunits)) {
+    return viewiidc2usb::read_propertyvalue(property, id);
+  }
+  const std::optional<uint32_t> u = subunit_index(*property, prop_index::subunit_pinholesize);
+  if (!u) return ZYRA_OK;
+  constexpr int32_t k_noPinhole = 1;
+  const bool on = subunit_element(prop_index::subunit_control, *u).get_int() == propvalue::subunit_control::on;
+  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(*u) : std::nullopt;
+  property->set_effective(size.has_value());
+  property->set_value(size.value_or(k_noPinhole));
+  return ZYRA_OK;
+}
+
+// The pinhole the unit has fitted: one of four sizes, which the unit may change by itself.
+void viewiidc2pelor::publish_pinhole(uint32_t u, bool installed, bool on, const group_changes& changes) {
+  constexpr int32_t k_pinholeSizes = 4;
+  constexpr int32_t k_noPinhole = 1;
+  zyra_property& pinhole = subunit_element(prop_index::subunit_pinholesize, u);
+  if (m_opening) {
+    std::vector<int32_t> offered;
+    const std::optional<uint32_t> caps = installed ? m_regmap->get_pinhole_size_caps(u) : std::nullopt;
+    for (int32_t size = 1; caps && size <= k_pinholeSizes; ++size) {
+      if ((*caps & (1u << (size - 1))) != 0) offered.push_back(size);
+    }
+    if (offered.empty()) {
+      pinhole.set_attribute(iidc2_attr::readable);
+      pinhole.set_valuelist(std::vector<int32_t>{k_noPinhole});
+      pinhole.set_value(k_noPinhole);
+    } else {
+      pinhole.set_attribute(iidc2_attr::readable | prop_attr::is_volatile);
+      pinhole.set_valuelist(offered);
+    }
+  }
+  if (changes.values.none()) return;
+  pinhole.set_effective(on);
+  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(u) : std::nullopt;
+  pinhole.set_value(size.value_or(k_noPinhole));
 }
 
 // Each enabled subunit's rows start where those of the enabled subunits before it end, in the row

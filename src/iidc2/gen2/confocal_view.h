@@ -53,6 +53,7 @@ class viewiidc2pelor : public viewiidc2usb {
   // ---- Set dispatch and refresh ----
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
   result set_distortioncorrection(zyra_property* property, double value) override;
   result set_subunit_property(zyra_property& property, uint32_t element, double value);
   result set_scan_property(zyra_property& property, double value);
@@ -77,6 +78,7 @@ class viewiidc2pelor : public viewiidc2usb {
   std::optional<uint32_t> enabled_subunits();
   void publish_subunit(uint32_t subunit, const group_changes& changes);
   void publish_subunit_offsets(const group_changes& changes);
+  void publish_pinhole(uint32_t subunit, bool installed, bool on, const group_changes& changes);
   void publish_subunit_range(zyra_property& element, std::optional<iidc2rangeinfo> range, bool whole);
 
   int32_t m_subunitCount = 0;
