@@ -139,6 +139,8 @@ constexpr block_place k_places[] = {
     {"LASERPOWER", 248, 0x0200, iidc2_kind::numeric},
     {"PMTGAIN", 248, 0x0220, iidc2_kind::numeric},
     {"PINHOLESIZE", 248, 0x0240, iidc2_kind::enumerated},
+    {"PROCESSING METHOD ALL", 26, 0x0040, iidc2_kind::bitfield},
+    {"AVERAGING NUMBER", 26, 0x0100, iidc2_kind::numeric},
 };
 
 iidc2_block at(std::string_view name) {
@@ -517,6 +519,8 @@ void add_confocal_unit(block_list& blocks, const iidc2_model& model) {
       number("SCANLINES", 0, 0, 240, model.height, static_cast<uint32_t>(model.height), read_write | current));
   blocks.push_back(number("ZOOM", 0, 0, 1, 2, 1, read_write | current));
   blocks.push_back(choice("CONFOCAL SCANMODE", {0, 1}, 0));
+  blocks.push_back(bits("PROCESSING METHOD ALL", 0x2, 0));
+  blocks.push_back(number("AVERAGING NUMBER", 0, 0, 1, 64, 1, read_write | current));
   blocks.push_back(bits("REVERSE X", 1, 0));
   blocks.push_back(bits("REVERSE Y", 1, 0));
   blocks.push_back(bits("DEVICE STATUS ALL", 0, 1, read_only));

@@ -31,6 +31,8 @@ constexpr int32_t k_pmtGain = 0x00910300;
 constexpr int32_t k_wavelength = 0x00910500;
 constexpr int32_t k_topOffsetBytes = 0x00910600;
 constexpr int32_t k_pinholeSize = 0x00910400;
+constexpr int32_t k_frameAveraging = 0x003803A0;
+constexpr int32_t k_averagingFrames = 0x003803B0;
 constexpr int32_t k_smallPinhole = 2;  // the simulated unit's register value 1
 constexpr int32_t k_scanLines = 0x00910020;
 constexpr int32_t k_zoom = 0x00910030;
@@ -83,6 +85,11 @@ TEST(confocal_unit, shows_its_subunits_and_keeps_laser_power_and_pmt_gain) {
     failure += value_is(host, camera, "PMT gain 2", k_pmtGain + 2 * k_element, 250);
     failure += value_is(host, camera, "PMT gain 0", k_pmtGain, 500);
     failure += value_is(host, camera, "the scan mode", k_scanMode, 2);
+    failure += expect_answer("frame averaging", host.set_property(camera, k_frameAveraging, k_on), ZYRA_OK);
+    failure += expect_answer("frames averaged", host.set_property(camera, k_averagingFrames, 8), ZYRA_OK);
+    failure += expect_answer("laser power 0 again", host.set_property(camera, k_laserPower, 40), ZYRA_OK);
+    failure += value_is(host, camera, "frame averaging", k_frameAveraging, k_on);
+    failure += value_is(host, camera, "frames averaged", k_averagingFrames, 8);
     failure +=
         expect_answer("laser power past its top", host.set_property(camera, k_laserPower, 101), ZYRAERR_INVALIDVALUE);
     return failure + simulated::close_camera(host, camera);

@@ -114,6 +114,55 @@ result viewiidc2pelor::set_distortioncorrection(zyra_property* property, double 
   return ZYRA_OK;
 }
 
+// Frame averaging runs in the unit: PROCESSING METHOD ALL switches it, AVERAGING NUMBER counts
+// the frames.
+result viewiidc2pelor::set_interframe_function(zyra_property* property, double value, char /*letter*/) {
+  if (property == nullptr || property != &property_at(prop_index::frame_averaging_mode)) {
+    return ZYRAERR_INVALIDPROPERTY;
+  }
+  if (!property->is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property->is_validvalue(value)) return ZYRAERR_INVALIDVALUE;
+  constexpr int32_t k_averaging = 3;
+  constexpr int32_t k_plain = 1;
+  const bool on = static_cast<int32_t>(value) == propvalue::off_on::on;
+  if (!m_regmap->set_processing_method(on ? k_averaging : k_plain)) return ZYRAERR_CAMERAWRITEFAIL;
+  property->set_value(value);
+  return ZYRA_OK;
+}
+
+result viewiidc2pelor::set_averagingframes(int32_t frames) {
+  zyra_property& count = property_at(prop_index::frame_averaging_frames);
+  if (!count.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!m_regmap->set_averaging_number(frames)) return ZYRAERR_INVALIDPARAM;
+  count.set_value(frames);
+  return ZYRA_OK;
+}
+
+void viewiidc2pelor::publish_frame_averaging(const group_changes& changes) {
+  zyra_property& mode = property_at(prop_index::frame_averaging_mode);
+  zyra_property& frames = property_at(prop_index::frame_averaging_frames);
+  if (m_opening && !changes.attributes.none() && m_regmap->get_processing_method_support()) {
+    mode.set_attribute(iidc2_attr::device_choice);
+    mode.set_valuelist(std::vector<int32_t>{propvalue::off_on::off, propvalue::off_on::on});
+    mode.clear_busyflag();
+    if (const std::optional<gen2_range> range = numeric_range(feature_id::averaging_number)) {
+      const double lo = std::trunc(range->minimum);
+      const double hi = std::trunc(range->maximum);
+      frames.set_attribute(range->step >= 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+      frames.set_range(lo, hi, std::trunc(range->step));
+      frames.set_default(std::clamp(range->value, lo, hi));
+      frames.clear_busyflag();
+    }
+  }
+  if (changes.values.none() || !mode.is_readable()) return;
+  constexpr int32_t k_averaging = 3;
+  const bool on = m_regmap->get_processing_method() == k_averaging;
+  mode.set_value(on ? propvalue::off_on::on : propvalue::off_on::off);
+  if (!frames.is_readable()) return;
+  frames.set_effective(on);
+  if (const std::optional<double> count = m_regmap->get_averaging_number()) frames.set_value(*count);
+}
+
 // ---- Refresh ----
 
 result viewiidc2pelor::update_changedgroups() {
@@ -220,6 +269,7 @@ void viewiidc2pelor::fix_frame_subarray() {
 
 // Without tables only OFF; otherwise ON, and OFF beside it unless the host asked for ON only.
 result viewiidc2pelor::update_distortion_choices(const group_changes& changes) {
+  publish_frame_averaging(changes);
   if (!m_opening || changes.attributes.none()) return ZYRA_OK;
   zyra_property& correction = property_at(prop_index::distortion_correction);
   std::vector<int32_t> offered;

@@ -55,6 +55,8 @@ class viewiidc2pelor : public viewiidc2usb {
   result update_changedgroups() override;
   result read_propertyvalue(zyra_property* property, uint32_t id) override;
   result set_distortioncorrection(zyra_property* property, double value) override;
+  result set_interframe_function(zyra_property* property, double value, char letter) override;
+  result set_averagingframes(int32_t frames) override;
   result set_subunit_property(zyra_property& property, uint32_t element, double value);
   result set_scan_property(zyra_property& property, double value);
   result update_subunit_group(const group_changes& changes);
@@ -78,6 +80,7 @@ class viewiidc2pelor : public viewiidc2usb {
   std::optional<uint32_t> enabled_subunits();
   void publish_subunit(uint32_t subunit, const group_changes& changes);
   void publish_subunit_offsets(const group_changes& changes);
+  void publish_frame_averaging(const group_changes& changes);
   void publish_pinhole(uint32_t subunit, bool installed, bool on, const group_changes& changes);
   void publish_subunit_range(zyra_property& element, std::optional<iidc2rangeinfo> range, bool whole);
 
