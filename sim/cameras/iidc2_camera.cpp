@@ -1,6 +1,7 @@
 #include "sim/cameras/iidc2_camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -132,6 +133,10 @@ iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> bl
   if (model.coaxial) {
     m_words[link_config] = model.linkConfig;
     m_words[link_config_copy] = model.linkConfig;
+  }
+  if (model.subunits != 0) {
+    store_correction_tables({});
+    lay_out_subunits();
   }
 }
 
@@ -309,6 +314,10 @@ void iidc2_camera::inject_faults(std::string_view text) {
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (item == "connection:lost") {
       m_connectionLost = true;
+      continue;
+    }
+    if (item.starts_with("tables:")) {
+      if (m_model.subunits != 0) store_correction_tables(item.substr(7));
       continue;
     }
     const size_t colon = item.find(':');
@@ -496,6 +505,7 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "BINNING HORIZONTAL" || name == "BINNING VERTICAL") rebin();
+  if (m_model.subunits != 0 && (name == "SCANLINES" || name == "OUTPUT CHANNEL ENABLE ALL")) lay_out_subunits();
   // Read backward, the sensor mirrors each line.
   if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);
   if (placed.block.perFormat) mark_format_changed();
@@ -538,6 +548,27 @@ void iidc2_camera::rebin() {
   m_words[image->address + k_tallest] = height;
   const uint32_t rect[4] = {0, width, 0, height};
   for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
+  if (m_model.subunits != 0) lay_out_subunits();
+}
+
+// The unit's frame holds each enabled subunit's columns side by side, as many lines as it scans;
+// binning narrows each subunit and halves the lines.
+void iidc2_camera::lay_out_subunits() {
+  placed_block* image = find("IMAGE SIZE");
+  if (image == nullptr) return;
+  const uint32_t binH = std::max<uint32_t>(1, value_of("BINNING HORIZONTAL"));
+  const uint32_t binV = std::max<uint32_t>(1, value_of("BINNING VERTICAL"));
+  const uint32_t channel = static_cast<uint32_t>(m_model.channelWidth) / binH;
+  const auto enabled = static_cast<uint32_t>(std::popcount(value_of("OUTPUT CHANNEL ENABLE ALL") & m_model.subunits));
+  const uint32_t width = enabled * channel;
+  const uint32_t height = value_of("SCANLINES") / binV;
+  constexpr uint64_t k_widest = k_rectLimitsOffset + 12;
+  constexpr uint64_t k_tallest = k_rectLimitsOffset + 32;
+  m_words[image->address + k_widest] = width;
+  m_words[image->address + k_tallest] = height;
+  const uint32_t rect[4] = {0, width, 0, height};
+  for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
+  set_value("CHANNEL WIDTH", channel);
 }
 
 // A TDI sensor reads out one line: the image is as high as that line and no higher.

@@ -156,6 +156,11 @@ struct iidc2_model {
   // BGS, SHC and BGR: dark and shading sampling into four banks each, and the offset
   // recalibration. Each command keeps its control busy for a few reads, then it reads 0.
   bool calibrations = false;
+  // A confocal scanner unit: the subunits it can switch (bits of OUTPUT CHANNEL ENABLE ALL), each
+  // `channelWidth` pixels wide side by side in the frame, scanning up to `height` lines; its
+  // memory holds the subunits' correction tables.
+  uint32_t subunits = 0;
+  int32_t channelWidth = 0;
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
@@ -225,6 +230,10 @@ class iidc2_camera {
   uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
   iidc2_frame_geometry geometry() const;
   const iidc2_model& model() const { return m_model; }
+  // A page of the unit's memory from a device address; false outside every text. A text that
+  // `tablesFault` spoils: "empty" (none), "short" (a value missing), "nan" (a coordinate that is
+  // not a number).
+  bool read_memory(uint32_t address, std::span<uint8_t> page) const;
   // Whether the camera is in a format that sends lines rather than frames.
   bool sends_lines() const;
   uint32_t microseconds_per_frame() const { return 10000; }
@@ -255,8 +264,9 @@ class iidc2_camera {
   // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
   // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
   // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, a calibration control
-  // (BGS, SHC or BGR CONTROL) busy, SOFTWARE TRIGGER
-  // untaken or DEVICE LIMTED VERSION as the camera had it; "connection:lost" fails every transfer.
+  // (BGS, SHC or BGR CONTROL) busy, SOFTWARE TRIGGER untaken or DEVICE LIMTED VERSION as the camera
+  // had it; "connection:lost" fails every transfer; "tables:empty", "tables:short" and "tables:nan"
+  // spoil a confocal unit's correction tables.
   // Unknown entries are skipped.
   void inject_faults(std::string_view text);
   // A software trigger that is never taken.
@@ -289,6 +299,8 @@ class iidc2_camera {
   void switch_format(uint32_t from, uint32_t to);
   void switch_selection(std::string_view selector, uint32_t from, uint32_t to);
   void rebin();
+  void lay_out_subunits();
+  void store_correction_tables(std::string_view fault);
   void shape_tdi_format();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
@@ -300,6 +312,7 @@ class iidc2_camera {
   std::map<std::string, std::map<uint32_t, uint32_t>> m_selectedValues;            // block -> selector value -> value
   std::vector<iidc2_transfer> m_log;
   int32_t m_triggers = 0;
+  std::map<uint32_t, std::string> m_memory;  // base address -> bytes as stored
 
   struct counted_fault {
     std::string feature;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "sim/bridge/sensor_row.h"
@@ -21,11 +22,13 @@ constexpr int32_t k_wordBytes = 4;
 constexpr int32_t k_linkPixelBits = 12;
 
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
-// "NAME:stuck", or "NAME:read:N", "NAME:write:N" and "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
+// "tables:empty", "tables:short" or "tables:nan", "NAME:stuck", or "NAME:read:N", "NAME:write:N" and
+// "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
 // "=access" or "=address".
 setting_error fault_entry_error(std::string_view entry) {
   if (entry.empty()) return setting_error::empty_entry;
   if (entry == "connection:lost") return setting_error::none;
+  if (entry == "tables:empty" || entry == "tables:short" || entry == "tables:nan") return setting_error::none;
   const size_t colon = entry.find(':');
   if (colon == std::string_view::npos || colon == 0) return setting_error::missing_separator;
   std::string_view rest = entry.substr(colon + 1);
@@ -171,6 +174,29 @@ std::optional<int32_t> iidc2_engine::camera_block(int32_t code, const grab_block
   if (code != GRABREQ_GETBLOCK || request.item != GRABITEM_DEVICEBUFFER_LAYOUT) return std::nullopt;
   constexpr int32_t k_layoutBytes = 16;
   return request.data != nullptr && request.length >= k_layoutBytes ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
+// The unit's memory, a page a request: the block names the device address and the words to read
+// into the host's buffer.
+std::optional<int32_t> iidc2_engine::param_block(const grab_paramblock& request) {
+  constexpr uint32_t k_memoryRead = 0x801081A2;
+  constexpr int32_t k_blockBytes = 40;
+  constexpr uint64_t k_mostBytes = 1024;
+  if (request.block == nullptr || request.first < k_blockBytes) return std::nullopt;
+  const auto* block = static_cast<const uint8_t*>(request.block);
+  uint32_t id = 0;
+  std::memcpy(&id, block + 4, 4);
+  if (id != k_memoryRead) return std::nullopt;
+  uint32_t address = 0;
+  uint64_t words = 0;
+  uint8_t* buffer = nullptr;
+  std::memcpy(&address, block + 20, 4);
+  std::memcpy(&words, block + 24, 8);
+  std::memcpy(&buffer, block + 32, sizeof buffer);
+  if (buffer == nullptr || words > k_mostBytes / 4) return ZYRAERR_INVALIDPARAM;
+  std::lock_guard guard(m_lock);
+  m_camera.read_memory(address, {buffer, static_cast<size_t>(words * 4)});
+  return ZYRA_OK;
 }
 
 void iidc2_engine::inject_faults(std::string_view text) {

@@ -30,6 +30,8 @@ class iidc2_engine final : public sim_camera_engine {
   std::optional<int32_t> set_camera_value(int32_t item, int32_t value) override;
   // The grabber holds line bundles of any height it is asked for.
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
+  // A confocal unit's memory pages.
+  std::optional<int32_t> param_block(const grab_paramblock& request) override;
 
   // Faults of the camera's transfers, as iidc2_camera::inject_faults takes them.
   void inject_faults(std::string_view text);

@@ -137,6 +137,22 @@ constexpr block_place k_places[] = {
     {"SHC MODE", 29, 0x02A0, iidc2_kind::enumerated},
     {"BGR CONTROL", 29, 0x0500, iidc2_kind::enumerated},
     {"BGR STATUS", 29, 0x05C0, iidc2_kind::enumerated},
+    {"REVERSE Y", 2, 0x01C0, iidc2_kind::bitfield},
+    {"SCANLINES", 2, 0x2020, iidc2_kind::numeric},
+    {"ZOOM", 2, 0x2040, iidc2_kind::numeric},
+    {"OUTPUT CHANNEL ENABLE ALL", 2, 0x2060, iidc2_kind::bitfield},
+    {"DEVICE STATUS ALL", 28, 0x0020, iidc2_kind::bitfield},
+    {"SENSOR INFO", 64, 0x0120, iidc2_kind::string},
+    {"CONFOCAL SCANMODE", 66, 0x00C0, iidc2_kind::enumerated},
+    {"SUBUNIT SELECTOR", 248, 0x0020, iidc2_kind::enumerated},
+    {"DEVICE MODEL NAME SUBUNIT", 248, 0x0040, iidc2_kind::string},
+    {"DEVICE ID SUBUNIT", 248, 0x0060, iidc2_kind::string},
+    {"CHANNEL WIDTH", 248, 0x0080, iidc2_kind::numeric},
+    {"LASERPOWER", 248, 0x0200, iidc2_kind::numeric},
+    {"PMTGAIN", 248, 0x0220, iidc2_kind::numeric},
+    {"PINHOLESIZE", 248, 0x0240, iidc2_kind::enumerated},
+    {"PROCESSING METHOD ALL", 26, 0x0040, iidc2_kind::bitfield},
+    {"AVERAGING NUMBER", 26, 0x0100, iidc2_kind::numeric},
 };
 
 iidc2_block at(std::string_view name) {
@@ -509,6 +525,40 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
   }
 }
 
+// The confocal unit: its subunits behind a selector, each with its own laser power and PMT gain,
+// the scan settings, and mirrors that are off.
+void add_confocal_unit(block_list& blocks, const iidc2_model& model) {
+  if (model.subunits == 0) return;
+  std::vector<uint32_t> offered;
+  for (uint32_t u = 0; u < 4; ++u) {
+    if ((model.subunits & (1u << u)) != 0) offered.push_back(u);
+  }
+  blocks.push_back(bits("OUTPUT CHANNEL ENABLE ALL", model.subunits, model.subunits));
+  blocks.push_back(choice("SUBUNIT SELECTOR", offered, offered.front(), read_write | k_gateBit));
+  blocks.push_back(text_block("DEVICE MODEL NAME SUBUNIT", "PMT-561", 32, read_only | k_gateBit));
+  blocks.push_back(text_block("DEVICE ID SUBUNIT", "7001", 32, read_only | k_gateBit));
+  blocks.push_back(number("CHANNEL WIDTH", 0, 0, model.channelWidth / 4, model.channelWidth,
+                          static_cast<uint32_t>(model.channelWidth), read_only | current | k_gateBit));
+  iidc2_block laser = number("LASERPOWER", 0, 0, 0, 100, 10, read_write | current | k_gateBit);
+  laser.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(laser);
+  iidc2_block gain = number("PMTGAIN", 0, 0, 0, 1000, 500, read_write | current | k_gateBit);
+  gain.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(gain);
+  iidc2_block pinhole = choice("PINHOLESIZE", {0, 1, 2, 3}, 1, read_only | k_gateBit);
+  pinhole.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(pinhole);
+  blocks.push_back(
+      number("SCANLINES", 0, 0, 240, model.height, static_cast<uint32_t>(model.height), read_write | current));
+  blocks.push_back(number("ZOOM", 0, 0, 1, 2, 1, read_write | current));
+  blocks.push_back(choice("CONFOCAL SCANMODE", {0, 1}, 0));
+  blocks.push_back(bits("PROCESSING METHOD ALL", 0x2, 0));
+  blocks.push_back(number("AVERAGING NUMBER", 0, 0, 1, 64, 1, read_write | current));
+  blocks.push_back(bits("REVERSE X", 1, 0));
+  blocks.push_back(bits("REVERSE Y", 1, 0));
+  blocks.push_back(bits("DEVICE STATUS ALL", 0, 1, read_only));
+}
+
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   block_list blocks;
   add_identity(blocks, model, firmware);
@@ -519,6 +569,7 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_data_features(blocks, model);
   add_calibrations(blocks, model);
   add_line_sensor(blocks, model);
+  add_confocal_unit(blocks, model);
   return blocks;
 }
 
@@ -651,6 +702,17 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
     {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},
     {.model = "Z50299-10U", .firmware = "1.00", .width = 1024, .height = 1024},  // of no camera type
+    // A confocal unit with subunits 0 and 2, 16 pixels each, and its full scan of 960 lines.
+    {.model = "Z50188-1",
+     .firmware = "1.00",
+     .width = 32,
+     .height = 960,
+     .pixelSizes = {16},
+     .binnings = {1, 2},
+     .unitH = 1,
+     .unitV = 1,
+     .subunits = 0x5,
+     .channelWidth = 16},
     {.model = "Vantrel ZYRA Compatible",
      .firmware = "0.00",
      .width = 2048,
