@@ -319,6 +319,8 @@ void iidc2_camera::inject_faults(std::string_view text) {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
       if (name == "SOFTWARE TRIGGER") triggerStuck = true;
       if (name == "DEVICE LIMTED VERSION") refusesLimitedVersion = true;
+      // An armed calibration that never sees its first frame.
+      if (name == "BGS CONTROL" || name == "SHC CONTROL") m_stuckArms.emplace(name);
       continue;
     }
     const size_t second = rest.find(':');
@@ -373,6 +375,7 @@ int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
   for (size_t i = 0; i < buffer.size(); i += 4) {
     if (!readable_word(address + i)) return answer(std::move(transfer), k_iidc2UnknownAddress);
   }
+  if (const placed_block* placed = block_at(address)) count_busy_read(*placed, address);
   for (size_t i = 0; i < buffer.size(); i += 4) {
     const uint32_t value = word(address + i);
     transfer.words.push_back(value);
@@ -463,6 +466,25 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     if (value == k_applyStart) set_value("LUT VALUE CONTROL", k_applyDone);
     return;
   }
+  if (name == "BGS CONTROL" || name == "SHC CONTROL") {
+    constexpr uint32_t k_arm = 16;
+    const bool stuck = value == k_arm && m_stuckArms.count(std::string(name)) != 0;
+    if (value != 0) m_busyReads[std::string(name)] = stuck ? -1 : controlBusyReads;
+    return;
+  }
+  if (name == "USER GAIN TABLE CONTROL") {
+    run_gain_table(value);
+    return;
+  }
+  // The correction takes new regions or a new count once they are committed.
+  if (name == "NUMBER OF REAL TIME GAIN CORRECTION AREAS" || name == "ARRAY OF REAL TIME GAIN CORRECTION REGION") {
+    set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyPending);
+    return;
+  }
+  if (name == "REAL TIME GAIN CORRECTION CONTROL") {
+    if (value == k_applyStart) set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyDone);
+    return;
+  }
   if (name == "APPLY IMAGE FORMAT") {
     if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;
@@ -493,6 +515,40 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
   // Read backward, the sensor mirrors each line.
   if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);
   if (placed.block.perFormat) mark_format_changed();
+}
+
+// A calibration control reads what was written a few times, then 0: the camera is done.
+void iidc2_camera::count_busy_read(const placed_block& placed, uint64_t address) {
+  if (address != value_address(placed)) return;
+  const auto busy = m_busyReads.find(placed.block.name);
+  if (busy == m_busyReads.end() || busy->second < 0) return;
+  if (busy->second-- == 0) {
+    m_words[address] = 0;
+    m_busyReads.erase(busy);
+  }
+}
+
+// Stores the current tap gains into the table chosen (24), or loads them from it (25); the control
+// reads 0 again at once. A table never stored loads the gains of 0.
+void iidc2_camera::run_gain_table(uint32_t control) {
+  constexpr uint32_t k_store = 24;
+  constexpr uint32_t k_load = 25;
+  const placed_block* gains = find("ARRAY OF GAIN");
+  if (gains != nullptr && (control == k_store || control == k_load)) {
+    const uint64_t first = gains->address + array_elements_offset(gains->block);
+    const size_t count = gains->block.elements.size();
+    std::vector<uint32_t>& table = m_gainTables[value_of("USER GAIN TABLE NUMBER")];
+    table.resize(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t& cell = m_words[first + 4 * i];
+      if (control == k_store) {
+        table[i] = cell;
+      } else {
+        cell = table[i];
+      }
+    }
+  }
+  set_value("USER GAIN TABLE CONTROL", 0);
 }
 
 // The image size is counted in binned pixels: a new binning gives the full binned frame.
