@@ -15,6 +15,7 @@
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
 #include "linesensor/gen2iidc2/coax_line_view.h"
+#include "linesensor/gen2iidc2/gain_calibration_rules.h"
 #include "linesensor/gen2iidc2/iidc2_line_view.h"
 #include "linesensor/gen2iidc2/usb_line_view.h"
 #include "viewcore/device_values.h"
@@ -361,11 +362,7 @@ void viewxline2iidc2::record_calibration_caps() {
     m_regmap->reload(*selector);
     const enum_cache* cache = std::get_if<enum_cache>(&selector->cache);
     const uint32_t word = cache != nullptr ? cache->low_word() : 0;
-    if (word == 0) continue;
-    int32_t top = 0;
-    for (int32_t bit = 0; bit < 32; ++bit)
-      if (((word >> bit) & 1) != 0) top = bit;
-    highest = top;
+    highest = highest_bank(word);
   }
   record_control_masks();
 }
@@ -439,9 +436,7 @@ void viewxline2iidc2::publish_calibration_number(uint32_t index, feature_id id, 
   const double hi = std::max(range->minimum, range->maximum);
   property->set_attribute(lo < hi ? iidc2_attr::read_write : iidc2_attr::readable);
   if (powers) {
-    std::vector<int32_t> list;
-    for (int64_t n = 1; n <= hi && n <= INT32_MAX; n *= 2) list.push_back(static_cast<int32_t>(n));
-    property->set_valuelist(list);
+    property->set_valuelist(calibration_sample_choices(hi));
   } else {
     property->set_longrange(truncated_int(lo), truncated_int(hi), std::max(1, truncated_int(range->step)));
   }

@@ -15,6 +15,7 @@
 #include "iidc2/common/feature_choices.h"
 #include "linesensor/gen2base/realtime_correction.h"
 #include "linesensor/gen2iidc2/coax_line_view.h"
+#include "linesensor/gen2iidc2/gain_calibration_rules.h"
 #include "linesensor/gen2iidc2/iidc2_line_view.h"
 #include "linesensor/gen2iidc2/usb_line_view.h"
 #include "viewcore/device_values.h"
@@ -45,8 +46,6 @@ constexpr double k_factorStep = 0.0001;
 // The property model moves a written factor onto an allowed one.
 constexpr flags<prop_attr> k_factorBits = flags<prop_attr>::from_word(0xC00000);
 constexpr flags<prop_attr> k_tableAccess = flags<prop_attr>::from_word(0x20400);
-// No value list is built longer than this.
-constexpr size_t k_longestList = 1024;
 
 void mark_family(zyra_property& property, int32_t index, bool family) {
   if (!family) return;
@@ -203,17 +202,7 @@ void viewxline2iidc2::offer_realtime_correction(std::span<const double> interval
   }
   if (zyra_property* interval = m_properties.device(pi::realtime_gain_correct_interval)) {
     if (std::optional<iidc2rangeinfo> range = reloaded_numeric(feature_id::real_time_gain_correction_interval)) {
-      const int32_t step = truncated_int(range->step);
-      std::vector<int32_t> list;
-      // A step that truncates to 0 gives no list.
-      if (step != 0) {
-        const double m = std::trunc(range->minimum / range->step);
-        const double n = std::trunc(range->maximum / range->step);
-        for (double each : intervals) {
-          const double v = std::trunc(each);
-          if (v >= m && v <= n && list.size() < k_longestList) list.push_back(truncated_int(v) * step);
-        }
-      }
+      std::vector<int32_t> list = correction_interval_choices(range->minimum, range->maximum, range->step, intervals);
       offer_list(*interval, list);
     }
   }
@@ -248,26 +237,22 @@ void viewxline2iidc2::publish_realtime_effect() {
   if (count == nullptr || !count->is_readable()) return;
   const std::optional<iidc2regionlimits> limits = m_regmap->get_rtgc_region_limits();
   if (!limits) return;
-  const auto pmin = static_cast<int32_t>((*limits)[0]);
-  const auto pstep = static_cast<int32_t>((*limits)[1]);
-  const auto smin = static_cast<int32_t>((*limits)[2]);
-  const auto sstep = static_cast<int32_t>((*limits)[3]);
-  const auto smax = static_cast<int32_t>((*limits)[4]);
+  const correction_region_ranges r = correction_region_ranges_of(*limits);
   const int32_t n = std::clamp(truncated_int(count->get_max()), 0, k_regionProperties);
   for (int32_t i = 0; i < n; ++i) {
     const auto at = static_cast<uint32_t>(i);
     if (zyra_property* hpos = m_properties.device(pi::realtime_gain_correct_region_hpos + at)) {
-      hpos->set_attribute(pmin != smax - smin && pstep != 0 ? iidc2_attr::read_write : iidc2_attr::readable);
+      hpos->set_attribute(r.positionMoves ? iidc2_attr::read_write : iidc2_attr::readable);
       mark_family(*hpos, i, n >= 2);
-      hpos->set_longrange(pmin, smax - smin, pstep);
-      hpos->set_default(pmin);
+      hpos->set_longrange(r.positionMin, r.positionMax, r.positionStep);
+      hpos->set_default(r.positionMin);
       hpos->set_effective(on);
     }
     if (zyra_property* hsize = m_properties.device(pi::realtime_gain_correct_region_hsize + at)) {
-      hsize->set_attribute(smin != smax && sstep != 0 ? iidc2_attr::read_write : iidc2_attr::readable);
+      hsize->set_attribute(r.sizeChanges ? iidc2_attr::read_write : iidc2_attr::readable);
       mark_family(*hsize, i, n >= 2);
-      hsize->set_longrange(smin, smax, sstep);
-      hsize->set_default(smax);
+      hsize->set_longrange(r.sizeMin, r.sizeMax, r.sizeStep);
+      hsize->set_default(r.sizeMax);
       hsize->set_effective(on);
     }
   }
