@@ -478,6 +478,19 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     start_calibration_command(placed, address, value);
     return;
   }
+  if (name == "USER GAIN TABLE CONTROL") {
+    run_gain_table(value);
+    return;
+  }
+  // The correction takes new regions or a new count once they are committed.
+  if (name == "NUMBER OF REAL TIME GAIN CORRECTION AREAS" || name == "ARRAY OF REAL TIME GAIN CORRECTION REGION") {
+    set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyPending);
+    return;
+  }
+  if (name == "REAL TIME GAIN CORRECTION CONTROL") {
+    if (value == k_applyStart) set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyDone);
+    return;
+  }
   if (name == "APPLY IMAGE FORMAT") {
     if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;
@@ -512,12 +525,14 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
 }
 
 // A calibration command (16 start, 17 sample, 24 store, 25 load, 8 abort) keeps its control at
-// the command for a few reads; a recalibration that ends reports GOOD.
+// the command for a few reads; a recalibration that ends reports GOOD. A stuck control never ends
+// a command but an abort.
 void iidc2_camera::start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value) {
   if (address != value_address(placed) || value == 0) return;
   m_calibrationCommands.emplace_back(std::string(placed.block.name), value);
-  const bool stuck =
-      std::find(m_stuckControls.begin(), m_stuckControls.end(), placed.block.name) != m_stuckControls.end();
+  constexpr uint32_t k_abort = 8;
+  const bool stuck = value != k_abort && std::find(m_stuckControls.begin(), m_stuckControls.end(),
+                                                   placed.block.name) != m_stuckControls.end();
   m_busyReads[address] = stuck ? INT32_MAX : calibration_busy_reads;
 }
 
@@ -532,6 +547,29 @@ void iidc2_camera::count_busy_read(uint64_t address) {
     constexpr uint32_t k_recalibGood = 0;
     set_value("BGR STATUS", k_recalibGood);
   }
+}
+
+// Stores the current tap gains into the table chosen (24), or loads them from it (25); the control
+// reads 0 again at once. A table never stored loads the gains of 0.
+void iidc2_camera::run_gain_table(uint32_t control) {
+  constexpr uint32_t k_store = 24;
+  constexpr uint32_t k_load = 25;
+  const placed_block* gains = find("ARRAY OF GAIN");
+  if (gains != nullptr && (control == k_store || control == k_load)) {
+    const uint64_t first = gains->address + array_elements_offset(gains->block);
+    const size_t count = gains->block.elements.size();
+    std::vector<uint32_t>& table = m_gainTables[value_of("USER GAIN TABLE NUMBER")];
+    table.resize(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t& cell = m_words[first + 4 * i];
+      if (control == k_store) {
+        table[i] = cell;
+      } else {
+        cell = table[i];
+      }
+    }
+  }
+  set_value("USER GAIN TABLE CONTROL", 0);
 }
 
 // The image size is counted in binned pixels: a new binning gives the full binned frame.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,8 +117,13 @@ struct iidc2_model {
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
-  int32_t gainChannels = 0;             // ARRAY OF GAIN of this many channels of four taps; none when 0
+  int32_t gainChannels = 0;             // ARRAY OF GAIN of this many channels; none when 0
+  int32_t gainTaps = 4;                 // the taps of each of those channels
+  int32_t tapGains = 0;                 // without channels: a one-dimensional ARRAY OF GAIN of this many taps
   bool cooler = false;                  // the cooling features
+  bool userGainTables = false;          // USER GAIN TABLE NUMBER and CONTROL: stored tap gains
+  bool realtimeGain = false;            // the real-time gain correction with its regions
+  bool calibration = false;             // dark (BGS) and shading (SHC) calibrations with three banks
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
   bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
@@ -330,6 +336,9 @@ class iidc2_camera {
   void start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value);
   void count_busy_read(uint64_t address);
   bool m_connectionLost = false;
+  // The tap gains stored in each user gain table.
+  std::map<uint32_t, std::vector<uint32_t>> m_gainTables;
+  void run_gain_table(uint32_t control);
 };
 
 }  // namespace zyra::sim

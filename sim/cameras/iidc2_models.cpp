@@ -53,6 +53,25 @@ constexpr block_place k_places[] = {
     {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
+    {"BGS CONTROL", 29, 0x0100, iidc2_kind::enumerated},
+    {"BGS OFFSET", 29, 0x0120, iidc2_kind::numeric},
+    {"BGS SAMPLING", 29, 0x0140, iidc2_kind::numeric},
+    {"BGS BANK SELECTOR", 29, 0x0160, iidc2_kind::enumerated},
+    {"BGS MODE", 29, 0x01A0, iidc2_kind::enumerated},
+    {"SHC CONTROL", 29, 0x0200, iidc2_kind::enumerated},
+    {"SHC METHOD", 29, 0x0220, iidc2_kind::enumerated},
+    {"SHC TARGET VALUE", 29, 0x0240, iidc2_kind::numeric},
+    {"SHC SAMPLING", 29, 0x0260, iidc2_kind::numeric},
+    {"SHC BANKSELECTOR", 29, 0x0280, iidc2_kind::enumerated},
+    {"SHC MODE", 29, 0x02A0, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION MODE", 29, 0x0300, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION LEVEL", 29, 0x0320, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION INTERVAL", 29, 0x0340, iidc2_kind::numeric},
+    {"REAL TIME GAIN CORRECTION CONTROL", 29, 0x0360, iidc2_kind::enumerated},
+    {"NUMBER OF REAL TIME GAIN CORRECTION AREAS", 29, 0x0380, iidc2_kind::numeric},
+    {"ARRAY OF REAL TIME GAIN CORRECTION REGION", 29, 0x03A0, iidc2_kind::regions},
+    {"USER GAIN TABLE CONTROL", 44, 0x0040, iidc2_kind::enumerated},
+    {"USER GAIN TABLE NUMBER", 44, 0x0060, iidc2_kind::enumerated},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
     {"SEQUENTIAL START INDEX", 47, 0x0220, iidc2_kind::numeric},
@@ -280,6 +299,44 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
   }
 }
 
+// The stored tap gains, the dark and shading calibrations and the real-time gain correction.
+void add_gain_corrections(block_list& blocks, const iidc2_model& model) {
+  if (model.userGainTables) {
+    // Four tables: store (24) or load (25) the tap gains of the table chosen.
+    blocks.push_back(choice("USER GAIN TABLE NUMBER", {0, 1, 2, 3}, 0));
+    blocks.push_back(choice("USER GAIN TABLE CONTROL", {0, 24, 25}, 0));
+  }
+  if (model.calibration) {
+    // Dark and shading calibrations: arm (16), execute (17), store (24) and load (25) a bank of
+    // three, abort (8); the control reads 0 again once the camera is done. 1 to 100 samples.
+    blocks.push_back(choice("BGS CONTROL", {0, 8, 16, 17, 24, 25}, 0));
+    blocks.push_back(number("BGS OFFSET", 0, 0, 0, 255, 0, read_write | current));
+    blocks.push_back(number("BGS SAMPLING", 0, 0, 1, 100, 16, read_write | current));
+    blocks.push_back(choice("BGS BANK SELECTOR", {0, 1, 2}, 0));
+    blocks.push_back(choice("BGS MODE", {0, 1}, 0));
+    blocks.push_back(choice("SHC CONTROL", {0, 8, 16, 17, 24, 25}, 0));
+    blocks.push_back(choice("SHC METHOD", {0, 1}, 0));
+    blocks.push_back(number("SHC TARGET VALUE", 0, 0, 0, 4095, 2048, read_write | current));
+    blocks.push_back(number("SHC SAMPLING", 0, 0, 1, 100, 16, read_write | current));
+    blocks.push_back(choice("SHC BANKSELECTOR", {0, 1, 2}, 0));
+    blocks.push_back(choice("SHC MODE", {0, 1}, 0));
+  }
+  if (model.realtimeGain) {
+    // Off or on, levels 1, 2 and 5, intervals of 1 to 8 lines, up to four regions of a
+    // 4096-pixel line, positions and sizes in steps of 4 from 8 pixels; a change waits for its
+    // commit through the control.
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION MODE", {0, 1}, 0));
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION LEVEL", {1, 2, 5}, 1));
+    blocks.push_back(number("REAL TIME GAIN CORRECTION INTERVAL", 0, 0, 1, 8, 1, read_write | current));
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION CONTROL", {0, 1, 8}, 0));
+    blocks.push_back(number("NUMBER OF REAL TIME GAIN CORRECTION AREAS", 0, 0, 1, 4, 1, read_write | current));
+    iidc2_block regions = at("ARRAY OF REAL TIME GAIN CORRECTION REGION");
+    regions.limits = {4, 8, 4, 4096, 0, 0, 0, 0, 0};
+    regions.regions = {{0, 1024, 0, 0}, {1024, 1024, 0, 0}, {2048, 1024, 0, 0}, {3072, 1024, 0, 0}};
+    blocks.push_back(regions);
+  }
+}
+
 void add_acquisition(block_list& blocks, const iidc2_model& model) {
   blocks.push_back(choice("ACQUISITION COMMAND", model.commands, 1));
   // Command 10 reads out the camera's own frame buffer.
@@ -309,12 +366,18 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
   if (model.gainChannels > 0) {
     // A gain for each tap of each channel, the channels read out side by side.
-    constexpr uint32_t k_taps = 4;
+    const auto taps = static_cast<uint32_t>(model.gainTaps);
     iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
-    gains.dimensions = {static_cast<uint32_t>(model.gainChannels), k_taps};
-    gains.elements.assign(static_cast<size_t>(model.gainChannels) * k_taps, 0);
+    gains.dimensions = {static_cast<uint32_t>(model.gainChannels), taps};
+    gains.elements.assign(static_cast<size_t>(model.gainChannels) * taps, 0);
+    blocks.push_back(gains);
+  } else if (model.tapGains > 0) {
+    // One channel's taps, each with a gain of its own.
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.elements.assign(static_cast<size_t>(model.tapGains), 0);
     blocks.push_back(gains);
   }
+  add_gain_corrections(blocks, model);
   if (model.presets) {
     // Four presets of gain; the sequence starts at any of sixteen.
     iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
@@ -733,7 +796,11 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .tapGains = 4,
      .cooler = true,
+     .userGainTables = true,
+     .realtimeGain = true,
+     .calibration = true,
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
@@ -769,6 +836,9 @@ const iidc2_model k_usb3Models[] = {
      .unitV = 4,
      .limitedVersion = true,
      .gainChannels = 2,
+     .gainTaps = 1,
+     .realtimeGain = true,
+     .calibration = true,
      .lineSensor = true,
      .originalModel = "Z50161"},
     // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.

@@ -171,6 +171,9 @@ class viewxline2base : public viewgrab {
   void update_imageblock_properties(const group_changes& changes);
   // The calibration-status worker: started when a camera calibration begins.
   calibration_status_worker& calibration_worker() { return *m_CalibStatThread; }
+  // One winding-up of a calibration, by the worker or the stop hook, whichever comes first: the
+  // one that clears the calibration flag.
+  bool take_calibration() { return m_calibPending.exchange(0, std::memory_order_acq_rel) != 0; }
 
   std::unique_ptr<calibration_status_worker> m_CalibStatThread;
   std::unique_ptr<camera_options> m_cameraOptions;

@@ -368,8 +368,6 @@ int32_t viewxline2cmd::get_calibstatus() {
   }
 }
 
-bool viewxline2cmd::take_calibration() { return m_calibPending.exchange(0, std::memory_order_acq_rel) != 0; }
-
 void viewxline2cmd::finish_calibration(int32_t) {
   if (!take_calibration()) return;
   // A calibration sampled through the grabber ends with the capture that samples it.

@@ -38,6 +38,7 @@ result viewxline2iidc2::update_camerastatus_group(const group_changes& changes) 
   const bool attributes = !changes.attributes.none();
   zyra_property* status = m_properties.device(pi::camera_status_calibration);
   if (status == nullptr || (!values && !attributes)) return ZYRA_OK;
+  if (attributes && m_opening) record_control_masks();  // the USB 3 masks, read before they are asked
   if (attributes && m_opening && (calibration_caps() & k_calibrationOffered) != 0) {
     status->set_attribute(k_changing);
     const int32_t offered[] = {propvalue::camera_status_calibration::done,

@@ -200,12 +200,13 @@ void viewxline2coax::record_mode_formats(uint32_t formatCaps) {
       }
     }
     m_testPatternParams[slot] = load_test_pattern_slots(*m_regmap);
+    // The masks name each control value by its own bit: 0x4 a calibration (16), 0x10 a store.
     const auto mask_of = [&](feature_id id) -> uint32_t {
       iidc2feature* control = m_regmap->feature(id);
       if (control == nullptr || !control->present()) return 0;
       m_regmap->reload(*control);
-      const enum_cache* choices = std::get_if<enum_cache>(&control->cache);
-      return choices != nullptr ? choices->low_word() : 0;
+      return (id == feature_id::bgs_control ? m_regmap->get_bgs_control_caps() : m_regmap->get_shc_control_caps())
+          .value_or(0);
     };
     const uint32_t bgs = mask_of(feature_id::bgs_control);
     const uint32_t shc = mask_of(feature_id::shc_control);
@@ -475,6 +476,7 @@ result viewxline2coax::setup_captureformat(int32_t& frames) {
 
 result viewxline2coax::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  ZYRA_TRY(start_calibration_capture());
   const int32_t command = coax_start_command((m_acqCommand & 0xFF) == k_acqFrameCountWritten);
   if (!m_regmap->send_acquisition_command(command, false)) return line_camera_error(*m_regmap);
   return ZYRA_OK;

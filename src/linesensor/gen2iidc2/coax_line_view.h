@@ -91,6 +91,8 @@ class viewxline2coax : public viewxline2iidc2 {
   // The coaxial camera reads out one way only.
   result write_readout_direction(int32_t) override { return ZYRAERR_NOTSUPPORT; }
 
+  line_gain_rules gain_rules() override;
+  uint32_t calibration_mask(bool shading, bool anyMode) const override;
   // ---- binning and subarray ----
   int32_t subarray_unit_aligned() const override { return m_unitAligned; }
   int32_t subarray_channels() const override { return m_gainChannels; }

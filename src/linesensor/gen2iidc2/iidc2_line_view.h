@@ -7,10 +7,12 @@
 // holds around property requests and group refreshes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "base/result.h"
 #include "iidc2/common/cooling_rules.h"
@@ -66,11 +68,35 @@ class viewxline2iidc2 : public viewxline2base {
   // A trigger property the camera may change by itself (TRIGGER SOURCE after a start trigger) is
   // read from the camera's combined type again; other groups as the line base reads them.
   result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result update_systemalive(zyra_property* property) override;
+
+  // ---- calibration and corrections ----
+  // The dark (SUBTRACT) and shading corrections, their banks and the calibrations the camera
+  // runs by itself, as the core's correction setters reach them.
   result update_calibstatus(zyra_property* property) override;
   result reread_correction_status(zyra_property* property) override;
-  result update_systemalive(zyra_property* property) override;
   int32_t get_calibstatus() override;
   void finish_calibration(int32_t success) override;
+  result set_capturemode(int32_t mode) override;
+  result set_subtract(int32_t value) override;
+  result set_subtractmemory(int32_t memory) override;
+  result set_subtractoffset(int32_t offset) override;
+  result set_darkcalibsamples(int32_t samples) override;
+  bool is_darkcalib_available() override;
+  result start_darkcalib() override;
+  result set_subtractstore(int32_t memory) override;
+  result set_shading(int32_t value) override;
+  result set_shadingcalibmethod(int32_t method) override;
+  result set_shadingcalibtarget(int32_t target) override;
+  result set_shadingmemory(int32_t memory) override;
+  result set_shadingcalibsamples(int32_t samples) override;
+  bool is_shadingcalib_available() override;
+  result start_shadingcalib() override;
+  result set_shadingstore(int32_t memory) override;
+  result stop_capture_hook(int32_t reason) override;
+  // The calibration status: a kind (normal, dark or shading) and a state; the worker and the
+  // host both write it.
+  uint32_t calibration_status() const { return m_calibStatus.load(); }
 
  protected:
   // A new bundle height changes the regions, the line timing, the image format and the trigger.
@@ -220,9 +246,77 @@ class viewxline2iidc2 : public viewxline2base {
   result write_image_rect(bool switchingOn);
   void offer_channel_windows(zyra_property& hpos, zyra_property& hsize, int32_t hb, int32_t vb);
 
+  // ---- gain ----
+  // Where the two views' gain groups differ: the CoaXPress view offers tap gains and user gain
+  // tables and writes neither CONTRAST GAIN nor the real-time correction; the USB 3 view writes
+  // both and shows gain factors through its gain value table.
+  struct line_gain_rules {
+    bool coaxial = false;
+    int32_t channels = 0;               // the channels of the gain array; 0 without
+    std::span<const double> factors;    // the factor of each gain register value; empty: none
+    std::span<const double> intervals;  // the correction intervals the model offers
+  };
+  virtual line_gain_rules gain_rules() = 0;
+  // REALTIME GAIN CORRECT MODE and DIRECT GAIN MODE are readable and ON.
+  bool is_rtgc_on();
+  bool is_directgain_on();
+  // Writes the regions the host asked for, of the first `count`, where they differ from the
+  // camera's; ZYRAERR_INVALIDPARAM when one does not fit or a write fails.
+  result push_rtgc_regions(int32_t count);
+
+  // Arms the camera's calibration when the capture runs in a calibration mode, and starts the
+  // worker; both views' start hooks call it before they start the acquisition.
+  result start_calibration_capture();
+  // The capability mask of BGS CONTROL (or SHC CONTROL) in the current mode, or in any mode.
+  virtual uint32_t calibration_mask(bool shading, bool anyMode) const = 0;
+  // Where a view reads its masks while it opens; the CoaXPress view has them per sensor mode.
+  virtual void record_control_masks() {}
+  std::atomic<uint32_t> m_calibStatus{0};
+  std::optional<int32_t> m_darkBanks;     // the highest dark bank; none without banks
+  std::optional<int32_t> m_shadingBanks;  // the same for shading
+
   std::unique_ptr<iidc2regmap> m_regmap;
 
  private:
+  std::optional<uint32_t> read_feature_int(feature_id id);
+  bool write_feature_int(feature_id id, uint32_t value, int32_t timeoutMs = no_timeout);
+  bool wait_control_idle(feature_id control, uint32_t limitMs);
+  // The dark data present flag, or the shading one.
+  std::atomic<int32_t>& data_present(bool shading) { return shading ? m_shadingCalibDone : m_darkCalibDone; }
+  result switch_correction(bool shading, int32_t value);
+  result load_bank(bool shading, int32_t bank);
+  result store_bank(bool shading, int32_t bank);
+  void record_calibration_caps();
+  void publish_calibration_properties();
+  void publish_calibration_number(uint32_t index, feature_id id, bool powers, bool effective);
+  void publish_banks(bool shading, bool correctionOn);
+  void read_calibration_values();
+
+  struct gain_array_shape {
+    bool present = false;
+    uint32_t dimensions = 0;
+    int32_t elements = 0;  // CONTRAST GAIN's elements: the channels
+    int32_t taps = 0;      // the gains of one channel
+  };
+  gain_array_shape gain_shape();
+  std::optional<iidc2rangeinfo> gain_source_range(bool fromArray);
+  std::optional<iidc2rangeinfo> reloaded_numeric(feature_id id);
+  void offer_contrast_range(zyra_property& contrast, const iidc2rangeinfo& range);
+  void offer_tap_gains(const gain_array_shape& shape, const iidc2rangeinfo& range);
+  void offer_user_gain_tables();
+  void offer_realtime_correction(std::span<const double> intervals);
+  void publish_realtime_effect();
+  void read_realtime_correction();
+  void publish_coax_gain();
+  void read_coax_gain();
+  void publish_usb_gain(const line_gain_rules& rules);
+  void read_usb_gain(const line_gain_rules& rules);
+  // A register value as CONTRAST GAIN shows it: its gain factor while DIRECT GAIN MODE is ON.
+  double shown_gain(const line_gain_rules& rules, double registerValue);
+  result set_coax_gain_property(zyra_property& property, uint32_t element, double value);
+  result set_usb_gain_property(const line_gain_rules& rules, zyra_property& property, uint32_t element, double value);
+  std::optional<std::pair<int32_t, bool>> region_element_of(const zyra_property& property);
+
   void publish_system_facts();
   void update_buried_data(bool values, bool attributes);
   void publish_test_pattern_choices(uint32_t mask);

@@ -1,8 +1,6 @@
 // The feature groups both IIDC2 line-sensor views share: the sensor mode the camera's image
 // format puts it in, with the bundle height of its line and TDI modes, and the image format
-// group, which lays a frame out from the views' limits, regions and pixel format. The groups that
-// set gain and corrections offer nothing yet: their properties stay out of the view's list and a
-// write to one is refused.
+// group, which lays a frame out from the views' limits, regions and pixel format.
 #include <algorithm>
 #include <vector>
 
@@ -212,16 +210,7 @@ int32_t viewxline2iidc2::pixel_format_type() {
 }
 
 // The groups this view does not offer yet answer as a group without properties.
-result viewxline2iidc2::update_gain_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_correction_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_linedelay_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::reread_correction_status(zyra_property*) { return ZYRAERR_UNREACH; }
-// No calibration starts while the correction group offers no calibration capture.
-int32_t viewxline2iidc2::get_calibstatus() { return 2; }
-void viewxline2iidc2::finish_calibration(int32_t) {}
 
 }  // namespace zyra

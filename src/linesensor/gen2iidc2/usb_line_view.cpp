@@ -240,6 +240,7 @@ result viewxline2usb::setup_captureformat(int32_t& frames) {
 
 result viewxline2usb::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  ZYRA_TRY(start_calibration_capture());
   const std::optional<int32_t> state =
       usb_acquisition_state(m_acqMode, m_regmap->get_acquisition_command_caps().value_or(0));
   if (!state) return ZYRAERR_CAMERAWRITEFAIL;

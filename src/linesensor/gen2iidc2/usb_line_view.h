@@ -83,6 +83,10 @@ class viewxline2usb : public viewxline2iidc2 {
   void update_multi_line_sensor(const group_changes& changes) override;
   result write_other_sensormode_property(zyra_property& property, double value) override;
 
+  line_gain_rules gain_rules() override;
+  uint32_t calibration_mask(bool shading, bool anyMode) const override;
+  void record_control_masks() override;
+  uint32_t calibration_caps() const override { return m_bgsMask | m_shcMask; }
   // ---- binning and subarray ----
   result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   int32_t subarray_unit_aligned() const override { return m_unitAligned; }
@@ -104,6 +108,8 @@ class viewxline2usb : public viewxline2iidc2 {
   uint32_t m_acqCapsExtra = 0;
   int32_t m_unitAligned = 0;
   int32_t m_gainChannels = 0;
+  uint32_t m_bgsMask = 0;  // BGS CONTROL's capability mask, read as the view opens
+  uint32_t m_shcMask = 0;
   // Four slots by pattern family, so that a family the camera does not offer takes no other's range.
   test_pattern_slots m_testPatternTable{};
   std::span<const char* const> m_versionList{};
