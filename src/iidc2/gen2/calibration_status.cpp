@@ -185,8 +185,11 @@ int32_t viewiidc2base::poll_calibration() {
   return answer_of(status);
 }
 
-// While the control is busy, or cannot be read, nothing moves.
+// While the control is busy, or cannot be read, nothing moves. An aborted sampling is the abort's
+// to wind up: its control reads idle once the camera has stopped, which is not the end of the
+// first command.
 void viewiidc2base::step_sampling(const sampling_calibration& kind, uint32_t& status) {
+  if (status == (kind.kind | gen2_calib::aborted)) return;
   if ((m_regmap.get()->*kind.control)() != control_type::idle) return;
   if (status == (kind.kind | gen2_calib::requested)) {
     (m_regmap.get()->*kind.run)(control_type::sample, false, 0);  // a refusal shows as an idle control
@@ -268,9 +271,9 @@ void viewiidc2base::abort_sampling(const sampling_calibration& kind) {
   {
     sync_lock held(m_viewMutex);
     sent = (m_regmap.get()->*kind.run)(control_type::abort, false, 0);
+    m_calibKind = kind.kind | gen2_calib::aborted;
   }
   if (sent) wait_control_idle(kind.control);
-  m_calibKind = kind.kind | gen2_calib::aborted;
 }
 
 void viewiidc2base::abort_calibration() {
