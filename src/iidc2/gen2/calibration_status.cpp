@@ -185,11 +185,8 @@ int32_t viewiidc2base::poll_calibration() {
   return answer_of(status);
 }
 
-// While the control is busy, or cannot be read, nothing moves. An aborted sampling is the abort's
-// to wind up: its control reads idle once the camera has stopped, which is not the end of the
-// first command.
+// While the control is busy, or cannot be read, nothing moves.
 void viewiidc2base::step_sampling(const sampling_calibration& kind, uint32_t& status) {
-  if (status == (kind.kind | gen2_calib::aborted)) return;
   if ((m_regmap.get()->*kind.control)() != control_type::idle) return;
   if (status == (kind.kind | gen2_calib::requested)) {
     (m_regmap.get()->*kind.run)(control_type::sample, false, 0);  // a refusal shows as an idle control
@@ -271,6 +268,8 @@ void viewiidc2base::abort_sampling(const sampling_calibration& kind) {
   {
     sync_lock held(m_viewMutex);
     sent = (m_regmap.get()->*kind.run)(control_type::abort, false, 0);
+    // Marked before the wait: the worker, seeing the control idle once the camera has stopped,
+    // must not take it for the end of the first command and sample again.
     m_calibKind = kind.kind | gen2_calib::aborted;
   }
   if (sent) wait_control_idle(kind.control);
