@@ -9,6 +9,7 @@
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/param_blocks.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -91,10 +92,6 @@ constexpr std::pair<uint32_t, int32_t> k_binningFactors[] = {{0x1, 1}, {0x2, 2},
 constexpr flags<prop_group> k_pixelFormatGroups = prop_group::data_reduction | prop_group::system |
                                                   prop_group::image_format | prop_group::timing |
                                                   prop_group::corrections | prop_group::subarray | prop_group::exposure;
-
-// Parameter blocks the grabber answers itself.
-constexpr uint32_t k_forwardedBlocks[] = {0x40108161u, 0x801081A1u, 0x801081A2u};
-constexpr size_t k_blockIdAt = 4;
 
 constexpr int32_t k_frameprocHost16 = 16;
 
@@ -453,12 +450,7 @@ result viewiidc2::fire_trigger(int32_t /*mode*/, int32_t /*argument*/) {
 }
 
 result viewiidc2::access_extparam(std::span<uint8_t> block, int32_t request) {
-  uint32_t id = 0;
-  if (block.size() < k_blockIdAt + sizeof id) return ZYRAERR_UNKNOWNPARAMID;
-  std::memcpy(&id, block.data() + k_blockIdAt, sizeof id);
-  if (std::find(std::begin(k_forwardedBlocks), std::end(k_forwardedBlocks), id) == std::end(k_forwardedBlocks)) {
-    return ZYRAERR_UNKNOWNPARAMID;
-  }
+  if (!is_grabber_paramblock(block)) return ZYRAERR_UNKNOWNPARAMID;
   return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 
