@@ -1,16 +1,19 @@
 // The device data of the second-generation IIDC2 line sensors through the module: a host whose
 // options let it reach the camera's memory writes and reads it at the camera's own addresses, one
 // register block each way; the register window and unknown kinds are refused before anything
-// reaches the camera; without the option nothing is offered.
+// reaches the camera; without the option nothing is offered. The USB 3 camera hands the grabber's
+// own parameter blocks on.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "analog_camera.h"
 #include "iidc2_register_log.h"
 #include "simulated_camera.h"
+#include "zyra/bridge.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -79,6 +82,29 @@ TEST_P(line_memory, is_not_offered_without_the_hosts_option) {
       failure += "the write was taken without the option; ";
     if (!log_lines_with(log, {block_set(), address_text(k_memoryArea + 16)}).empty())
       failure += "the memory was written without the option; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The USB 3 camera hands the grabber's own parameter blocks to the grabber and knows no other.
+TEST(iidc2_line_device_data, usb3_hands_the_grabbers_parameter_blocks_on_and_knows_no_other) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50161-01", failure);
+    if (camera == nullptr) return failure;
+    char request_text[16];
+    std::snprintf(request_text, sizeof request_text, " %X ", static_cast<uint32_t>(GRABREQ_PARAMBLOCK));
+    const auto block_of = [](uint32_t id) {
+      std::array<uint32_t, 4> block{static_cast<uint32_t>(sizeof(uint32_t) * 4), id, 0, 0};
+      return block;
+    };
+    std::array<uint32_t, 4> foreign = block_of(0x12345678);
+    failure += expect_answer("a foreign block", request(host, camera, ZYRAFN_EXT_GET, 0, foreign.data(), 16),
+                             ZYRAERR_UNKNOWNPARAMID);
+    if (!log_lines_with(log, {request_text}).empty()) failure += "a foreign block reached the grabber; ";
+    std::array<uint32_t, 4> grabbers = block_of(0x801081A1);
+    request(host, camera, ZYRAFN_EXT_GET, 0, grabbers.data(), 16);  // the grabber's answer is its own
+    if (log_lines_with(log, {request_text}).empty()) failure += "the grabber's block did not reach it; ";
     return failure + simulated::close_camera(host, camera);
   });
 }
