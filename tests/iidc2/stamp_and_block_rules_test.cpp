@@ -19,12 +19,12 @@ struct reset_case {
   uint32_t bits;
 };
 
-TEST(footer_reset_bits, resets_only_the_stamps_the_camera_produces) {
+TEST(footer_resets_for_producers, resets_only_the_stamps_the_camera_produces) {
   const reset_case cases[] = {
       {1, 1, 0x0}, {2, 2, 0x0}, {1, 2, 0x0}, {5, 1, 0x1}, {2, 5, 0x2}, {5, 4, 0x3}, {0, 0, 0x3},
   };
   for (const reset_case& each : cases)
-    EXPECT_EQ(footer_reset_bits(each.timeProducer, each.frameProducer), each.bits)
+    EXPECT_EQ(footer_resets_for_producers(each.timeProducer, each.frameProducer), each.bits)
         << each.timeProducer << ", " << each.frameProducer;
 }
 

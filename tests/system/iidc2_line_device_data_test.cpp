@@ -2,7 +2,7 @@
 // options let it reach the camera's memory writes and reads it at the camera's own addresses, one
 // register block each way; the register window and unknown kinds are refused before anything
 // reaches the camera; without the option nothing is offered. The USB 3 camera hands the grabber's
-// own parameter blocks on.
+// own parameter blocks on, and a capture resets the stamps the camera makes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -105,6 +105,21 @@ TEST(iidc2_line_device_data, usb3_hands_the_grabbers_parameter_blocks_on_and_kno
     std::array<uint32_t, 4> grabbers = block_of(0x801081A1);
     request(host, camera, ZYRAFN_EXT_GET, 0, grabbers.data(), 16);  // the grabber's answer is its own
     if (log_lines_with(log, {request_text}).empty()) failure += "the grabber's block did not reach it; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The USB 3 camera stamps its frames itself (both producers IMAGING DEVICE): each capture asks it
+// to start its time and frame stamps again.
+TEST(iidc2_line_device_data, usb3_capture_resets_the_cameras_own_stamps) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_footerResetValue = group_base(67) + 0x100 + 16;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50161-01", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("buffers", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
+    failure += expect_written(log, "FOOTER RESET ALL", k_footerResetValue, 0x3);
     return failure + simulated::close_camera(host, camera);
   });
 }

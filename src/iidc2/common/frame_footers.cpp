@@ -38,7 +38,7 @@ bool produced_by_camera(int32_t producer) {
 
 }  // namespace
 
-uint32_t footer_reset_bits(int32_t timeStampProducer, int32_t frameStampProducer) {
+uint32_t footer_resets_for_producers(int32_t timeStampProducer, int32_t frameStampProducer) {
   constexpr uint32_t k_resetTimeStamp = 0x1;
   constexpr uint32_t k_resetFrameStamp = 0x2;
   uint32_t bits = 0;

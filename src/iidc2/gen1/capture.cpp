@@ -194,8 +194,8 @@ result viewiidc2::get_framedata_number(std::span<uint8_t> record) {
 uint8_t* viewiidc2::get_device_frame(int32_t index) { return m_footers.footer_buffer(index); }
 
 result viewiidc2::prepare_device_stamps() {
-  const uint32_t bits =
-      footer_reset_bits(value_of(prop_index::time_stamp_producer), value_of(prop_index::frame_stamp_producer));
+  const uint32_t bits = footer_resets_for_producers(value_of(prop_index::time_stamp_producer),
+                                                    value_of(prop_index::frame_stamp_producer));
   if (bits != 0 && !m_regmap->reset_footer(bits)) return ZYRAERR_INVALIDVALUE;
   return ZYRA_OK;
 }

@@ -246,8 +246,8 @@ result viewiidc2base::on_frametransferred(viewbase* /*source*/, uint32_t /*event
 
 // The camera's counters start again where the host asked the camera for them.
 result viewiidc2base::prepare_device_stamps() {
-  const uint32_t reset = footer_reset_bits(property_at(prop_index::time_stamp_producer).get_int(),
-                                           property_at(prop_index::frame_stamp_producer).get_int());
+  const uint32_t reset = footer_resets_for_producers(property_at(prop_index::time_stamp_producer).get_int(),
+                                                     property_at(prop_index::frame_stamp_producer).get_int());
   if (reset != 0 && !m_regmap->reset_footer(reset)) return translate_error(ZYRAERR_INVALIDVALUE);
   return ZYRA_OK;
 }

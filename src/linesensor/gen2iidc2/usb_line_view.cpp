@@ -325,8 +325,8 @@ void viewxline2usb::catch_up_devicestamps(int64_t end) {
 
 // The camera starts its counters again where the host left the stamps to it.
 result viewxline2usb::prepare_device_stamps() {
-  const uint32_t reset = footer_reset_bits(current_int(m_properties, pi::time_stamp_producer),
-                                           current_int(m_properties, pi::frame_stamp_producer));
+  const uint32_t reset = footer_resets_for_producers(current_int(m_properties, pi::time_stamp_producer),
+                                                     current_int(m_properties, pi::frame_stamp_producer));
   if (reset != 0 && !m_regmap->reset_footer(reset)) return ZYRAERR_INVALIDVALUE;
   return ZYRA_OK;
 }
