@@ -650,6 +650,9 @@ constexpr iidc2_replay k_iidc2Replays[] = {
      "IIDC2 register camera on USB 3 replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits"},
 };
 constexpr int32_t k_iidc2ReplayedFrames = 8;
+// The USB 3 line sensor replaying its 4096 x 256 frames, each with its footer.
+constexpr std::string_view k_iidc2LineReplayed = "Z50161-01";
+constexpr int32_t k_iidc2LineReplayedFrames = 32;
 
 std::vector<sim_model> iidc2_rows() {
   static const std::vector<const iidc2_model*> models = [] {
@@ -690,6 +693,15 @@ std::vector<sim_model> iidc2_rows() {
     replaying.name = replay.name;
     replaying.description = replay.description;
     replaying.heldFrames = k_iidc2ReplayedFrames;
+    rows.push_back(replaying);
+  }
+  if (const auto line = std::find(models.begin(), models.end(), find_iidc2_model(k_iidc2LineReplayed));
+      line != models.end()) {
+    sim_model replaying = rows[static_cast<size_t>(line - models.begin())];
+    replaying.name = "Z50161-01-replay";
+    replaying.description =
+        "USB 3 line sensor replaying its grabber's ring as fast as it is copied, 4096 x 256, 16 bits";
+    replaying.heldFrames = k_iidc2LineReplayedFrames;
     rows.push_back(replaying);
   }
   return rows;

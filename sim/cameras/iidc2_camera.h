@@ -24,6 +24,11 @@
 namespace zyra::sim {
 
 // Kinds as the camera writes them into bits 16 to 23 of a block's inquiry word.
+// The calibrations a camera runs itself: none; an area camera's dark (BGS) and shading (SHC)
+// sampling into four banks each with the offset recalibration (BGR); a line sensor's dark and
+// shading sampling into three banks, with a shading target.
+enum class iidc2_calibrations : uint8_t { none, area, line };
+
 enum class iidc2_kind : uint32_t {
   enumerated = 0x03,
   numeric = 0x30,
@@ -123,15 +128,17 @@ struct iidc2_model {
   bool cooler = false;                  // the cooling features
   bool userGainTables = false;          // USER GAIN TABLE NUMBER and CONTROL: stored tap gains
   bool realtimeGain = false;            // the real-time gain correction with its regions
-  bool calibration = false;             // dark (BGS) and shading (SHC) calibrations with three banks
-  bool presets = false;                 // sequential trigger presets of gain
-  bool outputTriggers = false;          // three output lines driven by three timers
-  bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
-  uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
-  bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
-  bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
-  bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
-  bool selectedLines = false;           // ABANDON QUADLETS: one bit a sensor line, 1 for a line not read
+  // The camera's own calibrations; each command keeps its control busy for a few reads, then it
+  // reads 0.
+  iidc2_calibrations calibrations = iidc2_calibrations::none;
+  bool presets = false;               // sequential trigger presets of gain
+  bool outputTriggers = false;        // three output lines driven by three timers
+  bool ownSoftwareSource = false;     // TRIGGER SOURCE offers the camera's own software start (125)
+  uint32_t exposureOffsetMicros = 0;  // EXPOSURE TIME OFFSET; none when 0
+  bool readoutFigures = false;        // SENSOR READOUT TIME and LINE PERIOD
+  bool bottomUp = false;              // reads its sensor from the last line up; its rows count from there
+  bool roiSwitching = false;          // a large and a small image area, each with its count and exposure
+  bool selectedLines = false;         // ABANDON QUADLETS: one bit a sensor line, 1 for a line not read
   // READOUT DIRECTION values: 0 forward, 1 backward, 8 the views towards each other, 9 apart,
   // 2 and 3 both ways; none when empty.
   std::vector<uint32_t> readoutDirections;
@@ -159,9 +166,6 @@ struct iidc2_model {
   bool buriedData = false;        // BURIED DATA MODE
   bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
   bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
-  // BGS, SHC and BGR: dark and shading sampling into four banks each, and the offset
-  // recalibration. Each command keeps its control busy for a few reads, then it reads 0.
-  bool calibrations = false;
   // A confocal scanner unit: the subunits it can switch (bits of OUTPUT CHANNEL ENABLE ALL), each
   // `channelWidth` pixels wide side by side in the frame, scanning up to `height` lines; its
   // memory holds the subunits' correction tables.

@@ -299,27 +299,12 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
   }
 }
 
-// The stored tap gains, the dark and shading calibrations and the real-time gain correction.
+// The stored tap gains and the real-time gain correction.
 void add_gain_corrections(block_list& blocks, const iidc2_model& model) {
   if (model.userGainTables) {
     // Four tables: store (24) or load (25) the tap gains of the table chosen.
     blocks.push_back(choice("USER GAIN TABLE NUMBER", {0, 1, 2, 3}, 0));
     blocks.push_back(choice("USER GAIN TABLE CONTROL", {0, 24, 25}, 0));
-  }
-  if (model.calibration) {
-    // Dark and shading calibrations: arm (16), execute (17), store (24) and load (25) a bank of
-    // three, abort (8); the control reads 0 again once the camera is done. 1 to 100 samples.
-    blocks.push_back(choice("BGS CONTROL", {0, 8, 16, 17, 24, 25}, 0));
-    blocks.push_back(number("BGS OFFSET", 0, 0, 0, 255, 0, read_write | current));
-    blocks.push_back(number("BGS SAMPLING", 0, 0, 1, 100, 16, read_write | current));
-    blocks.push_back(choice("BGS BANK SELECTOR", {0, 1, 2}, 0));
-    blocks.push_back(choice("BGS MODE", {0, 1}, 0));
-    blocks.push_back(choice("SHC CONTROL", {0, 8, 16, 17, 24, 25}, 0));
-    blocks.push_back(choice("SHC METHOD", {0, 1}, 0));
-    blocks.push_back(number("SHC TARGET VALUE", 0, 0, 0, 4095, 2048, read_write | current));
-    blocks.push_back(number("SHC SAMPLING", 0, 0, 1, 100, 16, read_write | current));
-    blocks.push_back(choice("SHC BANKSELECTOR", {0, 1, 2}, 0));
-    blocks.push_back(choice("SHC MODE", {0, 1}, 0));
   }
   if (model.realtimeGain) {
     // Off or on, levels 1, 2 and 5, intervals of 1 to 8 lines, up to four regions of a
@@ -478,23 +463,32 @@ void add_system(block_list& blocks, const iidc2_model& model) {
   }
 }
 
-// Dark and shading sampling of 1 to 64 frames into banks 0 to 3, the subtraction's offset, and
-// the offset recalibration, which has not run yet (NONE).
+// Dark and shading sampling into banks, the subtraction's offset, and on an area camera the offset
+// recalibration, which has not run yet (NONE): an area camera samples 1 to 64 frames into banks 0
+// to 3 with its subtraction on, a line sensor 1 to 100 lines into banks 0 to 2 towards a shading
+// target, its subtraction off.
 void add_calibrations(block_list& blocks, const iidc2_model& model) {
-  if (!model.calibrations) return;
+  if (model.calibrations == iidc2_calibrations::none) return;
+  const bool area = model.calibrations == iidc2_calibrations::area;
   const std::vector<uint32_t> commands = {0, 8, 16, 17, 24, 25};
-  const std::vector<uint32_t> banks = {0, 1, 2, 3};
+  const std::vector<uint32_t> banks = area ? std::vector<uint32_t>{0, 1, 2, 3} : std::vector<uint32_t>{0, 1, 2};
+  const int32_t samplesMax = area ? 64 : 100;
+  const int32_t offsetMax = area ? 1000 : 255;
+  const uint32_t modeOn = area ? 1 : 0;
+  const uint32_t access = area ? read_write : read_write | current;  // a line sensor reports its values
   constexpr uint32_t k_recalibNone = 16;
   blocks.push_back(choice("BGS CONTROL", commands, 0));
-  blocks.push_back(number("BGS OFFSET", 0, 0, 0, 1000, 0));
-  blocks.push_back(number("BGS SAMPLING", 0, 0, 1, 64, 16));
+  blocks.push_back(number("BGS OFFSET", 0, 0, 0, offsetMax, 0, access));
+  blocks.push_back(number("BGS SAMPLING", 0, 0, 1, samplesMax, 16, access));
   blocks.push_back(choice("BGS BANK SELECTOR", banks, 0));
-  blocks.push_back(choice("BGS MODE", {0, 1}, 1));
+  blocks.push_back(choice("BGS MODE", {0, 1}, modeOn));
   blocks.push_back(choice("SHC CONTROL", commands, 0));
   blocks.push_back(choice("SHC METHOD", {0, 1}, 0));
-  blocks.push_back(number("SHC SAMPLING", 0, 0, 1, 64, 16));
+  if (!area) blocks.push_back(number("SHC TARGET VALUE", 0, 0, 0, 4095, 2048, access));
+  blocks.push_back(number("SHC SAMPLING", 0, 0, 1, samplesMax, 16, access));
   blocks.push_back(choice("SHC BANKSELECTOR", banks, 0));
-  blocks.push_back(choice("SHC MODE", {0, 1}, 1));
+  blocks.push_back(choice("SHC MODE", {0, 1}, modeOn));
+  if (!area) return;
   blocks.push_back(choice("BGR CONTROL", {0, 8, 16}, 0));
   blocks.push_back(choice("BGR STATUS", {0, 1, 4, 5, 6, 7, 16, 17, 18}, k_recalibNone, read_only));
 }
@@ -758,7 +752,12 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
-    {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}, .calibrations = true},
+    {.model = "Z50179-1",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 128,
+     .formats = {0, 19},
+     .calibrations = iidc2_calibrations::area},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
@@ -796,11 +795,12 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .deviceMemory = true,
      .tapGains = 4,
      .cooler = true,
      .userGainTables = true,
      .realtimeGain = true,
-     .calibration = true,
+     .calibrations = iidc2_calibrations::line,
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
@@ -823,6 +823,21 @@ const iidc2_model k_usb3Models[] = {
      .originalModel = "Z50173",
      .tdiStages = 64,
      .unscaledLineTiming = true},
+    // The same sensor as a line camera only: one line format, a plain gain and no zigzag units.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {19},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .gain = true,
+     .rowName = "Z50173-01-LINE",
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173"},
     // Bins across only and reads out in two channels.
     {.model = "Z50161-01",
      .firmware = "1.00.00",
@@ -835,10 +850,11 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .deviceMemory = true,
      .gainChannels = 2,
      .gainTaps = 1,
      .realtimeGain = true,
-     .calibration = true,
+     .calibrations = iidc2_calibrations::line,
      .lineSensor = true,
      .originalModel = "Z50161"},
     // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.

@@ -119,6 +119,8 @@ constexpr left_out k_leftOut[] = {
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50108-507-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50161-01-replay", left_out_part::pixels,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
     // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.

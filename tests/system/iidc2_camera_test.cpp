@@ -536,21 +536,6 @@ TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
   });
 }
 
-// The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
-// an absolute address), the address, the data and its bytes.
-std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
-  std::array<uint8_t, 48> block{};
-  const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
-  put(0, static_cast<uint32_t>(block.size()));
-  put(4, int32_t{4});
-  put(16, where);
-  put(24, static_cast<uint32_t>(address >> 32));
-  put(28, static_cast<uint32_t>(address));
-  put(32, data);
-  put(40, bytes);
-  return block;
-}
-
 // Device memory reaches the camera inside the area its device-memory record describes, by offset,
 // and at absolute addresses; a range past the area's end is refused before any transfer.
 TEST(iidc2_camera, device_memory_reaches_the_camera_in_its_area_and_at_absolute_addresses) {

@@ -6,6 +6,7 @@
 
 #include "base/wire_block.h"
 #include "bridge/grab_object.h"
+#include "iidc2/common/param_blocks.h"
 #include "iidc2/common/region_masks.h"
 #include "viewcore/grab_setters.h"
 #include "viewcore/toolkit/device_memory_request.h"
@@ -22,8 +23,6 @@ constexpr uint64_t k_offsetBits = 0xFFFFFFFF;
 constexpr int32_t k_byteTransfer = 1;
 
 // The extended-parameter blocks the grabber serves, by the id at byte 4.
-constexpr uint32_t k_forwardedBlocks[] = {0x40108161u, 0x801081A1u, 0x801081A2u};
-constexpr size_t k_blockIdAt = 4;
 
 // The user-memory block.
 constexpr size_t k_userIdAt = 16;
@@ -97,12 +96,7 @@ uint32_t iidc2_datareduction_support(std::optional<uint32_t> extraction, std::op
 }
 
 result forward_iidc2_paramblock(grabbase3& grabber, std::span<uint8_t> block, int32_t request) {
-  uint32_t id = 0;
-  if (block.size() < k_blockIdAt + sizeof id) return ZYRAERR_UNKNOWNPARAMID;
-  std::memcpy(&id, block.data() + k_blockIdAt, sizeof id);
-  if (std::find(std::begin(k_forwardedBlocks), std::end(k_forwardedBlocks), id) == std::end(k_forwardedBlocks)) {
-    return ZYRAERR_UNKNOWNPARAMID;
-  }
+  if (!is_grabber_paramblock(block)) return ZYRAERR_UNKNOWNPARAMID;
   return grabber.forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 

@@ -508,8 +508,6 @@ result viewxline2coax::on_frametransferred(viewbase*, uint32_t, double) {
 
 void viewxline2coax::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
-bool viewxline2coax::has_devicememory_access() { return (m_modelFlags & coax_model_flag::device_memory) != 0; }
-
 result viewxline2coax::read_value_table(double& value, int32_t option, int32_t rate_flag) {
   return step_line_interval(value, option, rate_flag != 0, (m_modelFlags & coax_model_flag::interval_snapping) != 0);
 }

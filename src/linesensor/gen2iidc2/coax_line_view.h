@@ -40,6 +40,10 @@ class viewxline2coax : public viewxline2iidc2 {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
   bool has_devicememory_access() override;
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  bool can_capturedirect(bool asked) override;
 
   int32_t get_sensor_width() override { return 0; }
   int32_t get_sensor_height() override { return 0; }

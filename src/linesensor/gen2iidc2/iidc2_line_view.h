@@ -205,6 +205,10 @@ class viewxline2iidc2 : public viewxline2base {
   // Tells the grabber to let go of the device frame ring, then frees it.
   result release_frame_ring(footer_ring& ring);
 
+  // A checked device-memory block moved to or from the camera; `registers` answers a block for the
+  // register window, which these cameras do not serve.
+  result transfer_devicememory(std::span<uint8_t> block, bool write, result registers);
+
   // Whether the sensor delivers bundles of lines (LINE or TDI) rather than area frames.
   bool is_line_or_tdi_mode();
 

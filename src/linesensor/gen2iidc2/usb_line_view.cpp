@@ -15,6 +15,7 @@
 #include "linesensor/gen2iidc2/model_settings.h"
 #include "linesensor/gen2iidc2/view_rules.h"
 #include "viewcore/device_values.h"
+#include "viewcore/toolkit/lut_data_request.h"
 #include "zyra/bridge.h"
 
 namespace zyra {
@@ -205,6 +206,12 @@ result viewxline2usb::update_capabilities() {
   m_functionCaps = 1;
   if ((m_footerBits & k_footerCameraStamp) != 0) m_functionCaps |= k_functionFooter;
   if (has_devicememory_access()) m_deviceMemoryCaps |= k_devicememoryAccess;
+  m_lutDataCaps = 0;
+  if (m_regmap->has_lut_enable()) {
+    const zyra_property* mode = m_properties.device(pi::intensity_lut_mode);
+    m_lutDataCaps =
+        lut_access_word(mode != nullptr ? mode->get_attribute() : flags<prop_attr>{}, can_setdata_duringcapture());
+  }
   return ZYRA_OK;
 }
 
@@ -231,6 +238,10 @@ result viewxline2usb::get_binned_subarraylimits(subarraylimits& limits, int32_t 
 result viewxline2usb::setup_captureformat(int32_t& frames) {
   m_ringIndex = 0;
   m_frameRing.reset_counter();
+  // Frame events read no register: the footers of a bundle are counted here, once.
+  m_footersOff = is_datareduction_on();
+  m_footerBundle =
+      is_framebundle_on() ? std::max(0, truncated_int(m_regmap->get_frame_bundle_number().value_or(0))) : 1;
   const usb_acquisition_words words = usb_acquisition_mode(
       frames, (m_usbFlags & usb_model_flag::image_buffer_mode) != 0, (m_acqCapsExtra & k_extraAcquisition) != 0);
   if (m_grabber != nullptr) ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(words.mode)));
@@ -302,19 +313,25 @@ result viewxline2usb::on_frametransferred(viewbase*, uint32_t, double) {
     m_hostStamps.on_event(*this, host_event::frame_transferred);
     return ZYRA_OK;
   }
-  if (m_frameRing.empty()) return ZYRA_OK;
-  m_frameRing.take_reported(1, [this](int32_t slot) { take_footer(slot); });
+  if (m_footersOff || m_frameRing.empty()) return ZYRA_OK;
+  m_frameRing.take_reported(m_footerBundle, [this](int32_t slot) { take_footer(slot); });
   return ZYRA_OK;
 }
 
 void viewxline2usb::catch_up_devicestamps(int64_t end) {
   if (m_frameTimes.kind() != stamp_kind::device_micros) return m_hostStamps.catch_up(*this, end);
-  if (m_frameRing.empty()) return;
+  if (m_footersOff || m_frameRing.empty()) return;
   m_frameRing.take_through(end, [this](int32_t slot) { take_footer(slot); });
 }
 
-uint8_t* viewxline2usb::get_device_frame(int32_t index) { return m_frameRing.footer_buffer(index); }
+// The camera starts its counters again where the host left the stamps to it.
+result viewxline2usb::prepare_device_stamps() {
+  const uint32_t reset = footer_resets_for_producers(current_int(m_properties, pi::time_stamp_producer),
+                                                     current_int(m_properties, pi::frame_stamp_producer));
+  if (reset != 0 && !m_regmap->reset_footer(reset)) return ZYRAERR_INVALIDVALUE;
+  return ZYRA_OK;
+}
 
-bool viewxline2usb::has_devicememory_access() { return (m_usbFlags & usb_model_flag::device_memory) != 0; }
+uint8_t* viewxline2usb::get_device_frame(int32_t index) { return m_frameRing.footer_buffer(index); }
 
 }  // namespace zyra

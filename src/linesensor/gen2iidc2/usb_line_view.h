@@ -44,6 +44,13 @@ class viewxline2usb : public viewxline2iidc2 {
   bool has_device_frame_ring() override { return true; }
   uint8_t* get_device_frame(int32_t index) override;
   bool has_devicememory_access() override;
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  int32_t get_lutpointcount() override;
+  result set_lutdata(std::span<uint8_t> block) override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result prepare_device_stamps() override;
 
   int32_t get_sensor_width() override { return 0; }
   int32_t get_sensor_height() override { return 0; }
@@ -123,6 +130,8 @@ class viewxline2usb : public viewxline2iidc2 {
   footer_ring m_frameRing;
   footer_layout m_footerLayout = footer_layout::big_endian;
   int32_t m_ringIndex = 0;
+  int32_t m_footerBundle = 1;  // footers a frame event brings: the frames of a bundle
+  bool m_footersOff = false;   // data reduction was on at set-up: the frames carry no footers
   uint32_t m_acqMode = 0;
 };
 
