@@ -40,9 +40,6 @@ constexpr int32_t k_byteTransfer = 1;
 
 constexpr int32_t k_leastLutBytes = 2 * lut_data_point_bytes;
 
-// Only these models let the grabber write frames straight into the module's buffers.
-constexpr const char* k_directModels = "Z50173-*";
-
 bool fill_window(const memory_window& window, int64_t& start, int64_t& size, int32_t& unit) {
   start = window.start;
   size = window.bytes;

@@ -58,7 +58,6 @@ constexpr uint32_t k_pollMs = 100;
 constexpr uint32_t k_controlLimitMs = 30000;  // a control that never returns to idle
 constexpr uint32_t k_usbStoreLimitMs = 5000;
 constexpr int32_t k_usbStoreWriteTimeoutMs = 5000;
-constexpr uint32_t k_stopWaitMs = 100;
 
 constexpr flags<prop_attr> k_calibrating = flags<prop_attr>::from_word(0x80000);
 constexpr flags<prop_attr> k_memoryAccess = flags<prop_attr>::from_word(0x20400);
