@@ -1,5 +1,5 @@
 // Region masks as both IIDC2 generations send them: a mask the camera's line groups cannot be
-// laid over is refused before anything reaches the camera.
+// laid over is refused before anything reaches the camera, and one it holds already is not sent.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,6 +55,21 @@ TEST_F(iidc2_region_masks, a_mask_the_line_groups_cannot_cover_is_refused_before
     EXPECT_EQ(writes(), 0u);
     EXPECT_TRUE(copy.empty());
   }
+}
+
+// The camera already holds the mask: nothing is sent, and the answer is success.
+TEST_F(iidc2_region_masks, a_mask_the_camera_already_holds_writes_nothing) {
+  publish(4);
+  iidc2regmap map(&camera, false);
+  constexpr int32_t k_height = 8;
+  std::vector<uint8_t> mask(static_cast<size_t>(k_width) * k_height, 0);
+  mask[5] = 1;                                       // group 0 of the first group of lines
+  mask[static_cast<size_t>(k_width) * 4 + 100] = 1;  // group 25 of the second
+  std::vector<uint8_t> copy = mask;
+  camera.log.clear();
+  EXPECT_EQ(write_iidc2_regions(map, mask, {.width = k_width, .height = k_height}, copy).code(), ZYRA_OK);
+  EXPECT_EQ(writes(), 0u);
+  EXPECT_EQ(copy, mask);
 }
 
 }  // namespace
