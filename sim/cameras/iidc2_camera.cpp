@@ -324,6 +324,12 @@ void iidc2_camera::inject_faults(std::string_view text) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = item.substr(0, colon);
     std::string_view rest = item.substr(colon + 1);
+    uint32_t recalibEnd = 0;
+    if (name == "BGR STATUS" &&
+        std::from_chars(rest.data(), rest.data() + rest.size(), recalibEnd).ptr == rest.data() + rest.size()) {
+      m_recalibEnd = recalibEnd;
+      continue;
+    }
     if (rest == "stuck") {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
       if (name == "BGS CONTROL" || name == "SHC CONTROL" || name == "BGR CONTROL") m_stuckControls.emplace_back(name);
@@ -525,14 +531,15 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
 }
 
 // A calibration command (16 start, 17 sample, 24 store, 25 load, 8 abort) keeps its control at
-// the command for a few reads; a recalibration that ends reports GOOD. A stuck control never ends
+// the command for a few reads; a recalibration that ends reports its status (GOOD unless a fault
+// names another). A stuck control never ends
 // a command but an abort.
 void iidc2_camera::start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value) {
   if (address != value_address(placed) || value == 0) return;
   m_calibrationCommands.emplace_back(std::string(placed.block.name), value);
   constexpr uint32_t k_abort = 8;
-  const bool stuck = value != k_abort && std::find(m_stuckControls.begin(), m_stuckControls.end(),
-                                                   placed.block.name) != m_stuckControls.end();
+  const bool stuck = value != k_abort && std::find(m_stuckControls.begin(), m_stuckControls.end(), placed.block.name) !=
+                                             m_stuckControls.end();
   m_busyReads[address] = stuck ? INT32_MAX : calibration_busy_reads;
 }
 
@@ -544,8 +551,7 @@ void iidc2_camera::count_busy_read(uint64_t address) {
   m_words[address] = 0;
   const placed_block* placed = block_at(address);
   if (placed != nullptr && placed->block.name == "BGR CONTROL" && has("BGR STATUS")) {
-    constexpr uint32_t k_recalibGood = 0;
-    set_value("BGR STATUS", k_recalibGood);
+    set_value("BGR STATUS", m_recalibEnd);
   }
 }
 

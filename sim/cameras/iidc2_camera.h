@@ -275,7 +275,8 @@ class iidc2_camera {
   // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
   // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, a calibration control
   // (BGS, SHC or BGR CONTROL) busy, SOFTWARE TRIGGER untaken or DEVICE LIMTED VERSION as the camera
-  // had it; "connection:lost" fails every transfer; "tables:empty", "tables:short" and "tables:nan"
+  // had it; "BGR STATUS:N" makes a finished offset recalibration report status N in place of 0
+  // (GOOD); "connection:lost" fails every transfer; "tables:empty", "tables:short" and "tables:nan"
   // spoil a confocal unit's correction tables.
   // Unknown entries are skipped.
   void inject_faults(std::string_view text);
@@ -336,6 +337,7 @@ class iidc2_camera {
   bool m_applyStuck = false;
   std::map<uint64_t, int32_t> m_busyReads;   // value address of a busy control -> reads left
   std::vector<std::string> m_stuckControls;  // controls whose commands never end
+  uint32_t m_recalibEnd = 0;                 // BGR STATUS after a recalibration: 0 GOOD
   std::vector<std::pair<std::string, uint32_t>> m_calibrationCommands;
   void start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value);
   void count_busy_read(uint64_t address);

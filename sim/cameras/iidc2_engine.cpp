@@ -22,7 +22,7 @@ constexpr int32_t k_wordBytes = 4;
 constexpr int32_t k_linkPixelBits = 12;
 
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
-// "tables:empty", "tables:short" or "tables:nan", "NAME:stuck", or "NAME:read:N", "NAME:write:N" and
+// "tables:empty", "tables:short" or "tables:nan", "NAME:stuck", "BGR STATUS:N", or "NAME:read:N", "NAME:write:N" and
 // "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
 // "=access" or "=address".
 setting_error fault_entry_error(std::string_view entry) {
@@ -33,6 +33,7 @@ setting_error fault_entry_error(std::string_view entry) {
   if (colon == std::string_view::npos || colon == 0) return setting_error::missing_separator;
   std::string_view rest = entry.substr(colon + 1);
   if (rest == "stuck") return setting_error::none;
+  if (entry.substr(0, colon) == "BGR STATUS") return setting_number_error(rest, INT32_MAX);
   const size_t second = rest.find(':');
   if (second == std::string_view::npos) return setting_error::missing_separator;
   const std::string_view kind = rest.substr(0, second);

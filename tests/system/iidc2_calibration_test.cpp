@@ -42,6 +42,7 @@ constexpr double k_dark = 2;
 constexpr double k_shadingCalibration = 3;
 constexpr double k_offsetRecalib = 8;
 constexpr double k_good = 3;
+constexpr double k_notDark = 5;
 constexpr int32_t k_snap = 0;
 constexpr uint32_t k_effective = 0x200;
 
@@ -112,21 +113,27 @@ struct calibration_case {
   std::vector<uint32_t> shcModes;
   std::vector<uint32_t> triggerSequences;  // 126 the calibration's own software start, 0 the plain one
   uint32_t availableAfter;                 // the store that the calibration makes effective; 0 none
+  const char* faults = "";
+  double recalibStatus = 0;  // what OFFSET RECALIB STATUS shows after the run; 0 not checked
 };
 
 // Each calibration ends by itself: its commands in order, the corrections and the plain software
-// trigger back, the end reported, and what it makes available.
+// trigger back, the end reported, and what it makes available. A recalibration the camera finds
+// not dark still ends, and shows it.
 TEST(iidc2_calibration, each_calibration_ends_with_the_corrections_and_the_trigger_back) {
   const calibration_case cases[] = {
       {"dark", k_dark, k_bgsControl, {16, 17}, {0, 1}, {0, 1}, {126, 0}, k_storeSubtract},
       {"shading", k_shadingCalibration, k_shcControl, {16, 17}, {}, {0, 1}, {126, 0}, k_storeShading},
-      {"offset", k_offsetRecalib, k_bgrControl, {16}, {}, {}, {}, 0},
+      {"offset", k_offsetRecalib, k_bgrControl, {16}, {}, {}, {}, 0, "", k_good},
+      {"offset not dark", k_offsetRecalib, k_bgrControl, {16}, {}, {}, {}, 0, "BGR STATUS:17", k_notDark},
   };
   for (const calibration_case& each : cases) {
     SCOPED_TRACE(each.name);
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
       std::string failure;
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.faults);
       void* camera = simulated::open_only_camera(host, k_camera, failure);
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
       if (camera == nullptr) return failure;
       if (each.availableAfter != 0 && is_effective(host, camera, each.availableAfter))
         failure += "the store is effective before a calibration; ";
@@ -145,7 +152,7 @@ TEST(iidc2_calibration, each_calibration_ends_with_the_corrections_and_the_trigg
       failure += expect_value_of(host, camera, k_shading, k_on);
       if (each.availableAfter != 0 && !is_effective(host, camera, each.availableAfter))
         failure += "the calibration's store is not effective; ";
-      if (each.mode == k_offsetRecalib) failure += expect_value_of(host, camera, k_recalibStatus, k_good);
+      if (each.recalibStatus != 0) failure += expect_value_of(host, camera, k_recalibStatus, each.recalibStatus);
       return failure + simulated::close_camera(host, camera);
     });
   }

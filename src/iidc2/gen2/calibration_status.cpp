@@ -105,16 +105,25 @@ result viewiidc2base::start_calibration(bool& writeCommand) {
   if (!is_readable(prop_index::capture_mode)) return ZYRA_OK;
   const int32_t mode = value_of(prop_index::capture_mode);
   m_calibRow = &row;  // the worker winds up by it without asking the view
+  // The worker watches from here on; without one the camera's calibration is called off and what
+  // the start switched off goes back, since nothing would wind it up.
+  const auto watch = [this]() -> result {
+    m_calibPending = 1;
+    if (m_CalibStatThread->start()) return ZYRA_OK;
+    abort_calibration();
+    m_calibPending = 0;
+    put_back_corrections();
+    m_calibKind = (m_calibKind & ~gen2_calib::state_mask) | gen2_calib::idle;
+    return ZYRAERR_NORESOURCE;
+  };
   if (mode == propvalue::capture_mode::offset_recalib) {
     m_calibKind = gen2_calib::offset | gen2_calib::requested;
     if (!m_regmap->run_bgr_control(control_type::start, false)) {
       m_calibKind = gen2_calib::offset | gen2_calib::idle;
       return camera_write_failed();
     }
-    m_calibPending = 1;
-    m_CalibStatThread->start();
     writeCommand = false;
-    return ZYRA_OK;
+    return watch();
   }
   if (!row.samples) return ZYRA_OK;
   const sampling_calibration* kind = mode == propvalue::capture_mode::dark_calibration      ? &k_dark
@@ -141,8 +150,7 @@ result viewiidc2base::start_calibration(bool& writeCommand) {
     m_calibKind = kind->kind | gen2_calib::idle;
     return ZYRAERR_CAMERAWRITEFAIL;
   }
-  m_calibPending = 1;
-  m_CalibStatThread->start();
+  ZYRA_TRY(watch());
   writeCommand = true;
   return ZYRA_OK;
 }
@@ -293,11 +301,15 @@ void viewiidc2base::abort_calibration() {
   if (sent) wait_control_idle(&iidc2regmap::get_bgr_control);
 }
 
+// The worker's looks stop moving the calibration before the abort: one that saw the control idle
+// after the abort command would take it for the camera ready to sample.
 void viewiidc2base::end_calibration_for_stop() {
-  if (m_calibPending.load(std::memory_order_acquire) != 0) {
-    abort_calibration();
-    m_calibPending = 0;
+  bool pending = false;
+  {
+    sync_lock held(m_viewMutex);
+    pending = m_calibPending.exchange(0, std::memory_order_acq_rel) != 0;
   }
+  if (pending) abort_calibration();
   m_CalibStatThread->stop();
 }
 
