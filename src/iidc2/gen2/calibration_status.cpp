@@ -276,11 +276,9 @@ void viewiidc2base::abort_sampling(const sampling_calibration& kind) {
   {
     sync_lock held(m_viewMutex);
     sent = (m_regmap.get()->*kind.run)(control_type::abort, false, 0);
-    // Marked before the wait: the worker, seeing the control idle once the camera has stopped,
-    // must not take it for the end of the first command and sample again.
-    m_calibKind = kind.kind | gen2_calib::aborted;
   }
   if (sent) wait_control_idle(kind.control);
+  m_calibKind = kind.kind | gen2_calib::aborted;
 }
 
 void viewiidc2base::abort_calibration() {
