@@ -22,6 +22,7 @@ namespace {
 
 using analog::request;
 using iidc2_log::expect_value;
+using iidc2_log::log_lines_with;
 using iidc2_log::set_or_fail;
 
 // SOFTWARE DIPSW ALL's value, as the simulated camera lays out its registers: group 65 at
@@ -155,6 +156,18 @@ std::string expect_view_figures(const sim::zyra_host& host, void* camera) {
   return failure;
 }
 
+// A copy of the whole locked frame `locked` holds the same bytes.
+std::string expect_copy_of_lock(const sim::zyra_host& host, void* camera, const zyraframe& locked,
+                                const std::string& which) {
+  std::vector<uint8_t> copy(static_cast<size_t>(locked.rowBytes) * locked.height);
+  zyraframe copied = simulated::copy_record(locked.frame, {"the whole frame", 0, 0, locked.width, locked.height},
+                                            copy.data(), locked.rowBytes);
+  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied); answer != ZYRA_OK)
+    return which + "the copy answered " + simulated::hex(answer) + "; ";
+  if (std::memcmp(copy.data(), locked.data, copy.size()) != 0) return which + "the copy is not the locked frame; ";
+  return "";
+}
+
 // Frame `index`: each view locked alone, and the whole frame locked and copied, both views one
 // below the other; all of them camera frame `frame`'s pixels from each view's corner.
 std::string check_two_views(const sim::zyra_host& host, void* camera, int32_t index) {
@@ -188,13 +201,7 @@ std::string check_two_views(const sim::zyra_host& host, void* camera, int32_t in
     if (const std::string wrong = simulated::check_sensor_pixels(half, frame, k_viewCorners[view]); !wrong.empty())
       failure += named + "in the whole frame, " + wrong;
   }
-  std::vector<uint8_t> copy(static_cast<size_t>(whole.rowBytes) * whole.height);
-  zyraframe copied =
-      simulated::copy_record(index, {"the whole frame", 0, 0, whole.width, whole.height}, copy.data(), whole.rowBytes);
-  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied); answer != ZYRA_OK)
-    return failure + which + "the copy answered " + simulated::hex(answer) + "; ";
-  if (std::memcmp(copy.data(), whole.data, copy.size()) != 0) failure += which + "the copy is not the locked frame; ";
-  return failure;
+  return failure + expect_copy_of_lock(host, camera, whole, which);
 }
 
 class two_view_frames : public testing::TestWithParam<two_view_case> {};
@@ -235,6 +242,91 @@ TEST_P(two_view_frames, hold_both_views_from_their_own_corners_in_snaps_and_sequ
 std::string two_view_name(const testing::TestParamInfo<two_view_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, two_view_frames, testing::ValuesIn(k_twoViewModes), two_view_name);
+
+// ---- Frames written straight into the module's buffers ----
+
+constexpr uint32_t k_imagePixelType = 0x00420270;
+constexpr double k_mono16 = 2;
+constexpr double k_mono12 = 3;
+// The grabber's switch between writing frames into the module's buffers and into its own ring.
+constexpr const char* k_directCaptureItem = "020020C2";
+
+struct direct_case {
+  const char* name;
+  const char* model;
+  double pixelType;
+  int32_t width;
+  int32_t height;
+  bool direct;  // the grabber writes the frames straight into the module's buffers
+};
+const direct_case k_directCases[] = {
+    // A camera with the extra 12-bit type whose 16-bit frames need no copy.
+    {"sixteen_bits", "Z50169-20UP", k_mono16, 2304, 2304, true},
+    // Twelve-bit samples that the copier widens, and rows that run past the image in the transfer.
+    {"twelve_bits_through_the_copy", "Z50169-20UP", k_mono12, 2304, 2304, false},
+    {"rows_past_the_image_through_the_copy", "Z50194", k_mono16, 2048, 64, false},
+};
+
+// Frame `index`: the size asked for and the pixels of the camera frame its stamp names, also in a
+// copy; the stamp, which it returns, beyond `after`.
+std::string check_direct_frame(const sim::zyra_host& host, void* camera, const direct_case& each, int32_t index,
+                               int64_t& after) {
+  const std::string which = "frame " + std::to_string(index) + ": ";
+  zyraframe locked{};
+  locked.size = sizeof locked;
+  locked.frame = index;
+  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked); answer != ZYRA_OK)
+    return which + "the lock answered " + simulated::hex(answer) + "; ";
+  if (locked.width != each.width || locked.height != each.height)
+    return which + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+  std::string failure;
+  if (locked.frameStamp <= after)
+    failure += which + "stamped " + std::to_string(locked.frameStamp) + " after " + std::to_string(after) + "; ";
+  after = locked.frameStamp;
+  const simulated::sensor_window window{.bits = each.pixelType == k_mono12 ? 12 : 16};
+  failure += simulated::check_sensor_pixels(locked, locked.frameStamp, window);
+  return failure + expect_copy_of_lock(host, camera, locked, which);
+}
+
+class direct_capture : public testing::TestWithParam<direct_case> {};
+
+TEST_P(direct_capture, takes_frames_straight_in_only_where_they_need_no_copy_in_snaps_and_sequences) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const direct_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, each.model, failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+    constexpr int32_t k_frames = 2;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    int64_t after = -1;
+    for (int32_t index = 0; failure.empty() && index < k_frames; ++index)
+      failure += check_direct_frame(host, camera, each, index, after);
+    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    // Past the ring's end the newest frame still holds its own camera frame.
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
+    failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
+    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (failure.empty()) failure += check_direct_frame(host, camera, each, info.index, after);
+    failure += simulated::close_camera(host, camera);
+    const size_t straight = log_lines_with(log, {k_directCaptureItem, " value=1"}).size();
+    const size_t copied = log_lines_with(log, {k_directCaptureItem, " value=0"}).size();
+    if (each.direct && (straight == 0 || copied != 0))
+      failure += "the grabber was not told to write every capture straight in; ";
+    if (!each.direct && (straight != 0 || copied == 0)) failure += "the grabber was told to write frames straight in; ";
+    return failure;
+  });
+}
+
+std::string direct_name(const testing::TestParamInfo<direct_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, direct_capture, testing::ValuesIn(k_directCases), direct_name);
 
 }  // namespace
 }  // namespace zyra

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "iidc2/common/view_copies.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/property_ids.h"
@@ -17,12 +18,7 @@
 namespace zyra {
 
 // Which of the four per-view copies of a frame-byte or top-offset property.
-namespace geometry_copy {
-inline constexpr size_t single = 0;
-inline constexpr size_t both = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-}  // namespace geometry_copy
+namespace geometry_copy = iidc2_copy_slot;
 
 struct image_geometry_rule {
   // The bundle ranges follow the format's bundle layout (the current or the largest bundle) and

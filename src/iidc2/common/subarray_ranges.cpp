@@ -83,7 +83,7 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   // positions themselves take their attributes from the copy their frame uses.
   if (view.m_opening) {
     for (const auto& [index, range] : positions) {
-      for (size_t slot = 0; slot < subarray_copy_slot::count; ++slot) {
+      for (size_t slot = 0; slot < subarray_copy_slot::copies_each; ++slot) {
         if (zyra_property* each = copy(index, slot)) each->add_attribute(iidc2_attr::device_choice);
       }
     }

@@ -8,18 +8,13 @@
 #include <functional>
 
 #include "frames/image_format.h"
+#include "iidc2/common/view_copies.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
 
 // Which of the four per-view copies of a subarray position.
-namespace subarray_copy_slot {
-inline constexpr size_t single = 0;
-inline constexpr size_t both = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-inline constexpr size_t count = 4;
-}  // namespace subarray_copy_slot
+namespace subarray_copy_slot = iidc2_copy_slot;
 
 struct subarray_range_rule {
   bool fixedRows = false;         // VPOS stays where it is, whatever the vertical step

@@ -30,7 +30,7 @@ void build_iidc2_view_copies(viewbase& view) {
     if (source == nullptr) continue;
     for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
       zyra_property* copy = view.new_viewproperty(static_cast<int32_t>(row.first + n), *source);
-      if (copy == nullptr || n != iidc2_copy_slot::both_views) continue;
+      if (copy == nullptr || n != iidc2_copy_slot::both) continue;
       copy->enable_twoviews(true);
       copy->change_attribute2(row.byteSize ? flags<prop_attr2>{prop_attr2::per_view_bytes} : flags<prop_attr2>{},
                               row.byteSize ? flags<prop_attr2>{} : flags<prop_attr2>{prop_attr2::per_view_bytes});

@@ -21,8 +21,8 @@ inline constexpr size_t image_top_offset_bytes = 32;
 inline constexpr size_t buffer_framebytes = 36;
 inline constexpr size_t buffer_top_offset_bytes = 40;
 inline constexpr size_t copies_each = 4;
-inline constexpr size_t whole = 0;
-inline constexpr size_t both_views = 1;
+inline constexpr size_t single = 0;  // the whole frame, while it shows one view
+inline constexpr size_t both = 1;    // both views together
 inline constexpr size_t view1 = 2;
 inline constexpr size_t view2 = 3;
 }  // namespace iidc2_copy_slot

@@ -7,18 +7,14 @@
 #include <optional>
 #include <span>
 
+#include "iidc2/common/view_copies.h"
 #include "viewcore/property.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
 
 // Which of READOUT DIRECTION's four per-view copies.
-namespace view_direction_slot {
-inline constexpr size_t single = 0;
-inline constexpr size_t both = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-}  // namespace view_direction_slot
+namespace view_direction_slot = iidc2_copy_slot;
 
 struct iidc2_direction_pair {
   int32_t view1 = 0;

@@ -12,7 +12,6 @@
 #include "zyra/errors.h"
 
 namespace zyra {
-namespace {}  // namespace
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {

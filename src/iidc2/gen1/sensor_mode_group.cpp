@@ -195,14 +195,14 @@ zyra_property* viewiidc2::direction_copy(size_t copy) {
 }
 
 void viewiidc2::store_view_directions(int32_t view1, int32_t view2) {
-  store_direction_copies({.both = direction_copy(iidc2_copy_slot::both_views),
+  store_direction_copies({.both = direction_copy(iidc2_copy_slot::both),
                           .view1 = direction_copy(iidc2_copy_slot::view1),
                           .view2 = direction_copy(iidc2_copy_slot::view2)},
                          {.view1 = view1, .view2 = view2});
 }
 
 result viewiidc2::set_readout_direction_property(zyra_property& property, uint32_t option, int32_t value) {
-  const bool copies = direction_copy(iidc2_copy_slot::whole) != nullptr;
+  const bool copies = direction_copy(iidc2_copy_slot::single) != nullptr;
   if (copies && is_multiview()) {
     iidc2_direction_pair pair = split_direction_type(m_regmap->get_readout_direction());
     if (value != direction::forward && value != direction::backward) return ZYRAERR_NOTSUPPORT;
@@ -216,7 +216,7 @@ result viewiidc2::set_readout_direction_property(zyra_property& property, uint32
                                    [&](const direction_row& r) { return r.value == value; });
     if (row == std::end(k_directions)) return ZYRAERR_NOTSUPPORT;
     if (!m_regmap->set_readout_direction(row->type)) return ZYRAERR_INVALIDVALUE;
-    (copies ? *direction_copy(iidc2_copy_slot::whole) : property).set_value(value, 0, true);
+    (copies ? *direction_copy(iidc2_copy_slot::single) : property).set_value(value, 0, true);
   }
   m_changes.raise(prop_group::sensor_mode);
   return ZYRA_OK;
@@ -248,8 +248,8 @@ void viewiidc2::publish_readout_directions() {
     choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
   }
   publish_direction_choices(*this, property_at(prop_index::readout_direction),
-                            {.single = direction_copy(iidc2_copy_slot::whole),
-                             .both = direction_copy(iidc2_copy_slot::both_views),
+                            {.single = direction_copy(iidc2_copy_slot::single),
+                             .both = direction_copy(iidc2_copy_slot::both),
                              .view1 = direction_copy(iidc2_copy_slot::view1),
                              .view2 = direction_copy(iidc2_copy_slot::view2)},
                             is_multiview(), choices);
@@ -264,7 +264,7 @@ void viewiidc2::read_sensor_mode() {
 void viewiidc2::read_readout_direction() {
   std::optional<int32_t> type = m_regmap->get_readout_direction();
   if (!type) return;
-  const bool copies = direction_copy(iidc2_copy_slot::whole) != nullptr;
+  const bool copies = direction_copy(iidc2_copy_slot::single) != nullptr;
   if (copies && is_multiview()) {
     if (const std::optional<iidc2_direction_pair> pair = direction_pair_of(type)) {
       store_view_directions(pair->view1, pair->view2);
@@ -275,7 +275,7 @@ void viewiidc2::read_readout_direction() {
   if (*type == 2) value = direction::backward;
   if (*type == 3) value = direction::converge;
   if (*type == 4) value = direction::diverge;
-  (copies ? *direction_copy(iidc2_copy_slot::whole) : property_at(prop_index::readout_direction))
+  (copies ? *direction_copy(iidc2_copy_slot::single) : property_at(prop_index::readout_direction))
       .set_value(value, 0, true);
 }
 
@@ -286,8 +286,8 @@ result viewiidc2::update_sensormode_group(const group_changes& changes) {
   if (attributes) publish_readout_directions();
   if (values && m_opening) read_sensor_mode();
   if (values) read_readout_direction();
-  if ((values || attributes) && direction_copy(iidc2_copy_slot::whole) != nullptr) {
-    const size_t source = is_multiview() ? iidc2_copy_slot::both_views : iidc2_copy_slot::whole;
+  if ((values || attributes) && direction_copy(iidc2_copy_slot::single) != nullptr) {
+    const size_t source = is_multiview() ? iidc2_copy_slot::both : iidc2_copy_slot::single;
     property_at(prop_index::readout_direction).copy_attributes(*direction_copy(source), true);
   }
   return ZYRA_OK;

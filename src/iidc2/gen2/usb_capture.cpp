@@ -125,10 +125,6 @@ result viewiidc2usb::start_capture_hook(int32_t frames) {
 
 result viewiidc2usb::stop_capture() { return record_view_stop(*this, *m_regmap, viewiidc2base::stop_capture()); }
 
-}  // namespace zyra
-
-namespace zyra {
-
 // ---- The lost-frame period ----
 
 // No period while the camera calibrates, while the frames go to the auxiliary buffers or while a
@@ -142,6 +138,21 @@ double viewiidc2usb::get_frameperiod() {
   frame_period_figures figures = frame_period_figures_of(*this, m_options->m_lostframeMargin, bundle_number());
   if (double interval = 0; figures.bundled && get_frame_interval(interval)) figures.frameInterval = interval;
   return lost_frame_period(figures);
+}
+
+// ---- Direct capture ----
+
+// The cameras that deliver frames the grabber may write straight into the module's buffers: those
+// with the extra 12-bit pixel type and the two types made for it, while the host has attached no
+// buffers of its own. The grabber writes each frame as the host takes it; a frame whose transfer
+// rows are not the image's (packed samples, rows running past the image) goes through the copy,
+// or the host's frames would show rows shifted and samples not unpacked. The image format group
+// decides that as it lays out the geometry, under the view mutex; the frame path only reads it.
+bool viewiidc2usb::can_capturedirect(bool /*asked*/) {
+  if (m_captureFlags.has(capture_flag::host_buffers_attached)) return false;
+  const int32_t type = get_cameratype();
+  if (!has_extrapixeltype() && type != gen2_camera_type::z50197 && type != gen2_camera_type::z50210) return false;
+  return m_framesAsTaken.load(std::memory_order_relaxed);
 }
 
 }  // namespace zyra

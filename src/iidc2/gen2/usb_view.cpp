@@ -486,8 +486,8 @@ void viewiidc2usb::read_footer_state() {
   }
 }
 
-// A configuring camera has no per-view properties.
-// A camera that reads two views into one frame keeps a value of each view apart.
+// A camera that reads two views into one frame keeps a value of each view apart; a configuring
+// camera has no per-view properties.
 void viewiidc2usb::build_viewproperties() {
   if (m_openFlags.has(usb_open_flag::configuring)) return;
   uint32_t caps = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -142,6 +143,7 @@ class viewiidc2usb : public viewiidc2base {
   result start_capture_hook(int32_t frames) override;
   result stop_capture() override;
   double get_frameperiod() override;
+  bool can_capturedirect(bool asked) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
   result collect_camerastamps() override;
@@ -261,7 +263,8 @@ class viewiidc2usb : public viewiidc2base {
   flags<usb_open_flag> m_openFlags;
   bool m_acceptConfiguring = false;  // module option 0x400: a configuring camera opens reduced
   flags<usb_model_flag> m_modelFlags;
-  int32_t m_rowAlign = 0;  // lines a transfer region's height is a multiple of; 0 none
+  int32_t m_rowAlign = 0;                     // lines a transfer region's height is a multiple of; 0 none
+  std::atomic<bool> m_framesAsTaken = false;  // the transfer is laid out as the host's frames: see can_capturedirect
   uint32_t m_dipSwitches = 0;
   int32_t m_headerSize = 0;
   uint32_t m_compatId = 0;    // the id a compatible camera keeps in its registers

@@ -18,12 +18,15 @@ namespace {
 class capture_usb_view : public viewiidc2usb {
  public:
   using viewiidc2base::m_acqModeWord;
+  using viewiidc2base::m_cameraTypeCode;
   using viewiidc2base::m_footerKind;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_orientationWord;
+  using viewiidc2base::m_pixelFormatCaps;
   using viewiidc2base::m_quirkFlags;
   using viewiidc2base::property_at;
   using viewiidc2usb::m_forcedPixelFormat;
+  using viewiidc2usb::m_rowAlign;
 };
 
 class usb3_capture_test : public ::testing::Test {
@@ -199,11 +202,54 @@ TEST_F(usb3_capture_test, the_device_format_follows_pixel_format_type_flips_and_
   }
 }
 
-}  // namespace
-}  // namespace zyra
-
-namespace zyra {
-namespace {
+// Frames go straight into the module's buffers on a camera with the extra 12-bit type or of the
+// two types made for it, while the host has attached no buffers, and only where the grabber writes
+// them as the host takes them: 16-bit samples (pixel format type 4) and rows of the image's width.
+TEST_F(usb3_capture_test, frames_go_straight_in_only_on_the_cameras_for_it_and_where_they_need_no_copy) {
+  struct row {
+    const char* what;
+    uint32_t pixelCaps;
+    int32_t type;
+    bool hostBuffers;
+    int32_t pixelFormat;
+    uint32_t dataType;
+    int32_t rowAlign;
+    bool direct;
+  };
+  const row rows[] = {
+      {"extra 12-bit type", 0x4, 130, false, 4, 0, 0, true},
+      {"type 135", 0x8, 135, false, 4, 0, 0, true},
+      {"type 136", 0x8, 136, false, 4, 0, 0, true},
+      {"another type", 0x8, 131, false, 4, 0, 0, false},
+      {"the host's buffers", 0x4, 135, true, 4, 0, 0, false},
+      {"packed 12 bits", 0x4, 130, false, 3, 4, 0, false},
+      {"12 bits in 16", 0x4, 130, false, 2, 0, 0, false},
+      {"8 bits", 0x4, 130, false, 1, 0, 0, true},
+      {"rows past the image", 0x4, 130, false, 4, 0, 4, false},
+  };
+  open("Z50169-20UP");
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.what);
+    m_view->m_pixelFormatCaps = each.pixelCaps;
+    m_view->m_cameraTypeCode = each.type;
+    m_view->m_captureFlags =
+        each.hostBuffers ? flags<capture_flag>{capture_flag::host_buffers_attached} : flags<capture_flag>{};
+    m_view->m_forcedPixelFormat = each.pixelFormat;
+    m_view->m_datatype = each.dataType;
+    m_view->m_rowAlign = each.rowAlign;
+    // The geometry as the image format group lays it out.
+    subarraylimits limits{};
+    ASSERT_TRUE(m_view->get_binned_subarraylimits(limits, 0, 0).succeeded());
+    frameregion full{};
+    frameregion region{};
+    ASSERT_TRUE(m_view->calc_binned_regions(limits, full, region));
+    imageformat format;
+    ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+    ASSERT_TRUE(m_view->store_imageformat(format, full, region, 0).succeeded());
+    EXPECT_EQ(m_view->can_capturedirect(false), each.direct);
+    EXPECT_EQ(m_view->can_capturedirect(true), each.direct);
+  }
+}
 
 // The lost-frame period, worked by hand: a 10 ms exposure, 0.5 ms dead time and two readouts of
 // 5 ms are 20.5 ms, 21 whole ms, and the margin of 100 ms makes 0.121 s. In sequential triggering

@@ -117,12 +117,6 @@ TEST(iidc2_direct_gain, a_register_value_past_the_table_reads_its_nearest_end) {
   EXPECT_DOUBLE_EQ(direct_gain_register(table, 100), 240);
 }
 
-}  // namespace
-}  // namespace zyra
-
-namespace zyra {
-namespace {
-
 // A camera that rounds a gain it does not take up to its next step of 60, no higher than `top`.
 class stepped_gain_grabber : public test::iidc2_grabber {
  public:
