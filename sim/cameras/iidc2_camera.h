@@ -159,6 +159,8 @@ struct iidc2_model {
   bool buriedData = false;        // BURIED DATA MODE
   bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
   bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
+  bool zigzagCorrection = false;  // ZIGZAG CORRECTION: the sensor's zigzag lines aligned
+  bool imageProcessing = false;   // line averaging, filter, gamma, edge enhancement, gap correction
   // BGS, SHC and BGR: dark and shading sampling into four banks each, and the offset
   // recalibration. Each command keeps its control busy for a few reads, then it reads 0.
   bool calibrations = false;
