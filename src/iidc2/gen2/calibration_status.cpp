@@ -291,11 +291,10 @@ void viewiidc2base::abort_calibration() {
   if (sent) wait_control_idle(&iidc2regmap::get_bgr_control);
 }
 
+// The stop takes the calibration before it aborts, so the worker, which may still be polling,
+// neither tells an idle control to sample nor winds the calibration up.
 void viewiidc2base::end_calibration_for_stop() {
-  if (m_calibPending.load(std::memory_order_acquire) != 0) {
-    abort_calibration();
-    m_calibPending = 0;
-  }
+  if (m_calibPending.exchange(0, std::memory_order_acq_rel) != 0) abort_calibration();
   m_CalibStatThread->stop();
 }
 
