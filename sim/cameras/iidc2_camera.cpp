@@ -524,6 +524,9 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "BINNING HORIZONTAL" || name == "BINNING VERTICAL") rebin();
+  // Binned, the sensor's chips have no gap to close: the camera switches its correction off.
+  if (name == "BINNING HORIZONTAL" && value > 1 && find("SENSOR GAP CORRECTION") != nullptr)
+    set_value("SENSOR GAP CORRECTION", 0);
   if (m_model.subunits != 0 && (name == "SCANLINES" || name == "OUTPUT CHANNEL ENABLE ALL")) lay_out_subunits();
   // Read backward, the sensor mirrors each line.
   if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);

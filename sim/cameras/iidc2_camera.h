@@ -166,6 +166,8 @@ struct iidc2_model {
   bool buriedData = false;        // BURIED DATA MODE
   bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
   bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
+  bool zigzagCorrection = false;  // ZIGZAG CORRECTION: the sensor's zigzag lines aligned
+  bool imageProcessing = false;   // line averaging, filter, gamma, edge enhancement, gap correction
   // A confocal scanner unit: the subunits it can switch (bits of OUTPUT CHANNEL ENABLE ALL), each
   // `channelWidth` pixels wide side by side in the frame, scanning up to `height` lines; its
   // memory holds the subunits' correction tables.

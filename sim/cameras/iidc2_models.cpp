@@ -172,6 +172,12 @@ constexpr block_place k_places[] = {
     {"PINHOLESIZE", 248, 0x0240, iidc2_kind::enumerated},
     {"PROCESSING METHOD ALL", 26, 0x0040, iidc2_kind::bitfield},
     {"AVERAGING NUMBER", 26, 0x0100, iidc2_kind::numeric},
+    {"IMAGE FILTER MODE", 26, 0x0200, iidc2_kind::enumerated},
+    {"GAMMA", 4, 0x0080, iidc2_kind::numeric},
+    {"SENSOR GAP CORRECTION", 29, 0x0060, iidc2_kind::enumerated},
+    {"ADVANCED EDGE ENHANCEMENT MODE", 72, 0x0020, iidc2_kind::enumerated},
+    {"ADVANCED EDGE ENHANCEMENT LEVEL", 72, 0x0040, iidc2_kind::enumerated},
+    {"ZIGZAG CORRECTION", 2, 0x1500, iidc2_kind::enumerated},
 };
 
 iidc2_block at(std::string_view name) {
@@ -554,6 +560,19 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
     blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
   }
+  if (model.imageProcessing) {
+    // Lines averaged (bit 1) over 2 to 16 lines, a filter, gamma 0.1 to 3.0, edge enhancement at
+    // levels 1 to 4, and the correction of the gap between the sensor's chips.
+    blocks.push_back(bits("PROCESSING METHOD ALL", 0x2, 0));
+    blocks.push_back(number("AVERAGING NUMBER", 0, 0, 2, 16, 2, read_write | current));
+    blocks.push_back(choice("IMAGE FILTER MODE", {0, 1}, 0));
+    blocks.push_back(number("GAMMA", 1, 100, 10, 300, 100, read_write | current));
+    blocks.push_back(choice("ADVANCED EDGE ENHANCEMENT MODE", {0, 1}, 0));
+    blocks.push_back(choice("ADVANCED EDGE ENHANCEMENT LEVEL", {1, 2, 3, 4}, 1));
+    blocks.push_back(choice("SENSOR GAP CORRECTION", {0, 1}, 1));
+  }
+  // The sensor's zigzag lines as read (0) or aligned (1).
+  if (model.zigzagCorrection) blocks.push_back(choice("ZIGZAG CORRECTION", {0, 1}, 0));
   // Whether the camera writes its own data into the image's first pixels: off (0) or on (1).
   if (model.buriedData) blocks.push_back(choice("BURIED DATA MODE", {0, 1}, 0));
   if (model.multiLineSensor) {
@@ -805,7 +824,8 @@ const iidc2_model k_usb3Models[] = {
      .lineSensor = true,
      .originalModel = "Z50173",
      .tdiStages = 64,
-     .testPatterns = true},
+     .testPatterns = true,
+     .zigzagCorrection = true},
     // The same sensor as a TDI camera only: its one image format is the TDI line, its exposure and
     // line interval whole microseconds.
     {.model = "Z50173-01",
@@ -850,13 +870,15 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .lut = true,
      .deviceMemory = true,
      .gainChannels = 2,
      .gainTaps = 1,
      .realtimeGain = true,
      .calibrations = iidc2_calibrations::line,
      .lineSensor = true,
-     .originalModel = "Z50161"},
+     .originalModel = "Z50161",
+     .imageProcessing = true},
     // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.
     // It cools its sensor.
     {.model = "Z50161-901",

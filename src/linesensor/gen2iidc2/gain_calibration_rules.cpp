@@ -52,4 +52,20 @@ std::vector<int32_t> calibration_sample_choices(double maximum) {
   return list;
 }
 
+std::vector<int32_t> line_averaging_choices(double lo, double hi, double step) {
+  std::vector<int32_t> list = {1};
+  const double low = std::min(lo, hi);
+  const double high = std::max(lo, hi);
+  // At most as many grid points as the list may hold, so a step too small to move the count ends.
+  for (size_t k = 0; k < k_longestList && list.size() < k_longestList; ++k) {
+    const double count = low + static_cast<double>(k) * step;
+    if (!(count <= high) || std::fabs(count) > 1e9) break;
+    const int32_t whole = truncated_int(count);
+    if (std::find(list.begin(), list.end(), whole) == list.end()) list.push_back(whole);
+    if (!(step > 0)) break;
+  }
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
 }  // namespace zyra

@@ -1,6 +1,7 @@
 // The choices the IIDC2 line sensors' gain and correction groups build from the camera's words:
 // the correction intervals a model offers within the camera's range, the ranges of a correction
-// region, the banks a selector numbers and the sample counts of a calibration.
+// region, the banks a selector numbers, the sample counts of a calibration and the line counts the
+// camera averages.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,9 @@ std::optional<int32_t> highest_bank(uint32_t word);
 
 // The powers of two from 1 up to `maximum`.
 std::vector<int32_t> calibration_sample_choices(double maximum);
+
+// LINE AVERAGING: 1 (none), then lo, lo + step, ... up to hi, whole, ascending, without repeats, at
+// most 1024. A step that is not above 0 offers lo alone beside 1.
+std::vector<int32_t> line_averaging_choices(double lo, double hi, double step);
 
 }  // namespace zyra

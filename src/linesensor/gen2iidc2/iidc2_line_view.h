@@ -275,6 +275,18 @@ class viewxline2iidc2 : public viewxline2base {
   virtual uint32_t calibration_mask(bool shading, bool anyMode) const = 0;
   // Where a view reads its masks while it opens; the CoaXPress view has them per sensor mode.
   virtual void record_control_masks() {}
+  // The processing half of the correction group: what the camera offers and holds.
+  void update_processing(bool values, bool attributes);
+  void publish_processing();
+  void read_processing_values();
+  void update_zigzag_output(bool values, bool attributes);
+  void update_gap_correction();
+  // Whether the camera's sensor-gap correction is written back when it no longer holds it.
+  virtual bool rewrites_gap_correction() const { return false; }
+  // The sensor-gap correction the camera should hold: as it opened, or as last written.
+  int32_t m_gapCorrectionKept = 0;
+  // OUTPUT DATA OPERATION: the zigzag alignment of the CoaXPress camera's output.
+  result write_zigzag_output(zyra_property& property, double value);
   std::atomic<uint32_t> m_calibStatus{0};
   std::optional<int32_t> m_darkBanks;     // the highest dark bank; none without banks
   std::optional<int32_t> m_shadingBanks;  // the same for shading

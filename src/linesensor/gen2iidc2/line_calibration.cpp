@@ -345,6 +345,7 @@ result viewxline2iidc2::update_correction_group(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return ZYRA_OK;
+  update_processing(values, attributes);
   if (m_opening && attributes) record_calibration_caps();
   if (attributes) publish_calibration_properties();
   if (values) read_calibration_values();
@@ -508,6 +509,7 @@ result viewxline2iidc2::set_correction_property(zyra_property& property, uint32_
   if (is_coaxial()) {
     if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
     if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+    if (&property == m_properties.device(pi::output_data_operation)) return write_zigzag_output(property, value);
   }
   return set_imageproc_property(&property, value);
 }

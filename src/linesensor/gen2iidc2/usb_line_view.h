@@ -93,6 +93,13 @@ class viewxline2usb : public viewxline2iidc2 {
   line_gain_rules gain_rules() override;
   uint32_t calibration_mask(bool shading, bool anyMode) const override;
   void record_control_masks() override;
+  bool rewrites_gap_correction() const override;
+  result set_lineaveraging(int32_t count) override;
+  result set_imagefilter(int32_t type) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_intensitygamma(double value) override;
+  result set_sensorgapcorrect_mode(int32_t type) override;
+  result set_edgeenhancement(zyra_property* property, int32_t type) override;
   uint32_t calibration_caps() const override { return m_bgsMask | m_shcMask; }
   // ---- binning and subarray ----
   result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;

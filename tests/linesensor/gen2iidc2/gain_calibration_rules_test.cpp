@@ -34,6 +34,31 @@ TEST(correction_intervals, build_no_list_past_1024) {
   EXPECT_EQ(correction_interval_choices(1, 5000, 1, distinct).size(), 1024u);
 }
 
+struct averaging_case {
+  const char* what;
+  double lo, hi, step;
+  std::vector<int32_t> expected;
+};
+
+// No averaging, then the camera's counts.
+TEST(line_averaging, offers_1_and_the_cameras_counts) {
+  const averaging_case cases[] = {
+      {"2 to 16 in twos", 2, 16, 2, {1, 2, 4, 6, 8, 10, 12, 14, 16}},
+      {"1 to 3: 1 once", 1, 3, 1, {1, 2, 3}},
+      {"reversed limits", 4, 2, 1, {1, 2, 3, 4}},
+      {"a step of 0", 4, 8, 0, {1, 4}},
+      {"a negative step", 4, 8, -1, {1, 4}},
+      {"one count", 8, 8, 1, {1, 8}},
+  };
+  for (const averaging_case& each : cases)
+    EXPECT_EQ(line_averaging_choices(each.lo, each.hi, each.step), each.expected) << each.what;
+}
+
+TEST(line_averaging, builds_no_list_past_1024) {
+  EXPECT_EQ(line_averaging_choices(2, 1e6, 1).size(), 1024u);
+  EXPECT_EQ(line_averaging_choices(2, 1e6, 1e-12).size(), 2u);
+}
+
 TEST(correction_regions, move_within_the_largest_size) {
   iidc2regionlimits limits{};
   limits[0] = 0;
