@@ -96,6 +96,66 @@ TEST(confocal_unit, shows_its_subunits_and_keeps_laser_power_and_pmt_gain) {
   });
 }
 
+// Each subunit's part of the frame: its columns in sensor pixels, its width in the frame and where
+// its bytes begin in the row. Subunits 0 and 2 are on, 16 pixels of 16 bits each.
+TEST(confocal_unit, shows_each_subunits_part_of_the_frame) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_imageWidth = 0x00420210;
+    constexpr int32_t k_imageTopOffset = 0x00420250;
+    constexpr int32_t k_subarrayHsize = 0x00402120;
+    constexpr int32_t k_subarrayHpos = 0x00402110;
+    constexpr int32_t k_numberOfChannel = 0x00420180;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_unit, failure);
+    if (camera == nullptr) return failure;
+    const struct {
+      int32_t width;
+      int32_t offset;
+    } parts[] = {{16, 0}, {0, 32}, {16, 32}, {0, 64}};
+    for (int32_t u = 0; u < 4; ++u) {
+      const std::string subunit = "subunit " + std::to_string(u) + "'s ";
+      failure += value_is(host, camera, (subunit + "SUBARRAY HSIZE").c_str(), k_subarrayHsize + u + 1, parts[u].width);
+      failure += value_is(host, camera, (subunit + "SUBARRAY HPOS").c_str(), k_subarrayHpos + u + 1, 0);
+      failure += value_is(host, camera, (subunit + "IMAGE WIDTH").c_str(), k_imageWidth + u + 1, parts[u].width);
+      failure += value_is(host, camera, (subunit + "IMAGE TOP OFFSET BYTES").c_str(), k_imageTopOffset + u + 1,
+                          parts[u].offset);
+    }
+    failure += value_is(host, camera, "NUMBER OF CHANNEL", k_numberOfChannel, 4);
+    failure += value_is(host, camera, "the frame's IMAGE WIDTH", k_imageWidth, 32);
+    // Subunit 2 off: it gives up its columns, and its bytes move out of the row.
+    failure +=
+        expect_answer("subunit 2 off", host.set_property(camera, k_subunitControl + 2 * k_element, k_off), ZYRA_OK);
+    failure += value_is(host, camera, "subunit 2's SUBARRAY HSIZE off", k_subarrayHsize + 3, 0);
+    failure += value_is(host, camera, "subunit 2's IMAGE WIDTH off", k_imageWidth + 3, 0);
+    failure += value_is(host, camera, "subunit 3's IMAGE TOP OFFSET BYTES", k_imageTopOffset + 4, 32);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A host walking the properties meets each subunit family once, at subunit 0's element.
+TEST(confocal_unit, lists_each_subunit_family_once) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_unit, failure);
+    if (camera == nullptr) return failure;
+    std::vector<int32_t> listed;
+    for (int32_t id = 0, next = 0; listed.size() < 4096; id = next) {
+      if (request(host, camera, ZYRAFN_PROP_GETNEXTID, id, &next, sizeof next) != ZYRA_OK || next == id) break;
+      listed.push_back(next);
+    }
+    const auto shown = [&](int32_t id) { return std::find(listed.begin(), listed.end(), id) != listed.end(); };
+    for (const int32_t family :
+         {k_subunitControl, k_laserPower, k_pmtGain, k_pinholeSize, k_wavelength, k_topOffsetBytes}) {
+      if (!shown(family)) failure += "subunit 0's element " + std::to_string(family) + " is not listed; ";
+      for (int32_t u = 1; u < 4; ++u) {
+        if (shown(family + u * k_element))
+          failure += "element " + std::to_string(family + u * k_element) + " is listed; ";
+      }
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // The locked frame as it came from the unit, and the same frame copied through the tables.
 struct frames {
   int32_t width = 0;

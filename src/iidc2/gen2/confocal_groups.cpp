@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_parse.h"
+#include "base/whole_number.h"
 #include "frames/frame_layout.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/version_texts.h"
@@ -165,30 +166,148 @@ void viewiidc2pelor::publish_frame_averaging(const group_changes& changes) {
 
 // ---- Refresh ----
 
+// The unit's refresh order is the USB view's without the light mode, which the unit has not:
+// the scan mode before the sensor mode, the scan lines and zoom after the binning, the unit's own
+// corrections in place of the USB ones, and the subunits last, once the frame's layout is known.
+const group_updater_row<viewiidc2pelor> viewiidc2pelor::k_unitUpdaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2pelor::update_scanmode_group},
+    {.groups = prop_group::readout_speed, .update = &viewiidc2pelor::update_readoutspeed_group},
+    {.groups = prop_group::trigger, .update = &viewiidc2pelor::update_trigger_group},
+    {.groups = prop_group::exposure, .update = &viewiidc2pelor::update_exposure_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2pelor::update_outputtrigger_group},
+    {.groups = prop_group::master_pulse, .update = &viewiidc2pelor::update_masterpulse_group},
+    {.groups = prop_group::temperature, .update = &viewiidc2pelor::update_cooling_group},
+    {.groups = prop_group::contrast_gain, .update = &viewiidc2pelor::update_gain_group},
+    {.groups = prop_group::output_data, .update = &viewiidc2pelor::update_orientation_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2pelor::update_scan_binning_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2pelor::update_distortion_choices},
+    {.groups = prop_group::data_reduction, .update = &viewiidc2pelor::update_datareduction_group},
+    {.groups = prop_group::aux_data, .update = &viewiidc2pelor::update_auxdatabuffer_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2pelor::update_framebundle_group},
+    {.groups = prop_group::sequential_trigger, .update = &viewiidc2pelor::update_seqtrigger_group},
+    {.groups = prop_group::system, .update = &viewiidc2pelor::update_system_group},
+    {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2pelor::update_internaltiming_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2pelor::update_subunit_layout_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2pelor::update_record_group},
+    {.groups = prop_group::subunits, .update = &viewiidc2pelor::update_subunit_group},
+};
+
 result viewiidc2pelor::update_changedgroups() {
-  group_changes mine = m_opening ? group_changes{every_prop_group, every_prop_group} : m_changes.peek();
-  if (m_openFlags.has(usb_open_flag::configuring)) mine = {};
-  ZYRA_TRY(viewiidc2usb::update_changedgroups());
-  const flags<prop_group> scan = prop_group::sensor_mode | prop_group::subarray;
-  update_scan_group({.values = mine.values & scan, .attributes = mine.attributes & scan}).ignore();
-  update_distortion_choices(
-      {.values = mine.values & prop_group::corrections, .attributes = mine.attributes & prop_group::corrections})
-      .ignore();
-  update_subunit_group(
-      {.values = mine.values & prop_group::subunits, .attributes = mine.attributes & prop_group::subunits})
-      .ignore();  // a failed read leaves the subunit as it was
+  const opening_rule rule =
+      m_openFlags.has(usb_open_flag::configuring) ? opening_rule::no_group : opening_rule::every_group;
+  const group_changes changes = take_group_changes(*this, rule);
+  if (changes.values.has(prop_group::image_format) && !is_capturing()) {
+    m_forcedPixelFormat = m_regmap->get_pixel_format().value_or(0);
+    m_footerSizeWord = get_footer_size();
+  }
+  // a failed read leaves its group as it was
+  run_group_updaters<viewiidc2pelor>(*this, changes, k_unitUpdaters).ignore();
+  if (m_changes.peek().attributes.has(prop_group::trigger)) update_capabilities().ignore();  // always answers 1
   return ZYRA_OK;
 }
 
-// The choices are the camera's: CONFOCAL SCANMODE's register values, and the ranges of SCANLINES
-// and ZOOM. SCANLINES offers its maximum halved until the next would fall below the minimum.
-result viewiidc2pelor::update_scan_group(const group_changes& changes) {
-  if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
+result viewiidc2pelor::update_scanmode_group(const group_changes& changes) {
+  publish_scanmode(changes);
+  return update_sensormode_group(changes);
+}
+
+result viewiidc2pelor::update_scan_binning_group(const group_changes& changes) {
+  const result binning = update_binning_group(changes);
+  update_scan_group(changes).ignore();  // always answers 1
+  publish_subunit_areas(changes);
+  return binning;
+}
+
+// Each subunit's element of SUBARRAY HPOS and HSIZE: the subunit's columns within the frame, in
+// sensor pixels. An enabled subunit shows its whole channel, a disabled one none.
+void viewiidc2pelor::publish_subunit_areas(const group_changes& changes) {
+  zyra_property& hpos = property_at(prop_index::subarray_hpos);
+  zyra_property& hsize = property_at(prop_index::subarray_hsize);
+  int32_t h = 1;
+  int32_t v = 1;
+  get_currentbinning(h, v);
+  if (!changes.attributes.none()) {
+    for (zyra_property* area : {&hpos, &hsize}) {
+      area->change_attribute2(prop_attr2::view_elements, {});
+      area->set_elementcount(m_subunitCount);
+      if (area->elements().empty()) m_properties.create_array_elements(*area, m_subunitCount);
+    }
+    if (const std::optional<iidc2rangeinfo> channel = m_regmap->get_channel_width_range()) {
+      for (const std::unique_ptr<zyra_property>& element : hpos.elements()) {
+        element->set_range(0, (channel->maximum - channel->step) * h, 0);
+        element->set_default(0);
+        element->set_effective(false);
+      }
+      for (const std::unique_ptr<zyra_property>& element : hsize.elements()) {
+        element->set_range(0, channel->maximum * h, 0);
+      }
+    }
+  }
+  if (changes.values.none()) return;
+  const std::optional<double> width = m_regmap->get_channel_width();
+  if (!width) return;
+  for (uint32_t u = 0; u < hsize.elements().size() && u < hpos.elements().size(); ++u) {
+    const bool on = m_regmap->get_output_channel_enable(u) == propvalue::off_on::on;
+    hpos.elements()[u]->set_value(0, 0, true);
+    hsize.elements()[u]->set_value(on ? *width * h : 0, 0, true);
+  }
+}
+
+// The frame's row holds the subunits one after another: each subunit's width in the frame and
+// where its bytes begin in the row. NUMBER OF CHANNEL is the subunits the unit is built for.
+result viewiidc2pelor::update_subunit_layout_group(const group_changes& changes) {
+  zyra_property& width = property_at(prop_index::image_width);
+  zyra_property& offset = property_at(prop_index::image_top_offset_bytes);
+  if (m_opening) {
+    for (zyra_property* layout : {&width, &offset}) {
+      layout->set_elementcount(m_subunitCount);
+      layout->change_attribute2(prop_attr2::view_elements, {});
+    }
+    zyra_property& channels = property_at(prop_index::number_of_channel);
+    channels.set_attribute(iidc2_attr::readable);
+    channels.set_longrange(m_subunitCount, m_subunitCount, 1);
+    channels.set_value(m_subunitCount);
+  }
+  const result format = update_imageformat_group(changes);
+  if (m_opening) {
+    for (zyra_property* layout : {&width, &offset}) {
+      if (layout->elements().empty()) m_properties.create_array_elements(*layout, m_subunitCount);
+    }
+  }
+  if (width.elements().empty() || offset.elements().empty()) return format;
+  imageformat device;
+  get_device_pixelformat(device).ignore();  // always answers a format
+  const int64_t channelWidth = static_cast<int64_t>(m_regmap->get_channel_width().value_or(0));
+  const int64_t channelBytes = imageformat_rowbytes(device, channelWidth);
+  if (!changes.attributes.none()) {
+    const bool subarray = is_readable_as(prop_index::subarray_mode, propvalue::off_on::on);
+    for (size_t n = 0; n < width.elements().size() && n < offset.elements().size(); ++n) {
+      width.elements()[n]->set_range(0, static_cast<double>(channelWidth), 0);
+      offset.elements()[n]->set_range(0, static_cast<double>(static_cast<int64_t>(n + 1) * channelBytes), 0);
+      width.elements()[n]->set_effective(subarray);
+      offset.elements()[n]->set_effective(subarray);
+    }
+  }
+  if (changes.values.none()) return format;
+  const zyra_property& hsize = property_at(prop_index::subarray_hsize);
+  const int32_t binning = std::max(value_of(prop_index::binning), 1);
+  int64_t before = 0;
+  for (size_t n = 0; n < width.elements().size() && n < offset.elements().size(); ++n) {
+    const int64_t pixels = n < hsize.elements().size() ? truncated_int(hsize.elements()[n]->get_value()) / binning : 0;
+    width.elements()[n]->set_value(static_cast<double>(pixels), 0, true);
+    offset.elements()[n]->set_value(static_cast<double>(before), 0, true);
+    if (pixels >= 1) before += imageformat_rowbytes(device, pixels);
+  }
+  return format;
+}
+
+// CONFOCAL SCANMODE offers the register values the camera's feature takes; its value is read
+// only on a pass with the value flag.
+void viewiidc2pelor::publish_scanmode(const group_changes& changes) {
+  if (changes.values.none()) return;
   zyra_property& mode = property_at(prop_index::confocal_scanmode);
-  zyra_property& lines = property_at(prop_index::confocal_scanlines);
-  zyra_property& zoom = property_at(prop_index::confocal_zoom);
   iidc2feature* scan = m_regmap->feature(feature_id::confocal_scanmode);
-  if (m_opening && !changes.values.none() && scan != nullptr && scan->present()) {
+  if (m_opening && scan != nullptr && scan->present()) {
     std::vector<int32_t> offered;
     if (m_regmap->allows(feature_id::confocal_scanmode, k_scanSimultaneous))
       offered.push_back(propvalue::confocal_scanmode::simultaneous);
@@ -198,17 +317,24 @@ result viewiidc2pelor::update_scan_group(const group_changes& changes) {
     mode.set_valuelist(offered);
     mode.clear_busyflag();
   }
-  if (!changes.values.none() && mode.is_readable()) {
-    const std::optional<uint32_t> read = scan != nullptr ? m_regmap->get_int(*scan) : std::nullopt;
-    if (!read) {
-      mode.set_value(0);
-    } else if (*read == k_scanSimultaneous || *read == k_scanSequential) {
-      mode.set_value(*read == k_scanSequential ? propvalue::confocal_scanmode::sequential
-                                               : propvalue::confocal_scanmode::simultaneous);
-    } else {
-      mode.set_value(*read);
-    }
+  if (!mode.is_readable()) return;
+  const std::optional<uint32_t> read = scan != nullptr ? m_regmap->get_int(*scan) : std::nullopt;
+  if (!read) {
+    mode.set_value(0);
+  } else if (*read == k_scanSimultaneous || *read == k_scanSequential) {
+    mode.set_value(*read == k_scanSequential ? propvalue::confocal_scanmode::sequential
+                                             : propvalue::confocal_scanmode::simultaneous);
+  } else {
+    mode.set_value(*read);
   }
+}
+
+// The choices are the camera's ranges of SCANLINES and ZOOM. SCANLINES offers its maximum halved
+// until the next would fall below the minimum.
+result viewiidc2pelor::update_scan_group(const group_changes& changes) {
+  if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
+  zyra_property& lines = property_at(prop_index::confocal_scanlines);
+  zyra_property& zoom = property_at(prop_index::confocal_zoom);
   if (m_opening && !changes.attributes.none()) {
     if (const std::optional<iidc2rangeinfo> range = m_regmap->get_scanlines_range()) {
       const double lo = std::min(range->minimum, range->maximum);
@@ -307,6 +433,16 @@ void viewiidc2pelor::publish_subunit_range(zyra_property& element, std::optional
   }
 }
 
+// Subunit 0's elements head their families; a host lists the others only when it asks for them.
+void viewiidc2pelor::mark_subunit_family(uint32_t u) {
+  const prop_attr2 place = u == 0 ? prop_attr2::array_first : prop_attr2::array_further;
+  for (const uint32_t first :
+       {prop_index::subunit_control, prop_index::subunit_laserpower, prop_index::subunit_pmtgain,
+        prop_index::subunit_pinholesize, prop_index::subunit_wavelength, prop_index::subunit_top_offset_bytes}) {
+    subunit_element(first, u).change_attribute2(place, {});
+  }
+}
+
 void viewiidc2pelor::publish_subunit(uint32_t u, const group_changes& changes) {
   zyra_property& control = subunit_element(prop_index::subunit_control, u);
   const bool offered = subunit_offered(u);
@@ -385,13 +521,49 @@ result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) 
   if (!flags<prop_group>{property->get_group()}.has(prop_group::subunits)) {
     return viewiidc2usb::read_propertyvalue(property, id);
   }
-  const std::optional<uint32_t> u = subunit_index(*property, prop_index::subunit_pinholesize);
-  if (!u) return ZYRA_OK;
+  if (!subunit_index(*property, prop_index::subunit_pinholesize)) return ZYRA_OK;
+  property->set_value(read_pinhole_value(*property));
+  return ZYRA_OK;
+}
+
+// The pinhole type of a subunit that is on, 1 for any other, and then also not in effect.
+int32_t viewiidc2pelor::read_pinhole_value(zyra_property& property) {
   constexpr int32_t k_noPinhole = 1;
+  const std::optional<uint32_t> u = subunit_index(property, prop_index::subunit_pinholesize);
+  if (!u) return k_noPinhole;
   const bool on = subunit_element(prop_index::subunit_control, *u).get_int() == propvalue::subunit_control::on;
   const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(*u) : std::nullopt;
-  property->set_effective(size.has_value());
-  property->set_value(size.value_or(k_noPinhole));
+  property.set_effective(size.has_value());
+  return size.value_or(k_noPinhole);
+}
+
+// ---- Small accessors ----
+
+result viewiidc2pelor::get_subunit_count(int32_t& count) {
+  const std::optional<uint32_t> offered = m_regmap->get_subunit_count();
+  if (!offered) return ZYRAERR_NOTSUPPORT;
+  count = static_cast<int32_t>(*offered);
+  return ZYRA_OK;
+}
+
+result viewiidc2pelor::get_zoom_range(gen2_range& range) {
+  const std::optional<gen2_range> zoom = numeric_range(feature_id::zoom);
+  if (!zoom) return ZYRAERR_NOTSUPPORT;
+  range = *zoom;
+  return ZYRA_OK;
+}
+
+result viewiidc2pelor::get_scanlines_range(gen2_range& range) {
+  const std::optional<gen2_range> lines = numeric_range(feature_id::scanlines);
+  if (!lines) return ZYRAERR_NOTSUPPORT;
+  range = *lines;
+  return ZYRA_OK;
+}
+
+result viewiidc2pelor::get_scanmode_caps(uint32_t& caps) {
+  caps = 0;
+  if (m_regmap->allows(feature_id::confocal_scanmode, k_scanSimultaneous)) caps |= 1u << k_scanSimultaneous;
+  if (m_regmap->allows(feature_id::confocal_scanmode, k_scanSequential)) caps |= 1u << k_scanSequential;
   return ZYRA_OK;
 }
 
@@ -473,7 +645,10 @@ result viewiidc2pelor::update_subunit_group(const group_changes& changes) {
       width.set_value(*read);
     }
   }
-  for (uint32_t u = 0; u < static_cast<uint32_t>(m_subunitCount); ++u) publish_subunit(u, changes);
+  for (uint32_t u = 0; u < static_cast<uint32_t>(m_subunitCount); ++u) {
+    if (m_opening) mark_subunit_family(u);
+    publish_subunit(u, changes);
+  }
   publish_subunit_offsets(changes);
   return ZYRA_OK;
 }

@@ -240,6 +240,15 @@ result viewiidc2pelor::access_extparam(std::span<uint8_t> block, int32_t request
 
 // ---- Capture ----
 
+// The unit scans each line in one direction: its frames are the USB format without the two-way
+// readout flag, whatever READOUT DIRECTION says.
+result viewiidc2pelor::get_device_pixelformat(imageformat& format) {
+  constexpr uint32_t k_flagBidirectional = 0x4;
+  ZYRA_TRY(viewiidc2usb::get_device_pixelformat(format));
+  format.flags &= ~k_flagBidirectional;
+  return ZYRA_OK;
+}
+
 // The camera's state is asked for but does not stop the capture. With DISTORTION CORRECTION ON the
 // frame table is built before the first frame; a setting no table serves refuses the capture.
 result viewiidc2pelor::setup_captureformat(int32_t& frames) {

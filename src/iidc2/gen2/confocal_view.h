@@ -43,6 +43,7 @@ class viewiidc2pelor : public viewiidc2usb {
   bool has_extrapixeltype() override { return false; }
   result setup_captureformat(int32_t& frames) override;
   result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result get_device_pixelformat(imageformat& format) override;
 
   // ---- Distortion tables ----
   // One subunit's tables into its records; false on any fault, the subunit's records then partly
@@ -60,8 +61,22 @@ class viewiidc2pelor : public viewiidc2usb {
   result set_subunit_property(zyra_property& property, uint32_t element, double value);
   result set_scan_property(zyra_property& property, double value);
   result update_subunit_group(const group_changes& changes);
+  result update_scanmode_group(const group_changes& changes);
+  result update_scan_binning_group(const group_changes& changes);
   result update_scan_group(const group_changes& changes);
+  result update_subunit_layout_group(const group_changes& changes);
   result update_distortion_choices(const group_changes& changes);
+
+  // ---- Small accessors ----
+  // How many subunits SUBUNIT SELECTOR offers; ZYRAERR_NOTSUPPORT when it offers none.
+  result get_subunit_count(int32_t& count);
+  result get_zoom_range(gen2_range& range);
+  result get_scanlines_range(gen2_range& range);
+  // CONFOCAL SCANMODE's register values 0 and 1 the camera takes, as bits 0 and 1.
+  result get_scanmode_caps(uint32_t& caps);
+  // A SUBUNIT PINHOLESIZE element's pinhole type read again from the camera; 1 for any other
+  // property.
+  int32_t read_pinhole_value(zyra_property& property);
 
   // ---- What the tests read ----
   bool correction_in_use() const { return m_correctionInUse; }
@@ -78,11 +93,16 @@ class viewiidc2pelor : public viewiidc2usb {
   zyra_property& subunit_element(uint32_t first, uint32_t subunit) { return property_at(first + subunit); }
   std::optional<uint32_t> subunit_index(const zyra_property& property, uint32_t first);
   std::optional<uint32_t> enabled_subunits();
+  void publish_scanmode(const group_changes& changes);
+  void publish_subunit_areas(const group_changes& changes);
+  void mark_subunit_family(uint32_t subunit);
   void publish_subunit(uint32_t subunit, const group_changes& changes);
   void publish_subunit_offsets(const group_changes& changes);
   void publish_frame_averaging(const group_changes& changes);
   void publish_pinhole(uint32_t subunit, bool installed, bool on, const group_changes& changes);
   void publish_subunit_range(zyra_property& element, std::optional<iidc2rangeinfo> range, bool whole);
+
+  static const group_updater_row<viewiidc2pelor> k_unitUpdaters[];
 
   int32_t m_subunitCount = 0;
   int32_t m_distortionOption = 0;  // 0 ON only; 1 OFF and ON, OFF by default; other: ON by default

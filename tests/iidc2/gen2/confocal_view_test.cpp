@@ -76,5 +76,26 @@ TEST_F(confocal_view_test, OpensWithItsSubunitsAndTables) {
   EXPECT_TRUE(m_view->correction_in_use());
 }
 
+// The unit's ranges and choices as its features give them: subunits 0 and 2, 240 to 960 scan
+// lines, zoom 1 to 2, both scan modes.
+TEST_F(confocal_view_test, AnswersItsSubunitsScanAndZoom) {
+  create();
+  ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+  int32_t subunits = 0;
+  EXPECT_EQ(m_view->get_subunit_count(subunits).code(), ZYRA_OK);
+  EXPECT_EQ(subunits, 2);
+  gen2_range lines;
+  ASSERT_EQ(m_view->get_scanlines_range(lines).code(), ZYRA_OK);
+  EXPECT_EQ(lines.minimum, 240);
+  EXPECT_EQ(lines.maximum, 960);
+  gen2_range zoom;
+  ASSERT_EQ(m_view->get_zoom_range(zoom).code(), ZYRA_OK);
+  EXPECT_EQ(zoom.minimum, 1);
+  EXPECT_EQ(zoom.maximum, 2);
+  uint32_t modes = 0;
+  EXPECT_EQ(m_view->get_scanmode_caps(modes).code(), ZYRA_OK);
+  EXPECT_EQ(modes, 0x3u);
+}
+
 }  // namespace
 }  // namespace zyra
