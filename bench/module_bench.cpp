@@ -126,6 +126,14 @@ void capture_iidc(benchmark::State& state) {
   stop_sequence(k_iidcCamera);
 }
 
+// The USB 3 line sensor's frames of 4096 x 256 16-bit samples, as large as the IEEE 1394 camera's,
+// each bringing the footer whose counter stamps it, into as many host buffers.
+void capture_iidc2_line(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_iidc2LineCamera, iidc_copy_frames)) return;
+  wait_for_frames(state, k_iidc2LineCamera);
+  stop_sequence(k_iidc2LineCamera);
+}
+
 void memcpy_iidc(benchmark::State& state) {
   static std::vector<uint8_t> from(iidc_frame_bytes * iidc_copy_frames, 1);
   static std::vector<uint8_t> to(iidc_frame_bytes * iidc_copy_frames, 2);
@@ -577,6 +585,8 @@ BENCHMARK(capture<k_iidc2Camera>)->Name("capture-Z50145-20CU")->UseManualTime()-
 BENCHMARK(memcpy_panel)->Name("memcpy-Z50162DK-51")->UseRealTime()->MinTime(0.5);
 BENCHMARK(capture_panel)->Name("capture-Z50162DK-51")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture<k_gen1LineCamera>)->Name("capture-Z50108")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<k_usb3Camera>)->Name("capture-Z50183-20UP")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_iidc2_line)->Name("capture-Z50161-01")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_pair)->Name("memcpy-Z6116-13x2")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_pair)->Name("capture-Z6116-13x2")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
@@ -600,6 +610,8 @@ const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B
 const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
 const ratio_registration capture_panel_row{"capture-Z50162DK-51", "memcpy-Z50162DK-51", 1.15};
 const ratio_registration capture_gen1_line_row{"capture-Z50108", "memcpy", 1.15};
+const ratio_registration capture_usb3_row{"capture-Z50183-20UP", "memcpy", 1.15};
+const ratio_registration capture_iidc2_line_row{"capture-Z50161-01", "memcpy-Z6116-24B", 1.15};
 const ratio_registration capture_pair_row{"capture-Z6116-13x2", "memcpy-Z6116-13x2", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.05};
 const ratio_registration latency_row{"latency", "handover", 1.5};

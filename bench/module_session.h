@@ -1,8 +1,9 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
 // of 2048 x 2048 frames at 16 bits (the last of them also cut to a tiny subarray for the latency),
 // an analog camera, a replaying line sensor of each generation, a replaying register dictionary
-// camera, a replaying IEEE 1394 camera, a replaying IIDC2 register camera and a replaying flat
-// panel; each is opened once for every benchmark of the run.
+// camera, a replaying IEEE 1394 camera, a replaying IIDC2 register camera of each generation, a
+// replaying flat panel, a replaying IIDC2 line sensor and a replaying combined pair; each is opened
+// once for every benchmark of the run.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,16 @@ inline constexpr int32_t k_iidc2Camera = 8;
 // A 16-bit flat panel replaying its 1344 x 1324 readout.
 inline constexpr int32_t k_panelCamera = 9;
 // A first-generation TDI line sensor at its widest line, 1520 pixels of 12 bits in 16, replaying
-// bundles of 2760 lines, as large as the other frames; last.
+// bundles of 2760 lines, as large as the other frames.
 inline constexpr int32_t k_gen1LineCamera = 10;
+// A second-generation IIDC2 camera on USB 3 replaying 2048 x 2048 frames of 16 bits, each with the
+// footer the grabber hands over beside it.
+inline constexpr int32_t k_usb3Camera = 11;
+// A USB 3 IIDC2 line sensor replaying its 4096 x 256 frames of 16 bits, each with its footer.
+inline constexpr int32_t k_iidc2LineCamera = 12;
 // Two 512 x 512 cameras of 16-bit samples combined into one, whose grabbers replay their frames.
-inline constexpr int32_t k_pairCamera = 11;
-inline constexpr int32_t k_cameraCount = 12;
+inline constexpr int32_t k_pairCamera = 13;
+inline constexpr int32_t k_cameraCount = 14;
 
 struct module_session {
   module_session() = default;

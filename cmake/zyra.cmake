@@ -156,8 +156,9 @@ function(zyra_wine_prefix test)
   add_test(NAME ${test}.wine-start COMMAND sh -c
     "mkdir -p '${prefix}' && { '${ZYRA_WINESERVER}' -p || true; } </dev/null >/dev/null 2>&1 && '${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1")
   # The prefix goes once its server has ended: a prefix takes much room and takes seconds to make.
+  # A server that does not end within a minute of being told is not waited for longer.
   add_test(NAME ${test}.wine-stop COMMAND sh -c
-    "{ '${ZYRA_WINESERVER}' -k; '${ZYRA_WINESERVER}' -w; } </dev/null >/dev/null 2>&1; rm -rf '${prefix}'")
+    "{ '${ZYRA_WINESERVER}' -k; timeout 60 '${ZYRA_WINESERVER}' -w; } </dev/null >/dev/null 2>&1; rm -rf '${prefix}'")
   set_tests_properties(${test}.wine-start PROPERTIES FIXTURES_SETUP ${test}.wine)
   set_tests_properties(${test}.wine-stop PROPERTIES FIXTURES_CLEANUP ${test}.wine)
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}.wine)

@@ -47,13 +47,14 @@ start_wine() {
 
 # The lasting wine server ends with the test run that uses it, and, should the script end early,
 # with the script: it never stays behind. So do the prefixes of the parts of the long test
-# programs, whose test fixtures end and remove them unless the run was cut short.
+# programs, whose test fixtures end and remove them unless the run was cut short. A server that
+# does not end within a minute of being told is not waited for longer.
 stop_wine() {
   if $wine_started; then
     wineserver -k >/dev/null 2>&1 || true
     for prefix in build/windows/wine-prefixes/*/; do
       [ -d "$prefix" ] || continue
-      { WINEPREFIX="$PWD/$prefix" wineserver -k; WINEPREFIX="$PWD/$prefix" wineserver -w; } >/dev/null 2>&1 || true
+      { WINEPREFIX="$PWD/$prefix" wineserver -k; WINEPREFIX="$PWD/$prefix" timeout 60 wineserver -w; } >/dev/null 2>&1 || true
       rm -rf "$prefix"
     done
     wine_started=false

@@ -158,6 +158,11 @@ int32_t sim_channel::handle_request(void* block) {
       block_of<grab_open_subchannel>(block).handle = partner;
       return ZYRA_OK;
     }
+    case GRABREQ_PARAMBLOCK:
+      if (m_engine != nullptr) {
+        if (std::optional<int32_t> answer = m_engine->param_block(block_of<grab_paramblock>(block))) return *answer;
+      }
+      return ZYRA_OK;
     case GRABREQ_NAMEDPARAM_1:
     case GRABREQ_NAMEDPARAM_2:
     case GRABREQ_NAMEDPARAM_3:

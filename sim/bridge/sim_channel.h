@@ -139,6 +139,7 @@ class sim_channel {
     int32_t secondY = 0;
     int32_t bottomUpLines = 0;  // the sensor's binned lines for a camera reading from the last up
   };
+  void copy_data_line(int64_t frame, const grab_copy_frame& request, const image_window& image);
   image_window current_image() const;
   // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.
   vexa_camera* vexa() const { return m_engine != nullptr ? m_engine->vexa() : nullptr; }

@@ -147,6 +147,26 @@ bool mirrors_lines(const imageformat& format) {
   return (((format.code >> k_orientationShift) & k_orientationBits) & k_mirrorBit) != 0;
 }
 
+// A caller that names a data area gets the line a register camera sent below the window, as it
+// came (its footer line); a window reaching the last line has none below it, and the area stays.
+void sim_channel::copy_data_line(int64_t frame, const grab_copy_frame& request, const image_window& image) {
+  enum geometry_field { row_bytes, frame_number, left, top, width, height };
+  const int32_t* g = request.geometry;
+  const int32_t below = g[top] + g[height];
+  if (request.pointer == nullptr || request.argument60 < 1 || request.argument64 < 1 || below >= image.height) return;
+  if (m_engine == nullptr || !engine_frames().has_value()) return;  // only a camera's own frames carry such a line
+  const int32_t pixelBytes = bytes_per_pixel();
+  const int32_t sampleRow = image.width * pixelBytes;
+  std::vector<uint8_t> line(static_cast<size_t>(sampleRow));
+  fill_frame(frame, line.data(), sampleRow, 0, below, image.width, 1);
+  if (delivers_packed()) {
+    std::vector<uint8_t> packedLine(static_cast<size_t>(image.width / 2 * k_groupBytes));
+    pack_rows(line, image.width, 1, m_bitsRangeFlags, packedLine.data(), static_cast<int32_t>(packedLine.size()));
+    line = std::move(packedLine);
+  }
+  std::memcpy(request.pointer, line.data(), std::min(line.size(), static_cast<size_t>(request.argument60)));
+}
+
 int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;
@@ -211,6 +231,7 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
                  target + static_cast<std::ptrdiff_t>(view) * (turnedHeight / views) * targetRowBytes, targetRowBytes);
   }
   if (packed) pack_rows(whole, turnedWidth, turnedHeight, m_bitsRangeFlags, destination, g[row_bytes]);
+  copy_data_line(frame, request, image);
   consume_frame(frame);
   if (replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;

@@ -635,8 +635,23 @@ uint32_t widest_pixel(const iidc2_model& model) {
   return *std::max_element(model.pixelSizes.begin(), model.pixelSizes.end());
 }
 
-constexpr std::string_view k_iidc2Replayed = "Z50145-20CU";
+// For measuring the module's frame path with a register camera of each generation: its grabber
+// replays the frames it holds as fast as they are copied, each with the footer the camera writes.
+struct iidc2_replay {
+  std::string_view model;
+  std::string_view name;
+  std::string_view description;
+};
+constexpr iidc2_replay k_iidc2Replays[] = {
+    {"Z50145-20CU", "Z50145-20CU-replay",
+     "IIDC2 register camera replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits"},
+    {"Z50183-20UP", "Z50183-20UP-replay",
+     "IIDC2 register camera on USB 3 replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits"},
+};
 constexpr int32_t k_iidc2ReplayedFrames = 8;
+// The USB 3 line sensor replaying its 4096 x 256 frames, each with its footer.
+constexpr std::string_view k_iidc2LineReplayed = "Z50161-01";
+constexpr int32_t k_iidc2LineReplayedFrames = 32;
 
 std::vector<sim_model> iidc2_rows() {
   static const std::vector<const iidc2_model*> models = [] {
@@ -668,14 +683,24 @@ std::vector<sim_model> iidc2_rows() {
                     .bitsPerSample = static_cast<int32_t>(widest_pixel(*model)),
                     .protocol = camera_protocol::iidc2_registers});
   }
-  // For measuring the module's frame path with a register camera: its grabber replays the frames
-  // it holds as fast as they are copied, each with the footer the camera writes.
-  if (const iidc2_model* model = find_iidc2_model(k_iidc2Replayed)) {
-    sim_model replaying = rows[static_cast<size_t>(model - iidc2_models().data())];
-    replaying.name = "Z50145-20CU-replay";
-    replaying.description =
-        "IIDC2 register camera replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits";
+  const size_t listed = rows.size();
+  for (const iidc2_replay& replay : k_iidc2Replays) {
+    const auto found = std::find_if(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(listed),
+                                    [&](const sim_model& row) { return row.name == replay.model; });
+    if (found == rows.begin() + static_cast<std::ptrdiff_t>(listed)) continue;
+    sim_model replaying = *found;
+    replaying.name = replay.name;
+    replaying.description = replay.description;
     replaying.heldFrames = k_iidc2ReplayedFrames;
+    rows.push_back(replaying);
+  }
+  if (const auto line = std::find(models.begin(), models.end(), find_iidc2_model(k_iidc2LineReplayed));
+      line != models.end()) {
+    sim_model replaying = rows[static_cast<size_t>(line - models.begin())];
+    replaying.name = "Z50161-01-replay";
+    replaying.description =
+        "USB 3 line sensor replaying its grabber's ring as fast as it is copied, 4096 x 256, 16 bits";
+    replaying.heldFrames = k_iidc2LineReplayedFrames;
     rows.push_back(replaying);
   }
   return rows;

@@ -1,6 +1,7 @@
 #include "sim/cameras/iidc2_camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -31,8 +32,8 @@ constexpr uint32_t k_rectLimitsOffset = 16;
 constexpr uint32_t k_rectOffset = 52;
 constexpr uint32_t k_regionLimitsBytes = 40;
 constexpr uint32_t k_regionBytes = 16;
-constexpr uint32_t k_arrayHeaderOffset = 16;  // after one dimension word
-constexpr uint32_t k_arrayElementsOffset = 32;
+constexpr uint32_t k_arrayHeaderBytes = 16;         // scale and limits, after the dimension words
+constexpr uint32_t k_moreDimensions = 0x80000000u;  // another dimension word follows
 constexpr uint32_t k_updateRequest = 4;
 
 // Commits and triggers.
@@ -43,6 +44,16 @@ constexpr uint32_t k_triggerFire = 8;
 constexpr uint32_t k_triggerTaken = 0;
 constexpr uint32_t k_extractionStart = 1;
 constexpr uint32_t k_extractionDone = 0;
+
+// An array's dimension words, outermost first: the element count alone unless the block names them.
+std::vector<uint32_t> array_dimensions(const iidc2_block& block) {
+  if (!block.dimensions.empty()) return block.dimensions;
+  return {static_cast<uint32_t>(block.elements.size())};
+}
+
+uint32_t array_elements_offset(const iidc2_block& block) {
+  return k_bodyOffset + 4 * static_cast<uint32_t>(array_dimensions(block).size()) + k_arrayHeaderBytes;
+}
 
 // Pixel formats as the registers give them.
 constexpr uint32_t k_packedCoding = 2;
@@ -55,6 +66,11 @@ constexpr size_t k_bigEndianFrame = 12;
 constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
 constexpr uint32_t k_footerLine = 127;        // FOOTER FORMAT of the line cameras: the frame number alone
 constexpr size_t k_lineFooterFrame = 4;
+// The footer line of a coaxial camera, and its first word, which no stamp-less footer holds.
+constexpr size_t k_lineFooterWords = 16;
+constexpr uint16_t k_lineFooterMark = 1;
+constexpr uint32_t k_footerModeOn = 1;
+constexpr uint32_t k_acquisitionStop = 1;  // ACQUISITION COMMAND's value that stops the frames
 
 // DUAL LIGHT SHEET and SPLIT VIEW.
 constexpr uint32_t k_twoAreaFormats[] = {17, 18};
@@ -77,12 +93,13 @@ uint32_t block_bytes(const iidc2_block& block) {
       return 20;
     case iidc2_kind::rect:
       return 68;
-    case iidc2_kind::string: {
+    case iidc2_kind::string:
+    case iidc2_kind::quadlets: {
       const uint32_t length = block.capacity != 0 ? block.capacity : static_cast<uint32_t>(block.text.size());
       return k_bodyOffset + 4 + (length + 3) / 4 * 4;
     }
     case iidc2_kind::array:
-      return k_arrayElementsOffset + 4 * static_cast<uint32_t>(block.elements.size());
+      return array_elements_offset(block) + 4 * static_cast<uint32_t>(block.elements.size());
     case iidc2_kind::regions:
       return k_bodyOffset + 4 + k_regionLimitsBytes + k_regionBytes * static_cast<uint32_t>(block.regions.size());
   }
@@ -111,9 +128,15 @@ iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> bl
   publish_directory(model);
   for (iidc2_block& block : blocks) place(std::move(block));
   if (!model.compatibleModel.empty()) publish_compatible_identity(model);
+  if (model.tdiStages > 0 && has("IMAGE FORMAT SELECTOR") && value_of("IMAGE FORMAT SELECTOR") == k_tdiFormat)
+    shape_tdi_format();
   if (model.coaxial) {
     m_words[link_config] = model.linkConfig;
     m_words[link_config_copy] = model.linkConfig;
+  }
+  if (model.subunits != 0) {
+    store_correction_tables({});
+    lay_out_subunits();
   }
 }
 
@@ -217,14 +240,21 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
       }
       break;
     }
-    case iidc2_kind::array:
-      m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.elements.size());  // one dimension
-      m_words[at + k_arrayHeaderOffset] = static_cast<uint32_t>(b.numerator);
-      m_words[at + k_arrayHeaderOffset + 4] = static_cast<uint32_t>(b.denominator);
-      m_words[at + k_arrayHeaderOffset + 8] = static_cast<uint32_t>(b.limitA);
-      m_words[at + k_arrayHeaderOffset + 12] = static_cast<uint32_t>(b.limitB);
-      for (size_t i = 0; i < b.elements.size(); ++i) m_words[at + k_arrayElementsOffset + 4 * i] = b.elements[i];
+    case iidc2_kind::quadlets:
+      m_words[at + k_bodyOffset] = b.capacity;  // bytes of the list, every word 0 to start
       break;
+    case iidc2_kind::array: {
+      const std::vector<uint32_t> dimensions = array_dimensions(b);
+      for (size_t d = 0; d < dimensions.size(); ++d)
+        m_words[at + k_bodyOffset + 4 * d] = dimensions[d] | (d + 1 < dimensions.size() ? k_moreDimensions : 0);
+      const uint64_t header = at + k_bodyOffset + 4 * dimensions.size();
+      m_words[header] = static_cast<uint32_t>(b.numerator);
+      m_words[header + 4] = static_cast<uint32_t>(b.denominator);
+      m_words[header + 8] = static_cast<uint32_t>(b.limitA);
+      m_words[header + 12] = static_cast<uint32_t>(b.limitB);
+      for (size_t i = 0; i < b.elements.size(); ++i) m_words[at + array_elements_offset(b) + 4 * i] = b.elements[i];
+      break;
+    }
     case iidc2_kind::regions: {
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.regions.size());
       const uint64_t base = at + k_bodyOffset + 4;
@@ -286,12 +316,23 @@ void iidc2_camera::inject_faults(std::string_view text) {
       m_connectionLost = true;
       continue;
     }
+    if (item.starts_with("tables:")) {
+      if (m_model.subunits != 0) store_correction_tables(item.substr(7));
+      continue;
+    }
     const size_t colon = item.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name = item.substr(0, colon);
     std::string_view rest = item.substr(colon + 1);
+    uint32_t recalibEnd = 0;
+    if (name == "BGR STATUS" &&
+        std::from_chars(rest.data(), rest.data() + rest.size(), recalibEnd).ptr == rest.data() + rest.size()) {
+      m_recalibEnd = recalibEnd;
+      continue;
+    }
     if (rest == "stuck") {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
+      if (name == "BGS CONTROL" || name == "SHC CONTROL" || name == "BGR CONTROL") m_stuckControls.emplace_back(name);
       if (name == "SOFTWARE TRIGGER") triggerStuck = true;
       if (name == "DEVICE LIMTED VERSION") refusesLimitedVersion = true;
       continue;
@@ -348,6 +389,7 @@ int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
   for (size_t i = 0; i < buffer.size(); i += 4) {
     if (!readable_word(address + i)) return answer(std::move(transfer), k_iidc2UnknownAddress);
   }
+  count_busy_read(address);
   for (size_t i = 0; i < buffer.size(); i += 4) {
     const uint32_t value = word(address + i);
     transfer.words.push_back(value);
@@ -362,14 +404,15 @@ std::optional<int32_t> iidc2_camera::refusal(const placed_block& placed, uint64_
   if (address < placed.address + k_bodyOffset) return k_iidc2Refused;
   if ((b.inquiry & iidc2_inquiry::writable) == 0) return k_iidc2Refused;
   if (b.kind == iidc2_kind::array) {
-    if (address < placed.address + k_arrayElementsOffset) return k_iidc2Refused;
+    if (address < placed.address + array_elements_offset(b)) return k_iidc2Refused;
     const auto raw = static_cast<int32_t>(value);
     if (raw < std::min(b.limitA, b.limitB) || raw > std::max(b.limitA, b.limitB)) return k_iidc2Refused;
     return std::nullopt;
   }
   if (address != value_address(placed)) {
     // Only the data of strings and the registers of regions and rectangles take writes besides the value.
-    if (b.kind == iidc2_kind::string || b.kind == iidc2_kind::regions || b.kind == iidc2_kind::rect) {
+    if (b.kind == iidc2_kind::string || b.kind == iidc2_kind::quadlets || b.kind == iidc2_kind::regions ||
+        b.kind == iidc2_kind::rect) {
       return std::nullopt;
     }
     return k_iidc2Refused;
@@ -437,6 +480,23 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     if (value == k_applyStart) set_value("LUT VALUE CONTROL", k_applyDone);
     return;
   }
+  if (name == "BGS CONTROL" || name == "SHC CONTROL" || name == "BGR CONTROL") {
+    start_calibration_command(placed, address, value);
+    return;
+  }
+  if (name == "USER GAIN TABLE CONTROL") {
+    run_gain_table(value);
+    return;
+  }
+  // The correction takes new regions or a new count once they are committed.
+  if (name == "NUMBER OF REAL TIME GAIN CORRECTION AREAS" || name == "ARRAY OF REAL TIME GAIN CORRECTION REGION") {
+    set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyPending);
+    return;
+  }
+  if (name == "REAL TIME GAIN CORRECTION CONTROL") {
+    if (value == k_applyStart) set_value("REAL TIME GAIN CORRECTION CONTROL", k_applyDone);
+    return;
+  }
   if (name == "APPLY IMAGE FORMAT") {
     if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;
@@ -464,7 +524,61 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "BINNING HORIZONTAL" || name == "BINNING VERTICAL") rebin();
+  // Binned, the sensor's chips have no gap to close: the camera switches its correction off.
+  if (name == "BINNING HORIZONTAL" && value > 1 && find("SENSOR GAP CORRECTION") != nullptr)
+    set_value("SENSOR GAP CORRECTION", 0);
+  if (m_model.subunits != 0 && (name == "SCANLINES" || name == "OUTPUT CHANNEL ENABLE ALL")) lay_out_subunits();
+  // Read backward, the sensor mirrors each line.
+  if (name == "READOUT DIRECTION") set_value("REVERSE X", value & 1);
   if (placed.block.perFormat) mark_format_changed();
+}
+
+// A calibration command (16 start, 17 sample, 24 store, 25 load, 8 abort) keeps its control at
+// the command for a few reads; a recalibration that ends reports its status (GOOD unless a fault
+// names another). A stuck control never ends
+// a command but an abort.
+void iidc2_camera::start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value) {
+  if (address != value_address(placed) || value == 0) return;
+  m_calibrationCommands.emplace_back(std::string(placed.block.name), value);
+  constexpr uint32_t k_abort = 8;
+  const bool stuck = value != k_abort && std::find(m_stuckControls.begin(), m_stuckControls.end(), placed.block.name) !=
+                                             m_stuckControls.end();
+  m_busyReads[address] = stuck ? INT32_MAX : calibration_busy_reads;
+}
+
+void iidc2_camera::count_busy_read(uint64_t address) {
+  const auto busy = m_busyReads.find(address);
+  if (busy == m_busyReads.end() || busy->second == INT32_MAX) return;
+  if (--busy->second > 0) return;
+  m_busyReads.erase(busy);
+  m_words[address] = 0;
+  const placed_block* placed = block_at(address);
+  if (placed != nullptr && placed->block.name == "BGR CONTROL" && has("BGR STATUS")) {
+    set_value("BGR STATUS", m_recalibEnd);
+  }
+}
+
+// Stores the current tap gains into the table chosen (24), or loads them from it (25); the control
+// reads 0 again at once. A table never stored loads the gains of 0.
+void iidc2_camera::run_gain_table(uint32_t control) {
+  constexpr uint32_t k_store = 24;
+  constexpr uint32_t k_load = 25;
+  const placed_block* gains = find("ARRAY OF GAIN");
+  if (gains != nullptr && (control == k_store || control == k_load)) {
+    const uint64_t first = gains->address + array_elements_offset(gains->block);
+    const size_t count = gains->block.elements.size();
+    std::vector<uint32_t>& table = m_gainTables[value_of("USER GAIN TABLE NUMBER")];
+    table.resize(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t& cell = m_words[first + 4 * i];
+      if (control == k_store) {
+        table[i] = cell;
+      } else {
+        cell = table[i];
+      }
+    }
+  }
+  set_value("USER GAIN TABLE CONTROL", 0);
 }
 
 // The image size is counted in binned pixels: a new binning gives the full binned frame.
@@ -481,6 +595,27 @@ void iidc2_camera::rebin() {
   m_words[image->address + k_tallest] = height;
   const uint32_t rect[4] = {0, width, 0, height};
   for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
+  if (m_model.subunits != 0) lay_out_subunits();
+}
+
+// The unit's frame holds each enabled subunit's columns side by side, as many lines as it scans;
+// binning narrows each subunit and halves the lines.
+void iidc2_camera::lay_out_subunits() {
+  placed_block* image = find("IMAGE SIZE");
+  if (image == nullptr) return;
+  const uint32_t binH = std::max<uint32_t>(1, value_of("BINNING HORIZONTAL"));
+  const uint32_t binV = std::max<uint32_t>(1, value_of("BINNING VERTICAL"));
+  const uint32_t channel = static_cast<uint32_t>(m_model.channelWidth) / binH;
+  const auto enabled = static_cast<uint32_t>(std::popcount(value_of("OUTPUT CHANNEL ENABLE ALL") & m_model.subunits));
+  const uint32_t width = enabled * channel;
+  const uint32_t height = value_of("SCANLINES") / binV;
+  constexpr uint64_t k_widest = k_rectLimitsOffset + 12;
+  constexpr uint64_t k_tallest = k_rectLimitsOffset + 32;
+  m_words[image->address + k_widest] = width;
+  m_words[image->address + k_tallest] = height;
+  const uint32_t rect[4] = {0, width, 0, height};
+  for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
+  set_value("CHANNEL WIDTH", channel);
 }
 
 // A TDI sensor reads out one line: the image is as high as that line and no higher.
@@ -586,7 +721,7 @@ std::array<uint32_t, 4> iidc2_camera::region_of(std::string_view name, uint32_t 
 
 uint32_t iidc2_camera::element_of(std::string_view name, uint32_t index) const {
   const placed_block* placed = find(name);
-  return placed != nullptr ? word(placed->address + k_arrayElementsOffset + 4 * uint64_t{index}) : 0;
+  return placed != nullptr ? word(placed->address + array_elements_offset(placed->block) + 4 * uint64_t{index}) : 0;
 }
 
 uint8_t iidc2_camera::control_of(std::string_view name) const {
@@ -652,6 +787,31 @@ void iidc2_camera::fill_footer(std::span<uint8_t> footer, uint32_t frame) const 
     put_big_endian(footer, k_bigEndianTime, time, 4);
     put_big_endian(footer, k_bigEndianFrame, frame & 0xFFFF, 2);
   }
+}
+
+bool iidc2_camera::sends_line_footer() const {
+  return m_model.coaxial && has("FOOTER MODE") && value_of("FOOTER MODE") == k_footerModeOn;
+}
+
+void iidc2_camera::fill_line_footer(std::span<uint8_t> line, uint32_t frame, int32_t sampleBytes) const {
+  std::fill(line.begin(), line.end(), uint8_t{0});
+  const uint32_t time = frame * microseconds_per_frame();
+  std::array<uint16_t, k_lineFooterWords> words{};
+  words[0] = k_lineFooterMark;  // a footer that carries its stamp
+  words[4] = static_cast<uint16_t>(time >> 16);
+  words[5] = static_cast<uint16_t>(time);
+  words[7] = static_cast<uint16_t>(frame);
+  for (size_t w = 0; w < words.size(); ++w) {
+    if (sampleBytes == 1) {
+      put_big_endian(line, 2 * w, words[w], 2);
+    } else {
+      put_little_endian(line, 2 * w, words[w], 2);
+    }
+  }
+}
+
+bool iidc2_camera::acquiring() const {
+  return !m_model.coaxial || value_of("ACQUISITION COMMAND") != k_acquisitionStop;
 }
 
 }  // namespace zyra::sim

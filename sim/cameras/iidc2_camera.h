@@ -14,14 +14,21 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zyra::sim {
 
 // Kinds as the camera writes them into bits 16 to 23 of a block's inquiry word.
+// The calibrations a camera runs itself: none; an area camera's dark (BGS) and shading (SHC)
+// sampling into four banks each with the offset recalibration (BGR); a line sensor's dark and
+// shading sampling into three banks, with a shading target.
+enum class iidc2_calibrations : uint8_t { none, area, line };
+
 enum class iidc2_kind : uint32_t {
   enumerated = 0x03,
   numeric = 0x30,
@@ -30,6 +37,7 @@ enum class iidc2_kind : uint32_t {
   rect = 0x35,
   string = 0x91,
   array = 0xB0,
+  quadlets = 0xB1,  // a list of words after its length, as a string's data
   regions = 0xB5,
 };
 
@@ -71,11 +79,12 @@ struct iidc2_block {
   std::array<uint32_t, 9> limits{};
   std::array<uint32_t, 4> rect{};  // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
-  std::vector<uint32_t> elements;  // array: the raw value of each element
-  std::string text;                // string data
-  uint32_t capacity = 0;           // string: the data length it states; 0 takes the text's length
-  bool perFormat = false;          // kept for each image format
-  std::string_view selectedBy;     // the selector whose value chooses which value this shows
+  std::vector<uint32_t> elements;    // array: the raw value of each element
+  std::vector<uint32_t> dimensions;  // array: its dimensions, outermost first; none: one of all elements
+  std::string text;                  // string data
+  uint32_t capacity = 0;             // string: the data length it states; 0 takes the text's length
+  bool perFormat = false;            // kept for each image format
+  std::string_view selectedBy;       // the selector whose value chooses which value this shows
 };
 
 // What sets a model apart.
@@ -89,6 +98,7 @@ struct iidc2_model {
   std::vector<uint32_t> pixelSizes = {8, 12, 16};  // PIXEL SIZE values
   std::vector<uint32_t> pixelCodings = {0, 2};     // PIXEL CODING values
   std::vector<uint32_t> binnings = {1, 2, 4};      // factors of both binnings
+  std::vector<uint32_t> verticalBinnings;          // factors of BINNING VERTICAL alone; empty: `binnings`
   std::vector<uint32_t> commands = {1, 8};         // ACQUISITION COMMAND values
   uint32_t footerBytes = 32;                       // FOOTER SIZE; 0 for a camera without footers
   uint32_t footerFormat = 0;  // FOOTER FORMAT: 8 lays the stamp out little-endian, 127 a line number alone
@@ -112,14 +122,26 @@ struct iidc2_model {
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
+  int32_t gainChannels = 0;             // ARRAY OF GAIN of this many channels; none when 0
+  int32_t gainTaps = 4;                 // the taps of each of those channels
+  int32_t tapGains = 0;                 // without channels: a one-dimensional ARRAY OF GAIN of this many taps
   bool cooler = false;                  // the cooling features
-  bool presets = false;                 // sequential trigger presets of gain
-  bool outputTriggers = false;          // three output lines driven by three timers
-  bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
-  uint32_t exposureOffsetMicros = 0;    // EXPOSURE TIME OFFSET; none when 0
-  bool readoutFigures = false;          // SENSOR READOUT TIME and LINE PERIOD
-  bool bottomUp = false;                // reads its sensor from the last line up; its rows count from there
-  bool roiSwitching = false;            // a large and a small image area, each with its count and exposure
+  bool userGainTables = false;          // USER GAIN TABLE NUMBER and CONTROL: stored tap gains
+  bool realtimeGain = false;            // the real-time gain correction with its regions
+  // The camera's own calibrations; each command keeps its control busy for a few reads, then it
+  // reads 0.
+  iidc2_calibrations calibrations = iidc2_calibrations::none;
+  bool presets = false;               // sequential trigger presets of gain
+  bool outputTriggers = false;        // three output lines driven by three timers
+  bool ownSoftwareSource = false;     // TRIGGER SOURCE offers the camera's own software start (125)
+  uint32_t exposureOffsetMicros = 0;  // EXPOSURE TIME OFFSET; none when 0
+  bool readoutFigures = false;        // SENSOR READOUT TIME and LINE PERIOD
+  bool bottomUp = false;              // reads its sensor from the last line up; its rows count from there
+  bool roiSwitching = false;          // a large and a small image area, each with its count and exposure
+  bool selectedLines = false;         // ABANDON QUADLETS: one bit a sensor line, 1 for a line not read
+  // READOUT DIRECTION values: 0 forward, 1 backward, 8 the views towards each other, 9 apart,
+  // 2 and 3 both ways; none when empty.
+  std::vector<uint32_t> readoutDirections;
   // A camera that calls itself compatible keeps its own model, version, id and serial number
   // in registers of their own; none when the model is empty.
   std::string_view compatibleModel;
@@ -136,6 +158,21 @@ struct iidc2_model {
   bool lineSensor = false;
   std::string_view originalModel;
   int32_t tdiStages = 0;  // the TDI format's stages: its image is one line, its exposure that many intervals
+  // The exposure and the line interval are told unscaled, as whole microseconds.
+  bool unscaledLineTiming = false;
+  bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
+  bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
+  bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
+  bool buriedData = false;        // BURIED DATA MODE
+  bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start
+  bool multiLineBands = false;    // ARRAY OF MULTI LINE SENSOR TOP: the sensor's fixed bands
+  bool zigzagCorrection = false;  // ZIGZAG CORRECTION: the sensor's zigzag lines aligned
+  bool imageProcessing = false;   // line averaging, filter, gamma, edge enhancement, gap correction
+  // A confocal scanner unit: the subunits it can switch (bits of OUTPUT CHANNEL ENABLE ALL), each
+  // `channelWidth` pixels wide side by side in the frame, scanning up to `height` lines; its
+  // memory holds the subunits' correction tables.
+  uint32_t subunits = 0;
+  int32_t channelWidth = 0;
 };
 
 // The descriptions of the simulated models: the first generation, and the second generation's
@@ -194,10 +231,21 @@ class iidc2_camera {
 
   // The footer of frame `frame` into a buffer of the camera's footer size.
   void fill_footer(std::span<uint8_t> footer, uint32_t frame) const;
+  // A coaxial camera with FOOTER MODE on sends its footer as one more line below each frame:
+  // sixteen 16-bit words, big-endian in 8-bit samples, as samples of 16 bits otherwise.
+  bool sends_line_footer() const;
+  void fill_line_footer(std::span<uint8_t> line, uint32_t frame, int32_t sampleBytes) const;
+  // A coaxial camera sends frames from the ACQUISITION COMMAND that starts them to the one that
+  // stops them; the grabber of the other links starts its camera itself.
+  bool acquiring() const;
   // The pixel at sensor position (x, y) of frame `frame`, as wide as the pixel size allows.
   uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
   iidc2_frame_geometry geometry() const;
   const iidc2_model& model() const { return m_model; }
+  // A page of the unit's memory from a device address; false outside every text. A text that
+  // `tablesFault` spoils: "empty" (none), "short" (a value missing), "nan" (a coordinate that is
+  // not a number).
+  bool read_memory(uint32_t address, std::span<uint8_t> page) const;
   // Whether the camera is in a format that sends lines rather than frames.
   bool sends_lines() const;
   uint32_t microseconds_per_frame() const { return 10000; }
@@ -227,12 +275,19 @@ class iidc2_camera {
   // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
   // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
   // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
-  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER
-  // untaken or DEVICE LIMTED VERSION as the camera had it; "connection:lost" fails every transfer.
+  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, a calibration control
+  // (BGS, SHC or BGR CONTROL) busy, SOFTWARE TRIGGER untaken or DEVICE LIMTED VERSION as the camera
+  // had it; "BGR STATUS:N" makes a finished offset recalibration report status N in place of 0
+  // (GOOD); "connection:lost" fails every transfer; "tables:empty", "tables:short" and "tables:nan"
+  // spoil a confocal unit's correction tables.
   // Unknown entries are skipped.
   void inject_faults(std::string_view text);
   // A software trigger that is never taken.
   bool triggerStuck = false;
+  // Reads of a calibration control that a command keeps busy, the last reading 0 again.
+  static constexpr int32_t calibration_busy_reads = 2;
+  // The calibration commands the camera took: control name and value, in order.
+  const std::vector<std::pair<std::string, uint32_t>>& calibration_commands() const { return m_calibrationCommands; }
   // The limited version written is not taken.
   bool refusesLimitedVersion = false;
 
@@ -257,6 +312,8 @@ class iidc2_camera {
   void switch_format(uint32_t from, uint32_t to);
   void switch_selection(std::string_view selector, uint32_t from, uint32_t to);
   void rebin();
+  void lay_out_subunits();
+  void store_correction_tables(std::string_view fault);
   void shape_tdi_format();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
@@ -268,6 +325,7 @@ class iidc2_camera {
   std::map<std::string, std::map<uint32_t, uint32_t>> m_selectedValues;            // block -> selector value -> value
   std::vector<iidc2_transfer> m_log;
   int32_t m_triggers = 0;
+  std::map<uint32_t, std::string> m_memory;  // base address -> bytes as stored
 
   struct counted_fault {
     std::string feature;
@@ -279,7 +337,16 @@ class iidc2_camera {
   std::optional<int32_t> injected(const iidc2_transfer& transfer);
   std::vector<counted_fault> m_faults;
   bool m_applyStuck = false;
+  std::map<uint64_t, int32_t> m_busyReads;   // value address of a busy control -> reads left
+  std::vector<std::string> m_stuckControls;  // controls whose commands never end
+  uint32_t m_recalibEnd = 0;                 // BGR STATUS after a recalibration: 0 GOOD
+  std::vector<std::pair<std::string, uint32_t>> m_calibrationCommands;
+  void start_calibration_command(const placed_block& placed, uint64_t address, uint32_t value);
+  void count_busy_read(uint64_t address);
   bool m_connectionLost = false;
+  // The tap gains stored in each user gain table.
+  std::map<uint32_t, std::vector<uint32_t>> m_gainTables;
+  void run_gain_table(uint32_t control);
 };
 
 }  // namespace zyra::sim

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
+#include "sim/bridge/sensor_row.h"
 #include "sim/cameras/sim_settings.h"
 
 namespace zyra::sim {
@@ -20,15 +22,18 @@ constexpr int32_t k_wordBytes = 4;
 constexpr int32_t k_linkPixelBits = 12;
 
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
-// "NAME:stuck", or "NAME:read:N", "NAME:write:N" and "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
+// "tables:empty", "tables:short" or "tables:nan", "NAME:stuck", "BGR STATUS:N", or "NAME:read:N", "NAME:write:N" and
+// "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
 // "=access" or "=address".
 setting_error fault_entry_error(std::string_view entry) {
   if (entry.empty()) return setting_error::empty_entry;
   if (entry == "connection:lost") return setting_error::none;
+  if (entry == "tables:empty" || entry == "tables:short" || entry == "tables:nan") return setting_error::none;
   const size_t colon = entry.find(':');
   if (colon == std::string_view::npos || colon == 0) return setting_error::missing_separator;
   std::string_view rest = entry.substr(colon + 1);
   if (rest == "stuck") return setting_error::none;
+  if (entry.substr(0, colon) == "BGR STATUS") return setting_number_error(rest, INT32_MAX);
   const size_t second = rest.find(':');
   if (second == std::string_view::npos) return setting_error::missing_separator;
   const std::string_view kind = rest.substr(0, second);
@@ -87,6 +92,7 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
   // frames as high as its region.
   if (m_camera.sends_lines() && regionLines > 0) shape.height = regionLines;
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
+  if (m_camera.sends_line_footer()) shape.height += 1;
   return camera_frames{.width = shape.width,
                        .height = shape.height,
                        .bits = shape.bits,
@@ -104,6 +110,7 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
 // starts them; every other trigger brings one frame.
 camera_trigger iidc2_engine::trigger() const {
   std::lock_guard guard(m_lock);
+  if (!m_camera.acquiring()) return camera_trigger::stopped;
   if (m_camera.value_of("TRIGGER MODE") == k_modeFreeRunning) return camera_trigger::internal;
   if (m_camera.value_of("TRIGGER SOURCE") == k_sourceMasterPulse) return camera_trigger::internal;
   if (m_camera.value_of("TRIGGER SEQUENCE") == k_sequenceStart) return camera_trigger::software_start;
@@ -120,6 +127,32 @@ int32_t iidc2_engine::take_triggers() {
 void iidc2_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const {
   std::lock_guard guard(m_lock);
   m_camera.fill_footer(slot, static_cast<uint32_t>(frame));
+}
+
+// The pixels as the sensor pattern has them, the camera's footer in the line below the frame.
+bool iidc2_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                               int32_t sampleBytes) const {
+  std::lock_guard guard(m_lock);
+  if (!m_camera.sends_line_footer()) return false;
+  const iidc2_frame_geometry shape = m_camera.geometry();
+  const int32_t binH = std::max(window.binH, 1);
+  const int32_t binV = std::max(window.binV, 1);
+  for (int32_t row = 0; row < window.height; ++row) {
+    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
+    if (window.y - shape.first[1] + row == shape.height) {
+      const auto bytes = static_cast<size_t>(window.width) * static_cast<size_t>(sampleBytes);
+      m_camera.fill_line_footer({line, bytes}, static_cast<uint32_t>(frame), sampleBytes);
+      continue;
+    }
+    write_sensor_row(line,
+                     {.x = int64_t{window.x} * binH,
+                      .y = (window.y + row) * binV,
+                      .step = binH,
+                      .columns = window.width,
+                      .ownColumns = window.width},
+                     frame, window.bits, sampleBytes);
+  }
+  return true;
 }
 
 void iidc2_engine::describe_channel(grab_channel_info& info) const {
@@ -142,6 +175,29 @@ std::optional<int32_t> iidc2_engine::camera_block(int32_t code, const grab_block
   if (code != GRABREQ_GETBLOCK || request.item != GRABITEM_DEVICEBUFFER_LAYOUT) return std::nullopt;
   constexpr int32_t k_layoutBytes = 16;
   return request.data != nullptr && request.length >= k_layoutBytes ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
+// The unit's memory, a page a request: the block names the device address and the words to read
+// into the host's buffer.
+std::optional<int32_t> iidc2_engine::param_block(const grab_paramblock& request) {
+  constexpr uint32_t k_memoryRead = 0x801081A2;
+  constexpr int32_t k_blockBytes = 40;
+  constexpr uint64_t k_mostBytes = 1024;
+  if (request.block == nullptr || request.first < k_blockBytes) return std::nullopt;
+  const auto* block = static_cast<const uint8_t*>(request.block);
+  uint32_t id = 0;
+  std::memcpy(&id, block + 4, 4);
+  if (id != k_memoryRead) return std::nullopt;
+  uint32_t address = 0;
+  uint64_t words = 0;
+  uint8_t* buffer = nullptr;
+  std::memcpy(&address, block + 20, 4);
+  std::memcpy(&words, block + 24, 8);
+  std::memcpy(&buffer, block + 32, sizeof buffer);
+  if (buffer == nullptr || words > k_mostBytes / 4) return ZYRAERR_INVALIDPARAM;
+  std::lock_guard guard(m_lock);
+  m_camera.read_memory(address, {buffer, static_cast<size_t>(words * 4)});
+  return ZYRA_OK;
 }
 
 void iidc2_engine::inject_faults(std::string_view text) {

@@ -22,11 +22,16 @@ class iidc2_engine final : public sim_camera_engine {
   camera_trigger trigger() const override;
   int32_t take_triggers() override;
   void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
+  // A coaxial camera's footer line below the pixels of each frame.
+  bool paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                   int32_t sampleBytes) const override;
   void describe_channel(grab_channel_info& info) const override;
   std::optional<int32_t> camera_value(int32_t item) const override;
   std::optional<int32_t> set_camera_value(int32_t item, int32_t value) override;
   // The grabber holds line bundles of any height it is asked for.
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
+  // A confocal unit's memory pages.
+  std::optional<int32_t> param_block(const grab_paramblock& request) override;
 
   // Faults of the camera's transfers, as iidc2_camera::inject_faults takes them.
   void inject_faults(std::string_view text);

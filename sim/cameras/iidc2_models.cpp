@@ -28,13 +28,18 @@ constexpr block_place k_places[] = {
     {"ORIGINAL MODEL NAME", 0, 0x2000, iidc2_kind::string},
     {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
     {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
+    {"TEST PATTERN", 2, 0x01E0, iidc2_kind::enumerated},
+    {"TEST PATTERN INVERTER", 2, 0x1400, iidc2_kind::enumerated},
+    {"TEST PATTERN ADDITIONAL PARAMETER", 2, 0x1420, iidc2_kind::numeric},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
+    {"REVERSE X", 2, 0x01A0, iidc2_kind::bitfield},
     {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
     {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
     {"BINNING HORIZONTAL", 2, 0x0120, iidc2_kind::numeric},
     {"BINNING VERTICAL", 2, 0x0140, iidc2_kind::numeric},
     {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
+    {"ABANDON QUADLETS", 2, 0x3000, iidc2_kind::quadlets},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
     {"ACQUISITION FRAME COUNT", 3, 0x0040, iidc2_kind::numeric},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
@@ -48,6 +53,25 @@ constexpr block_place k_places[] = {
     {"EXPOSURE TIME OFFSET", 27, 0x00A0, iidc2_kind::numeric},
     {"ARRAY OF ROISWITCING FRAME COUNT", 3, 0x10A0, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
+    {"BGS CONTROL", 29, 0x0100, iidc2_kind::enumerated},
+    {"BGS OFFSET", 29, 0x0120, iidc2_kind::numeric},
+    {"BGS SAMPLING", 29, 0x0140, iidc2_kind::numeric},
+    {"BGS BANK SELECTOR", 29, 0x0160, iidc2_kind::enumerated},
+    {"BGS MODE", 29, 0x01A0, iidc2_kind::enumerated},
+    {"SHC CONTROL", 29, 0x0200, iidc2_kind::enumerated},
+    {"SHC METHOD", 29, 0x0220, iidc2_kind::enumerated},
+    {"SHC TARGET VALUE", 29, 0x0240, iidc2_kind::numeric},
+    {"SHC SAMPLING", 29, 0x0260, iidc2_kind::numeric},
+    {"SHC BANKSELECTOR", 29, 0x0280, iidc2_kind::enumerated},
+    {"SHC MODE", 29, 0x02A0, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION MODE", 29, 0x0300, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION LEVEL", 29, 0x0320, iidc2_kind::enumerated},
+    {"REAL TIME GAIN CORRECTION INTERVAL", 29, 0x0340, iidc2_kind::numeric},
+    {"REAL TIME GAIN CORRECTION CONTROL", 29, 0x0360, iidc2_kind::enumerated},
+    {"NUMBER OF REAL TIME GAIN CORRECTION AREAS", 29, 0x0380, iidc2_kind::numeric},
+    {"ARRAY OF REAL TIME GAIN CORRECTION REGION", 29, 0x03A0, iidc2_kind::regions},
+    {"USER GAIN TABLE CONTROL", 44, 0x0040, iidc2_kind::enumerated},
+    {"USER GAIN TABLE NUMBER", 44, 0x0060, iidc2_kind::enumerated},
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
     {"SEQUENTIAL START INDEX", 47, 0x0220, iidc2_kind::numeric},
@@ -69,6 +93,7 @@ constexpr block_place k_places[] = {
     {"TRIGGER MODE", 7, 0x0020, iidc2_kind::enumerated},
     {"TRIGGER SEQUENCE", 7, 0x0040, iidc2_kind::enumerated},
     {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
+    {"TRIGGER ENABLE", 7, 0x1200, iidc2_kind::enumerated},
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
     {"MASTER PULSE CONTROL", 47, 0x0100, iidc2_kind::enumerated},
@@ -83,6 +108,12 @@ constexpr block_place k_places[] = {
     {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
     {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
+    {"READOUT DIRECTION", 66, 0x0040, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR READOUT MODE", 72, 0x0080, iidc2_kind::enumerated},
+    {"MULTI LINE SENSOR TOP", 72, 0x00A0, iidc2_kind::numeric},
+    {"MULTI LINE SENSOR HEIGHT", 72, 0x00C0, iidc2_kind::numeric},
+    {"ARRAY OF MULTI LINE SENSOR TOP", 72, 0x1000, iidc2_kind::array},
+    {"BURIED DATA MODE", 75, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"SENSOR READOUT TIME", 27, 0x0040, iidc2_kind::numeric},
     {"LINE PERIOD", 27, 0x0060, iidc2_kind::numeric},
@@ -98,6 +129,7 @@ constexpr block_place k_places[] = {
     {"CONVERTION BASE ELECTRON", 64, 0x00E0, iidc2_kind::numeric},
     {"SOFTWARE DIPSW ALL", 65, 0x0020, iidc2_kind::bitfield},
     {"FOOTER INQ ALL", 67, 0x0020, iidc2_kind::bitfield},
+    {"CAMERA STAMP", 67, 0x0060, iidc2_kind::numeric},
     {"FRAME BUNDLE MODE", 68, 0x0020, iidc2_kind::enumerated},
     {"FRAME BUNDLE NUMBER", 68, 0x0040, iidc2_kind::numeric},
     {"COMPRESSION MODE", 71, 0x0100, iidc2_kind::enumerated},
@@ -112,6 +144,40 @@ constexpr block_place k_places[] = {
     {"EXTRACTION WRITE LINE COUNT", 71, 0x0260, iidc2_kind::numeric},
     {"EXTRACTION SET DATA", 71, 0x0280, iidc2_kind::string},
     {"HEADER SIZE", 71, 0x0300, iidc2_kind::size},
+    {"BGS CONTROL", 29, 0x0100, iidc2_kind::enumerated},
+    {"BGS OFFSET", 29, 0x0120, iidc2_kind::numeric},
+    {"BGS SAMPLING", 29, 0x0140, iidc2_kind::numeric},
+    {"BGS BANK SELECTOR", 29, 0x0160, iidc2_kind::enumerated},
+    {"BGS MODE", 29, 0x01A0, iidc2_kind::enumerated},
+    {"SHC CONTROL", 29, 0x0200, iidc2_kind::enumerated},
+    {"SHC METHOD", 29, 0x0220, iidc2_kind::enumerated},
+    {"SHC SAMPLING", 29, 0x0260, iidc2_kind::numeric},
+    {"SHC BANKSELECTOR", 29, 0x0280, iidc2_kind::enumerated},
+    {"SHC MODE", 29, 0x02A0, iidc2_kind::enumerated},
+    {"BGR CONTROL", 29, 0x0500, iidc2_kind::enumerated},
+    {"BGR STATUS", 29, 0x05C0, iidc2_kind::enumerated},
+    {"REVERSE Y", 2, 0x01C0, iidc2_kind::bitfield},
+    {"SCANLINES", 2, 0x2020, iidc2_kind::numeric},
+    {"ZOOM", 2, 0x2040, iidc2_kind::numeric},
+    {"OUTPUT CHANNEL ENABLE ALL", 2, 0x2060, iidc2_kind::bitfield},
+    {"DEVICE STATUS ALL", 28, 0x0020, iidc2_kind::bitfield},
+    {"SENSOR INFO", 64, 0x0120, iidc2_kind::string},
+    {"CONFOCAL SCANMODE", 66, 0x00C0, iidc2_kind::enumerated},
+    {"SUBUNIT SELECTOR", 248, 0x0020, iidc2_kind::enumerated},
+    {"DEVICE MODEL NAME SUBUNIT", 248, 0x0040, iidc2_kind::string},
+    {"DEVICE ID SUBUNIT", 248, 0x0060, iidc2_kind::string},
+    {"CHANNEL WIDTH", 248, 0x0080, iidc2_kind::numeric},
+    {"LASERPOWER", 248, 0x0200, iidc2_kind::numeric},
+    {"PMTGAIN", 248, 0x0220, iidc2_kind::numeric},
+    {"PINHOLESIZE", 248, 0x0240, iidc2_kind::enumerated},
+    {"PROCESSING METHOD ALL", 26, 0x0040, iidc2_kind::bitfield},
+    {"AVERAGING NUMBER", 26, 0x0100, iidc2_kind::numeric},
+    {"IMAGE FILTER MODE", 26, 0x0200, iidc2_kind::enumerated},
+    {"GAMMA", 4, 0x0080, iidc2_kind::numeric},
+    {"SENSOR GAP CORRECTION", 29, 0x0060, iidc2_kind::enumerated},
+    {"ADVANCED EDGE ENHANCEMENT MODE", 72, 0x0020, iidc2_kind::enumerated},
+    {"ADVANCED EDGE ENHANCEMENT LEVEL", 72, 0x0040, iidc2_kind::enumerated},
+    {"ZIGZAG CORRECTION", 2, 0x1500, iidc2_kind::enumerated},
 };
 
 iidc2_block at(std::string_view name) {
@@ -205,8 +271,10 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
   size.perFormat = true;
   blocks.push_back(size);
   for (std::string_view name : {std::string_view{"BINNING HORIZONTAL"}, std::string_view{"BINNING VERTICAL"}}) {
-    iidc2_block binning = number(name, 0, 0, static_cast<int32_t>(model.binnings.front()),
-                                 static_cast<int32_t>(highest(model.binnings)), 1);
+    const std::vector<uint32_t>& factors =
+        name == "BINNING VERTICAL" && !model.verticalBinnings.empty() ? model.verticalBinnings : model.binnings;
+    iidc2_block binning =
+        number(name, 0, 0, static_cast<int32_t>(factors.front()), static_cast<int32_t>(highest(factors)), 1);
     binning.perFormat = true;
     blocks.push_back(binning);
   }
@@ -218,6 +286,13 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+  if (model.selectedLines) {
+    // A bit for each of at least 256 and at most 8064 lines.
+    const uint32_t lines = std::clamp<uint32_t>(h, 256, 8064);
+    iidc2_block abandon = at("ABANDON QUADLETS");
+    abandon.capacity = (lines + 31) / 32 * 4;
+    blocks.push_back(abandon);
+  }
   if (model.roiSwitching) {
     // The large area over the whole sensor, the small one a quarter of its height.
     iidc2_block areas = at("ARRAY OF IMAGE SIZE");
@@ -227,6 +302,29 @@ void add_image_format(block_list& blocks, const iidc2_model& model) {
     iidc2_block counts = number("ARRAY OF ROISWITCING FRAME COUNT", 0, 0, 1, 1000, 0);
     counts.elements = {1, 4};
     blocks.push_back(counts);
+  }
+}
+
+// The stored tap gains and the real-time gain correction.
+void add_gain_corrections(block_list& blocks, const iidc2_model& model) {
+  if (model.userGainTables) {
+    // Four tables: store (24) or load (25) the tap gains of the table chosen.
+    blocks.push_back(choice("USER GAIN TABLE NUMBER", {0, 1, 2, 3}, 0));
+    blocks.push_back(choice("USER GAIN TABLE CONTROL", {0, 24, 25}, 0));
+  }
+  if (model.realtimeGain) {
+    // Off or on, levels 1, 2 and 5, intervals of 1 to 8 lines, up to four regions of a
+    // 4096-pixel line, positions and sizes in steps of 4 from 8 pixels; a change waits for its
+    // commit through the control.
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION MODE", {0, 1}, 0));
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION LEVEL", {1, 2, 5}, 1));
+    blocks.push_back(number("REAL TIME GAIN CORRECTION INTERVAL", 0, 0, 1, 8, 1, read_write | current));
+    blocks.push_back(choice("REAL TIME GAIN CORRECTION CONTROL", {0, 1, 8}, 0));
+    blocks.push_back(number("NUMBER OF REAL TIME GAIN CORRECTION AREAS", 0, 0, 1, 4, 1, read_write | current));
+    iidc2_block regions = at("ARRAY OF REAL TIME GAIN CORRECTION REGION");
+    regions.limits = {4, 8, 4, 4096, 0, 0, 0, 0, 0};
+    regions.regions = {{0, 1024, 0, 0}, {1024, 1024, 0, 0}, {2048, 1024, 0, 0}, {3072, 1024, 0, 0}};
+    blocks.push_back(regions);
   }
 }
 
@@ -257,6 +355,20 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(number("LINE PERIOD", 1, 100000, 1, 1, 1, read_only | current));
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
+  if (model.gainChannels > 0) {
+    // A gain for each tap of each channel, the channels read out side by side.
+    const auto taps = static_cast<uint32_t>(model.gainTaps);
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.dimensions = {static_cast<uint32_t>(model.gainChannels), taps};
+    gains.elements.assign(static_cast<size_t>(model.gainChannels) * taps, 0);
+    blocks.push_back(gains);
+  } else if (model.tapGains > 0) {
+    // One channel's taps, each with a gain of its own.
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.elements.assign(static_cast<size_t>(model.tapGains), 0);
+    blocks.push_back(gains);
+  }
+  add_gain_corrections(blocks, model);
   if (model.presets) {
     // Four presets of gain; the sequence starts at any of sixteen.
     iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
@@ -267,6 +379,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   }
   if (!model.readoutSpeeds.empty())
     blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
+  if (!model.readoutDirections.empty())
+    blocks.push_back(choice("READOUT DIRECTION", model.readoutDirections, model.readoutDirections.front()));
   if (model.lineTiming) {
     // Sensor clocks per line, and the lines a progressive frame waits.
     blocks.push_back(number("HORIZONTAL LINE NUMBER", 0, 0, 2592, 65535, 2592));
@@ -283,6 +397,8 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.ownSoftwareSource) sources.push_back(125);
   blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
+  // Triggers count always (0) or only after a start (8).
+  if (model.triggerEnable) blocks.push_back(choice("TRIGGER ENABLE", {0, 8}, 0));
   if (model.masterPulse) {
     // Pulses run when switched on: endless, from one trigger or a burst of a number of them, on the
     // connector's or the interface's trigger; the interval in microseconds.
@@ -353,6 +469,36 @@ void add_system(block_list& blocks, const iidc2_model& model) {
   }
 }
 
+// Dark and shading sampling into banks, the subtraction's offset, and on an area camera the offset
+// recalibration, which has not run yet (NONE): an area camera samples 1 to 64 frames into banks 0
+// to 3 with its subtraction on, a line sensor 1 to 100 lines into banks 0 to 2 towards a shading
+// target, its subtraction off.
+void add_calibrations(block_list& blocks, const iidc2_model& model) {
+  if (model.calibrations == iidc2_calibrations::none) return;
+  const bool area = model.calibrations == iidc2_calibrations::area;
+  const std::vector<uint32_t> commands = {0, 8, 16, 17, 24, 25};
+  const std::vector<uint32_t> banks = area ? std::vector<uint32_t>{0, 1, 2, 3} : std::vector<uint32_t>{0, 1, 2};
+  const int32_t samplesMax = area ? 64 : 100;
+  const int32_t offsetMax = area ? 1000 : 255;
+  const uint32_t modeOn = area ? 1 : 0;
+  const uint32_t access = area ? read_write : read_write | current;  // a line sensor reports its values
+  constexpr uint32_t k_recalibNone = 16;
+  blocks.push_back(choice("BGS CONTROL", commands, 0));
+  blocks.push_back(number("BGS OFFSET", 0, 0, 0, offsetMax, 0, access));
+  blocks.push_back(number("BGS SAMPLING", 0, 0, 1, samplesMax, 16, access));
+  blocks.push_back(choice("BGS BANK SELECTOR", banks, 0));
+  blocks.push_back(choice("BGS MODE", {0, 1}, modeOn));
+  blocks.push_back(choice("SHC CONTROL", commands, 0));
+  blocks.push_back(choice("SHC METHOD", {0, 1}, 0));
+  if (!area) blocks.push_back(number("SHC TARGET VALUE", 0, 0, 0, 4095, 2048, access));
+  blocks.push_back(number("SHC SAMPLING", 0, 0, 1, samplesMax, 16, access));
+  blocks.push_back(choice("SHC BANKSELECTOR", banks, 0));
+  blocks.push_back(choice("SHC MODE", {0, 1}, modeOn));
+  if (!area) return;
+  blocks.push_back(choice("BGR CONTROL", {0, 8, 16}, 0));
+  blocks.push_back(choice("BGR STATUS", {0, 1, 4, 5, 6, 7, 16, 17, 18}, k_recalibNone, read_only));
+}
+
 void add_data_features(block_list& blocks, const iidc2_model& model) {
   const auto w = static_cast<uint32_t>(model.width);
   const auto h = static_cast<int32_t>(model.height);
@@ -360,6 +506,8 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
+    // The line cameras write a stamp of the host's choosing, 0 to 65535, into each footer.
+    if (model.lineSensor) blocks.push_back(number("CAMERA STAMP", 0, 0, 0, 0xFFFF, 0));
     // The line cameras also write a footer of the line number alone.
     constexpr uint32_t k_lineFooter = 127;
     const std::vector<uint32_t> formats =
@@ -405,6 +553,86 @@ void add_line_sensor(block_list& blocks, const iidc2_model& model) {
     for (iidc2_block& block : blocks)
       if (block.name == "EXPOSURE TIME") block.value = 100 * static_cast<uint32_t>(model.tdiStages);
   }
+  if (model.testPatterns) {
+    // The plain image, a flat field (125) and a horizontal gradation (16), each also inverted; the
+    // parameter is the flat level or the gradation's step.
+    blocks.push_back(choice("TEST PATTERN", {0, 125, 16}, 0));
+    blocks.push_back(choice("TEST PATTERN INVERTER", {0, 1}, 0));
+    blocks.push_back(number("TEST PATTERN ADDITIONAL PARAMETER", 0, 0, 0, 4095, 100));
+  }
+  if (model.imageProcessing) {
+    // Lines averaged (bit 1) over 2 to 16 lines, a filter, gamma 0.1 to 3.0, edge enhancement at
+    // levels 1 to 4, and the correction of the gap between the sensor's chips.
+    blocks.push_back(bits("PROCESSING METHOD ALL", 0x2, 0));
+    blocks.push_back(number("AVERAGING NUMBER", 0, 0, 2, 16, 2, read_write | current));
+    blocks.push_back(choice("IMAGE FILTER MODE", {0, 1}, 0));
+    blocks.push_back(number("GAMMA", 1, 100, 10, 300, 100, read_write | current));
+    blocks.push_back(choice("ADVANCED EDGE ENHANCEMENT MODE", {0, 1}, 0));
+    blocks.push_back(choice("ADVANCED EDGE ENHANCEMENT LEVEL", {1, 2, 3, 4}, 1));
+    blocks.push_back(choice("SENSOR GAP CORRECTION", {0, 1}, 1));
+  }
+  // The sensor's zigzag lines as read (0) or aligned (1).
+  if (model.zigzagCorrection) blocks.push_back(choice("ZIGZAG CORRECTION", {0, 1}, 0));
+  // Whether the camera writes its own data into the image's first pixels: off (0) or on (1).
+  if (model.buriedData) blocks.push_back(choice("BURIED DATA MODE", {0, 1}, 0));
+  if (model.multiLineSensor) {
+    // A band of the sensor's 8 lines, accumulated (0) or averaged (1): its top line and height.
+    blocks.push_back(choice("MULTI LINE SENSOR READOUT MODE", {0, 1}, 0));
+    blocks.push_back(number("MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0));
+    blocks.push_back(number("MULTI LINE SENSOR HEIGHT", 0, 0, 1, 8, 1));
+    if (model.multiLineBands) {
+      // Two bands, the top line of each fixed by the sensor.
+      iidc2_block tops = number("ARRAY OF MULTI LINE SENSOR TOP", 0, 0, 0, 7, 0, read_only | current);
+      tops.elements = {2, 6};
+      blocks.push_back(tops);
+    }
+  }
+  // Forward (0) or backward (1) along the sensor's lines; the image's mirror bit follows it.
+  if (model.readoutDirection) {
+    blocks.push_back(choice("READOUT DIRECTION", {0, 1}, 0));
+    blocks.push_back(bits("REVERSE X", 0x1, 0, read_only | current));
+  }
+  if (model.unscaledLineTiming) {
+    for (iidc2_block& block : blocks) {
+      if (block.name != "EXPOSURE TIME" && block.name != "ACQUISITION LINE INTERVAL") continue;
+      block.numerator = 1;
+      block.denominator = 1;
+    }
+  }
+}
+
+// The confocal unit: its subunits behind a selector, each with its own laser power and PMT gain,
+// the scan settings, and mirrors that are off.
+void add_confocal_unit(block_list& blocks, const iidc2_model& model) {
+  if (model.subunits == 0) return;
+  std::vector<uint32_t> offered;
+  for (uint32_t u = 0; u < 4; ++u) {
+    if ((model.subunits & (1u << u)) != 0) offered.push_back(u);
+  }
+  blocks.push_back(bits("OUTPUT CHANNEL ENABLE ALL", model.subunits, model.subunits));
+  blocks.push_back(choice("SUBUNIT SELECTOR", offered, offered.front(), read_write | k_gateBit));
+  blocks.push_back(text_block("DEVICE MODEL NAME SUBUNIT", "PMT-561", 32, read_only | k_gateBit));
+  blocks.push_back(text_block("DEVICE ID SUBUNIT", "7001", 32, read_only | k_gateBit));
+  blocks.push_back(number("CHANNEL WIDTH", 0, 0, model.channelWidth / 4, model.channelWidth,
+                          static_cast<uint32_t>(model.channelWidth), read_only | current | k_gateBit));
+  iidc2_block laser = number("LASERPOWER", 0, 0, 0, 100, 10, read_write | current | k_gateBit);
+  laser.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(laser);
+  iidc2_block gain = number("PMTGAIN", 0, 0, 0, 1000, 500, read_write | current | k_gateBit);
+  gain.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(gain);
+  iidc2_block pinhole = choice("PINHOLESIZE", {0, 1, 2, 3}, 1, read_only | k_gateBit);
+  pinhole.selectedBy = "SUBUNIT SELECTOR";
+  blocks.push_back(pinhole);
+  blocks.push_back(
+      number("SCANLINES", 0, 0, 240, model.height, static_cast<uint32_t>(model.height), read_write | current));
+  blocks.push_back(number("ZOOM", 0, 0, 1, 2, 1, read_write | current));
+  blocks.push_back(choice("CONFOCAL SCANMODE", {0, 1}, 0));
+  blocks.push_back(bits("PROCESSING METHOD ALL", 0x2, 0));
+  blocks.push_back(number("AVERAGING NUMBER", 0, 0, 1, 64, 1, read_write | current));
+  blocks.push_back(bits("REVERSE X", 1, 0));
+  blocks.push_back(bits("REVERSE Y", 1, 0));
+  blocks.push_back(bits("DEVICE STATUS ALL", 0, 1, read_only));
 }
 
 block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
@@ -415,7 +643,9 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_output_triggers(blocks, model);
   add_system(blocks, model);
   add_data_features(blocks, model);
+  add_calibrations(blocks, model);
   add_line_sensor(blocks, model);
+  add_confocal_unit(blocks, model);
   return blocks;
 }
 
@@ -505,7 +735,7 @@ const iidc2_model k_usb3Models[] = {
      .readoutSpeeds = {1, 2, 3}},
     {.model = "Z50183-20UP",
      .firmware = "1.20",
-     .formats = k_fourFormats,
+     .formats = {0, 16, 17, 18, 22},
      .unitH = 4,
      .unitV = 4,
      .masterPulse = true,
@@ -513,9 +743,12 @@ const iidc2_model k_usb3Models[] = {
      .conversionFactors = true,
      .lineTiming = true,
      .cooler = true,
+     .outputTriggers = true,
      .ownSoftwareSource = true,
      .exposureOffsetMicros = 3,
-     .readoutFigures = true},
+     .readoutFigures = true,
+     .selectedLines = true,
+     .readoutDirections = {0, 1, 8, 9}},
     {.model = "Z50184-23UP",
      .firmware = "1.00",
      .formats = k_fourFormats,
@@ -538,13 +771,29 @@ const iidc2_model k_usb3Models[] = {
     {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
     {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
-    {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
+    {.model = "Z50179-1",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 128,
+     .formats = {0, 19},
+     .calibrations = iidc2_calibrations::area},
     {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
     {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}, .bottomUp = true},
     {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64, .footerFormat = 8},
     {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64, .footerBytes = 0},
     {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64, .footerFormat = 127},
     {.model = "Z50299-10U", .firmware = "1.00", .width = 1024, .height = 1024},  // of no camera type
+    // A confocal unit with subunits 0 and 2, 16 pixels each, and its full scan of 960 lines.
+    {.model = "Z50188-1",
+     .firmware = "1.00",
+     .width = 32,
+     .height = 960,
+     .pixelSizes = {16},
+     .binnings = {1, 2},
+     .unitH = 1,
+     .unitV = 1,
+     .subunits = 0x5,
+     .channelWidth = 16},
     {.model = "Vantrel ZYRA Compatible",
      .firmware = "0.00",
      .width = 2048,
@@ -565,30 +814,83 @@ const iidc2_model k_usb3Models[] = {
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .deviceMemory = true,
+     .tapGains = 4,
+     .cooler = true,
+     .userGainTables = true,
+     .realtimeGain = true,
+     .calibrations = iidc2_calibrations::line,
      .coaxial = true,
      .lineSensor = true,
      .originalModel = "Z50173",
-     .tdiStages = 64},
+     .tdiStages = 64,
+     .testPatterns = true,
+     .zigzagCorrection = true},
+    // The same sensor as a TDI camera only: its one image format is the TDI line, its exposure and
+    // line interval whole microseconds.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {20},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .rowName = "Z50173-01-TDI",
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173",
+     .tdiStages = 64,
+     .unscaledLineTiming = true},
+    // The same sensor as a line camera only: one line format, a plain gain and no zigzag units.
+    {.model = "Z50173-01",
+     .firmware = "1.00.00",
+     .width = 4096,
+     .height = 256,
+     .formats = {19},
+     .commands = {1, 8, 9},
+     .unitH = 8,
+     .unitV = 4,
+     .limitedVersion = true,
+     .gain = true,
+     .rowName = "Z50173-01-LINE",
+     .coaxial = true,
+     .lineSensor = true,
+     .originalModel = "Z50173"},
+    // Bins across only and reads out in two channels.
     {.model = "Z50161-01",
      .firmware = "1.00.00",
      .width = 4096,
      .height = 256,
      .pixelSizes = {8, 16},
+     .verticalBinnings = {1},
      .commands = {1, 8, 10},
      .footerFormat = 8,
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .lut = true,
+     .deviceMemory = true,
+     .gainChannels = 2,
+     .gainTaps = 1,
+     .realtimeGain = true,
+     .calibrations = iidc2_calibrations::line,
      .lineSensor = true,
-     .originalModel = "Z50161"},
+     .originalModel = "Z50161",
+     .imageProcessing = true},
+    // No binning: its subarray moves in single pixels, which the view fits to the camera's steps.
+    // It cools its sensor.
     {.model = "Z50161-901",
      .firmware = "1.00.00",
      .width = 2048,
      .height = 128,
      .pixelSizes = {8, 16},
+     .binnings = {1},
      .unitH = 8,
      .unitV = 4,
      .limitedVersion = true,
+     .cooler = true,
      .lineSensor = true,
      .originalModel = "Z50161"},
     {.model = "Z50190-01",
@@ -600,7 +902,22 @@ const iidc2_model k_usb3Models[] = {
      .unitV = 1,
      .limitedVersion = true,
      .lineSensor = true,
-     .originalModel = "Z50190"},
+     .originalModel = "Z50190",
+     .readoutDirection = true,
+     .multiLineSensor = true,
+     .buriedData = true,
+     .triggerEnable = true},
+    {.model = "Z50195-01",
+     .firmware = "1.00.00",
+     .width = 2048,
+     .height = 8,
+     .unitH = 8,
+     .unitV = 1,
+     .limitedVersion = true,
+     .lineSensor = true,
+     .originalModel = "Z50195",
+     .multiLineSensor = true,
+     .multiLineBands = true},
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family
@@ -615,9 +932,16 @@ const iidc2_model k_coaxialModels[] = {
      .conversionFactors = true,
      .lineTiming = true,
      .cooler = true,
+     .outputTriggers = true,
      .coaxial = true},
     {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
-    {.model = "Z50183-20C", .firmware = "1.20", .unitH = 4, .unitV = 4, .roiSwitching = true, .coaxial = true},
+    {.model = "Z50183-20C",
+     .firmware = "1.20",
+     .formats = {0, 65},
+     .unitH = 4,
+     .unitV = 4,
+     .roiSwitching = true,
+     .coaxial = true},
     {.model = "Z50185-1",
      .firmware = "1.10",
      .width = 2048,

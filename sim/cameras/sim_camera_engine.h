@@ -179,6 +179,10 @@ class sim_camera_engine {
   // for every other.
   virtual std::optional<int32_t> camera_block(int32_t, const grab_block&) { return std::nullopt; }
 
+  // An extended parameter block (GRABREQ_PARAMBLOCK) that this camera's grabber answers; none
+  // where the grabber takes it without a word.
+  virtual std::optional<int32_t> param_block(const grab_paramblock&) { return std::nullopt; }
+
   // A named grabber parameter (GRABREQ_NAMEDPARAM_*) that this camera's grabber answers; none
   // where the grabber takes it without a word, as for any camera.
   virtual std::optional<int32_t> named_param(grab_named_param&) { return std::nullopt; }

@@ -11,6 +11,7 @@
 #include "iidc/usb/usb_view.h"
 #include "iidc2/gen1/view.h"
 #include "iidc2/gen2/coax_view.h"
+#include "iidc2/gen2/confocal_view.h"
 #include "iidc2/gen2/usb_view.h"
 #include "linesensor/gen1/bridge_property/bridge_property_view.h"
 #include "linesensor/gen1/line_view.h"
@@ -58,6 +59,10 @@ std::unique_ptr<viewbase> create_iidc2_usb3(const driver_request& request) {
 
 std::unique_ptr<viewbase> create_coaxial_iidc2(const driver_request& request) {
   return viewiidc2coax::create(request.grabber, request.options);
+}
+
+std::unique_ptr<viewbase> create_confocal_unit(const driver_request& request) {
+  return viewiidc2pelor::create(request.grabber, request.options);
 }
 
 std::unique_ptr<viewbase> create_genicam(const driver_request& request) {
@@ -188,6 +193,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
     {.key = driver_key::iidc2_usb3, .create = create_iidc2_usb3, .options = options_form::plain},
     {.key = driver_key::coaxial_iidc2, .create = create_coaxial_iidc2, .options = options_form::first_only},
+    {.key = driver_key::confocal_unit, .create = create_confocal_unit, .options = options_form::plain},
     {.key = driver_key::serial_special_text, .create = create_special_text},
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
     {.key = driver_key::serial_special_registers, .create = create_special_registers},

@@ -378,12 +378,13 @@ result zyraview::copy_frame_record(host_framerecord& record) {
   if (m_view->prop_getvalue(id_of(prop_id::image_width), width, 0, true).failed() ||
       m_view->prop_getvalue(id_of(prop_id::image_height), height, 0, true).failed())
     return ZYRAERR_UNREACH;
-  // Views copied one below the other share the window's rows, each the same window of its view.
-  const int32_t views = m_view->caller_stacked_views(record.options);
+  // Views and a bundle's frames copied one below the other share the window's rows, each the same
+  // window of its view.
+  const int32_t windows = m_view->caller_stacked_windows(record.options);
   const copy_region region{
-      .left = record.left, .top = record.top, .width = record.width, .height = record.height / views};
+      .left = record.left, .top = record.top, .width = record.width, .height = record.height / windows};
   if (!region_fits_image(region, static_cast<int32_t>(width), static_cast<int32_t>(height)) ||
-      record.height % views != 0 || record.row_bytes == 0 || record.frame == nullptr)
+      record.height % windows != 0 || record.row_bytes == 0 || record.frame == nullptr)
     return ZYRAERR_INVALIDPARAM;
   if (is_host_or_none(m_bufferMode)) return ZYRAERR_NOTREADY;
   ZYRA_TRY(check_frame_options(record));
@@ -409,8 +410,8 @@ result zyraview::copy_frame_record(host_framerecord& record) {
 // window of that height, each row within the magnitude of the row bytes (a negative value lays the
 // rows upwards from the pointer, a bottom-up image). Checked here, before any byte is written, for
 // the window, its views and parts and the output the copy will write. Both views of a two-view
-// frame share the window's rows; a copy that would lay further windows below it, the parts of a
-// bundle, would write past what the host described and is refused. A data-reduced block is held
+// frame and the frames of a bundle share the window's rows; a copy that would lay further windows
+// below it would write past what the host described and is refused. A data-reduced block is held
 // against its destination where it is copied.
 result zyraview::check_copy_bounds(const host_framerecord& record) {
   if (copies_block(record.options)) return ZYRA_OK;

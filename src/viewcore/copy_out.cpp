@@ -210,6 +210,10 @@ int32_t viewgrab::caller_stacked_views(uint32_t options) {
   return two_views;
 }
 
+// A bundle's frames are copied whole, one below the other, each in an equal share of the rows the
+// host's window gives its view: a window of the lock's rows takes that share of every frame.
+int32_t viewgrab::caller_stacked_windows(uint32_t options) { return caller_stacked_views(options) * bundle_parts(); }
+
 result viewgrab::choose_caller_views(uint32_t options, caller_copy& copy) {
   const std::optional<int32_t> views = readable_int(m_properties, prop_index::number_of_view);
   copy.views = std::max(views.value_or(1), 1);
@@ -240,7 +244,7 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.left = r.left;
   c.top = r.top;
   c.width = r.width;
-  c.height = r.height / caller_stacked_views(r.options);
+  c.height = r.height / caller_stacked_windows(r.options);
   c.row_bytes = r.row_bytes;
   c.bundles_on = c.parts > 1 || readable_int(m_properties, prop_index::framebundle_mode) == bundles_on_mode;
   c.in_one_buffer = is_bundle_inonebuffer();

@@ -328,6 +328,7 @@ class viewgrab : public viewbase, public capture_work {
   result copyframe_tocaller(const uint8_t* source, host_framerecord& record) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
   int32_t caller_stacked_views(uint32_t options) override;
+  int32_t caller_stacked_windows(uint32_t options) override;
   result copy_directframe(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                           const uint8_t* source, const side_bytes& side) override;
   uint32_t get_frameoption_procs() override;

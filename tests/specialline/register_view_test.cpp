@@ -45,6 +45,12 @@ class register_view : public test::serial_view_test<sim::special_register_camera
     for (int i = 0; i < 2000 && m_view->is_capturing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return !m_view->is_capturing();
   }
+  // The view reports an event once the capture has stopped, on the worker's thread: wait for it.
+  int32_t last_event_after_stop(int32_t expected) {
+    for (int i = 0; i < 2000 && m_owner.lastViewEvent.load() != expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_owner.lastViewEvent.load();
+  }
   uint32_t reg(uint32_t address, uint32_t element = 0) { return m_grabber->camera.value(address, element); }
 };
 
@@ -228,7 +234,8 @@ TEST_F(register_view, a_dark_calibration_switches_the_corrections_off_and_back_o
   EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_done));
   EXPECT_EQ(m_view->m_darkCalibDone.load(), 1);
   EXPECT_EQ(reg(0x30200), 0x6u);
-  EXPECT_EQ(m_owner.lastViewEvent.load(), static_cast<int32_t>(make_view_event(view_event::capture_stopped)));
+  const auto stopped = static_cast<int32_t>(make_view_event(view_event::capture_stopped));
+  EXPECT_EQ(last_event_after_stop(stopped), stopped);
 }
 
 TEST_F(register_view, a_calibration_left_by_the_host_ends_at_the_next_poll) {

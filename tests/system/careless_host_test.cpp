@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -635,6 +636,63 @@ TEST_P(each_simulated_model, copies_a_frame_only_into_the_bytes_its_lock_and_req
       if (host.set_property(camera, k_sensorMode, mode) < 0) continue;
       if (host.get_property(camera, k_sensorMode).value_or(0) != mode) continue;
       failure += copy_each_format(host, camera, "sensor mode " + std::to_string(mode) + ", ");
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The confocal unit's own settings refuse NaN, values past their ends and subunits past the
+// count, and keep their values; a frame resampled through its tables is copied into exactly the
+// lock's bytes, downwards and upwards, and nowhere else.
+TEST(careless_host, the_confocal_unit_keeps_its_settings_and_resamples_only_into_the_locks_bytes) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr uint32_t k_resample = 0x20;
+    struct setting {
+      const char* name;
+      int32_t id;
+      double pastTop;
+    };
+    const setting settings[] = {
+        {"SUBUNIT LASERPOWER[0]", 0x00910200, 101}, {"SUBUNIT PMTGAIN[2]", 0x00910320, 1001},
+        {"SUBUNIT CONTROL[0]", 0x00910100, 3},      {"CONFOCAL SCANLINES", 0x00910020, 961},
+        {"CONFOCAL ZOOM", 0x00910030, 3},           {"DISTORTION CORRECTION", 0x00380670, 3},
+    };
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50188-1", failure);
+    if (camera == nullptr) return failure;
+    for (const setting& each : settings) {
+      const std::optional<double> before = host.get_property(camera, each.id);
+      for (const double wrong : {std::nan(""), each.pastTop, -1.0, HUGE_VAL}) {
+        if (host.set_property(camera, each.id, wrong) >= 0)
+          failure += std::string(each.name) + " took " + std::to_string(wrong) + "; ";
+      }
+      if (host.get_property(camera, each.id) != before) failure += std::string(each.name) + " changed; ";
+    }
+    for (const int32_t pastCount : {0x00910240, 0x00910340, 0x00910140}) {
+      if (host.set_property(camera, pastCount, 1) >= 0) failure += "subunit 4 took a value; ";
+    }
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe lock{};
+    lock.size = sizeof lock;
+    if (failure.empty())
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &lock, sizeof lock), ZYRA_OK);
+    for (const int32_t rowBytes : {lock.rowBytes, -lock.rowBytes}) {
+      if (!failure.empty()) break;
+      const int64_t bytes = int64_t{lock.rowBytes} * lock.height;
+      guarded_block memory(static_cast<int32_t>(bytes), 0);
+      zyraframe record{};
+      record.size = sizeof record;
+      record.option = k_resample;
+      record.data = rowBytes < 0 ? memory.data() + bytes + rowBytes : memory.data();
+      record.rowBytes = rowBytes;
+      record.width = lock.width;
+      record.height = lock.height;
+      failure += expect_answer("the resampled copy",
+                               request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record), ZYRA_OK);
+      if (!memory.guards_intact()) failure += "the resampled copy wrote outside the lock's bytes; ";
     }
     return failure + simulated::close_camera(host, camera);
   });

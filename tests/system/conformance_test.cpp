@@ -91,8 +91,6 @@ struct left_out {
   const char* reason;
 };
 
-constexpr const char* k_noLinkLimits = "its view reads no subarray limits of the link yet: nothing to capture";
-
 // Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
 // pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
@@ -117,7 +115,11 @@ constexpr left_out k_leftOut[] = {
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50145-20CU-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50183-20UP-replay", left_out_part::pixels,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50108-507-replay", left_out_part::pixels,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50161-01-replay", left_out_part::pixels,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
@@ -144,14 +146,9 @@ constexpr left_out k_leftOut[] = {
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.
     {"Z50159-20U", left_out_part::image, "opens only limited, where no feature is read"},
     {"Z50185-1", left_out_part::image, "opens only limited, where no feature is read"},
+    {"Z50185-1/k5", left_out_part::image, "opens only limited, where no feature is read"},
     // Its camera type turns the output over, which the simulated sensor does not.
     {"Z50180-1", left_out_part::pixels, "its frames come turned upside down against the simulated sensor"},
-    // The coaxial cameras open, close and keep their properties' rules; their view reads no
-    // subarray limits of the link yet.
-    {"Z50159-20C", left_out_part::image, k_noLinkLimits},
-    {"Z50159-60-50P", left_out_part::image, k_noLinkLimits},
-    {"Z50183-20C", left_out_part::image, k_noLinkLimits},
-    {"Z50185-1/k5", left_out_part::image, k_noLinkLimits},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -243,6 +240,9 @@ constexpr exception_row k_exceptions[] = {
     // A flat panel's least binning above 1 is the code 102, one column by two lines, which this
     // suite would take for a factor of 102. By the panel's rules.
     {"Z50130D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
+    // The line camera bins down by 1 alone: BINNING 2 is 2 columns by 1 line, which this suite
+    // would take for 2 by 2. Its binning has a test of its own through the module.
+    {"Z50161-01", 0x00401110, "its binning 2 is 2 x 1, the camera bins across only"},
     {"Z50104D-02-00", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50135D-48B", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50129D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
@@ -373,10 +373,8 @@ struct open_fault {
   const char* reason;
 };
 constexpr double k_anyValue = std::numeric_limits<double>::quiet_NaN();
-const open_fault k_openFaults[] = {
-    {"Z50183-20UP", 0x00421010, 2,
-     "with FRAMEBUNDLE MODE ON the copy into the lock's geometry is refused: the USB 3 view copies no bundle yet"},
-};
+// None at present: each row names a camera, a property and the value the walk leaves alone.
+const std::vector<open_fault> k_openFaults = {};
 
 bool open_fault_for(std::string_view camera, uint32_t id, double value) {
   for (const open_fault& row : k_openFaults) {

@@ -107,6 +107,8 @@ constexpr const char* k_drivers[] = {
     "Z50147-51U",
     "Z50117-52U-50",
     "Z50169-20UP",
+    "Z50159-20C",
+    "Z50188-1",
     "Z50173-01",
     "Z50161-01",
     "Z6116-13x2",
@@ -282,6 +284,13 @@ void record(const sim::zyra_host& host, void* camera, const std::string& path, r
   report.add("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle));
 }
 
+// Cameras that refuse record files by their rules: the confocal unit.
+constexpr const char* k_noRecordFiles[] = {"Z50188-1"};
+
+bool records_files(std::string_view camera) {
+  return std::find(std::begin(k_noRecordFiles), std::end(k_noRecordFiles), camera) == std::end(k_noRecordFiles);
+}
+
 // From initialisation to uninitialisation; whatever fails, every later step is still asked.
 std::string one_run(const sim::zyra_host& host, const char* model, const std::string& folder, recording& records) {
   platform::set_environment("ZYRA_SIM_CAMERAS", model);
@@ -298,7 +307,7 @@ std::string one_run(const sim::zyra_host& host, const char* model, const std::st
     set_a_property(host, camera, report);
     const simulated::sensor_window window = small_window(host, camera, report);
     snap(host, camera, window, first_snapped_frame(model), report);
-    record(host, camera, folder + "/failing.img", records, report);
+    if (records_files(model)) record(host, camera, folder + "/failing.img", records, report);
     report.add("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0));
     report.add("device close", request(host, camera, ZYRAFN_DEV_CLOSE));
   } else {

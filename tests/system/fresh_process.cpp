@@ -26,6 +26,12 @@ constexpr int32_t k_startAttempts = 5;
 constexpr DWORD k_startPauseMs = 200;
 // Exit codes from here up are the system's exception codes: the child crashed.
 constexpr DWORD k_firstExceptionCode = 0xC0000000u;
+// However slow the machine, one test's child ends well within this; past it the child hangs, and is
+// ended so that it holds neither the test program nor the runner's output.
+constexpr DWORD k_childLimitMs = 300000;
+// The exit code given to a child that was ended for hanging, and how long its end is waited for.
+constexpr UINT k_hungChildExit = 3;
+constexpr DWORD k_hungChildEndMs = 10000;
 
 // The calls of the running test so far; each test starts again from 0.
 int32_t g_calls = 0;
@@ -128,6 +134,11 @@ role next_call(int32_t& call) {
   return *mine == call ? role::child : role::passing_by;
 }
 
+bool under_wine() {
+  const HMODULE system = GetModuleHandleA("ntdll.dll");
+  return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
 void run_child(int32_t call, int expected) {
   PROCESS_INFORMATION child{};
   DWORD error = 0;
@@ -141,12 +152,19 @@ void run_child(int32_t call, int expected) {
     return;
   }
   DWORD code = 0;
-  const bool ended =
-      WaitForSingleObject(child.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(child.hProcess, &code) != 0;
+  const DWORD waited = WaitForSingleObject(child.hProcess, k_childLimitMs);
+  if (waited == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, k_hungChildExit);
+    WaitForSingleObject(child.hProcess, k_hungChildEndMs);
+  }
+  const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(child.hProcess, &code) != 0;
   if (!ended) error = GetLastError();
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
-  if (!ended)
+  if (waited == WAIT_TIMEOUT)
+    ADD_FAILURE() << "the child process of call " << call << " did not end within " << k_childLimitMs / 1000
+                  << " s and was ended";
+  else if (!ended)
     ADD_FAILURE() << "the end of the child process of call " << call << " was not heard: error " << error;
   else if (code != static_cast<DWORD>(expected))
     ADD_FAILURE() << "the child process of call " << call << " " << describe_end(code) << " (" << expected

@@ -27,6 +27,8 @@ enum class role {
 role next_call(int32_t& call);
 // Starts the child for the call, waits for it and expects it to have ended with `expected`.
 void run_child(int32_t call, int expected);
+// Whether the program runs under wine rather than on Windows itself.
+bool under_wine();
 // The exit code of a child that ran its test to the end without coming to its call.
 inline constexpr int k_callNotReached = 0x5A;
 

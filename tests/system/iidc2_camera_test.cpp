@@ -11,12 +11,14 @@
 // view comes from its own corner and reads back its own frame bytes and offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -534,21 +536,6 @@ TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
   });
 }
 
-// The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
-// an absolute address), the address, the data and its bytes.
-std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
-  std::array<uint8_t, 48> block{};
-  const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
-  put(0, static_cast<uint32_t>(block.size()));
-  put(4, int32_t{4});
-  put(16, where);
-  put(24, static_cast<uint32_t>(address >> 32));
-  put(28, static_cast<uint32_t>(address));
-  put(32, data);
-  put(40, bytes);
-  return block;
-}
-
 // Device memory reaches the camera inside the area its device-memory record describes, by offset,
 // and at absolute addresses; a range past the area's end is refused before any transfer.
 TEST(iidc2_camera, device_memory_reaches_the_camera_in_its_area_and_at_absolute_addresses) {
@@ -758,6 +745,14 @@ const capture_case k_captures[] = {
     {"usb3_packed_12_bits", "Z50169-20UP", k_mono12, 1, 0, 0, 0, 0, 2304, 2304, 12, true},
     {"usb3_packed_12_bits_subarray", "Z50169-20UP", k_mono12, 1, 128, 256, 64, 120, 256, 120, 12, true},
     {"usb3_line_footers", "Z50205", k_mono16, 1, 0, 0, 0, 0, 4096, 64, 16, false},
+    // The coaxial view: the camera's footer is the line below each frame, which the host's frame
+    // leaves out and the copy brings along for its stamps.
+    {"coax_whole_16_bits", "Z50159-20C", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
+    {"coax_whole_8_bits", "Z50159-20C@2.00", k_mono8, 1, 0, 0, 0, 0, 2048, 2048, 8, true},
+    {"coax_other_model", "Z50159-60-50P", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
+    {"coax_binned", "Z50159-20C", k_mono16, 2, 0, 0, 0, 0, 1024, 1024, 16, true},
+    {"coax_subarray", "Z50159-20C", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
+    {"coax_binned_subarray", "Z50159-20C@2.00", k_mono8, 2, 256, 512, 64, 240, 256, 120, 8, true},
 };
 
 // The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in
@@ -853,8 +848,9 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     }
     if (each.hsize > 0) {
       const int32_t vpos = each.cameraVpos >= 0 ? each.cameraVpos : each.vpos;
-      const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
-                                static_cast<uint32_t>(vpos), static_cast<uint32_t>(each.vsize)};
+      // The camera counts its rectangle in binned pixels.
+      const auto binned = [&](int32_t sensor) { return static_cast<uint32_t>(sensor / each.binning); };
+      const uint32_t rect[4] = {binned(each.hpos), binned(each.hsize), binned(vpos), binned(each.vsize)};
       for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
     }
     if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);
@@ -1053,47 +1049,121 @@ struct output_register_case {
   uint32_t selected;
 };
 
+// Connector 1 is IO line 2 and timer 1, on a camera of each generation and link.
+constexpr uint32_t k_outputConnector = 1;
+constexpr uint32_t k_outputKind = 0x001C0160 + 0x100 * k_outputConnector;
+constexpr uint32_t k_outputSource = 0x001C0110 + 0x100 * k_outputConnector;
+constexpr uint32_t k_outputDelay = 0x001C0140 + 0x100 * k_outputConnector;
+constexpr uint32_t k_outputPeriod = 0x001C0150 + 0x100 * k_outputConnector;
+constexpr uint32_t k_outputPolarity = 0x001C0120 + 0x100 * k_outputConnector;
+constexpr uint64_t k_lineSelector = group_base(9) + 0xA0 + 28;
+constexpr uint64_t k_lineSource = group_base(9) + 0xC0 + 28;
+constexpr uint64_t k_lineSourceExpanded = group_base(9) + 0x1000 + 28;
+constexpr uint64_t k_timerSelector = group_base(10) + 0x20 + 28;
+constexpr uint64_t k_timerDelay = group_base(10) + 0x40 + 28;
+constexpr const char* k_outputCameras[] = {"Z50146-10U", "Z50183-20UP", "Z50159-20C"};
+
 TEST(iidc2_camera, an_output_trigger_reaches_the_registers_of_its_own_line_and_timer) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
-    constexpr uint32_t k_connector = 1;
-    constexpr uint32_t k_kind = 0x001C0160 + 0x100 * k_connector;
-    constexpr uint32_t k_source = 0x001C0110 + 0x100 * k_connector;
-    constexpr uint32_t k_delay = 0x001C0140 + 0x100 * k_connector;
-    constexpr uint32_t k_period = 0x001C0150 + 0x100 * k_connector;
-    constexpr uint32_t k_polarity = 0x001C0120 + 0x100 * k_connector;
-    constexpr double k_programmable = 3;
-    constexpr double k_readoutEnd = 2;
-    constexpr double k_positive = 2;
-    constexpr uint64_t k_lineSelector = group_base(9) + 0xA0 + 28;
-    constexpr uint64_t k_timerSelector = group_base(10) + 0x20 + 28;
-    const output_register_case registers[] = {
-        {"IO LINE SOURCE", group_base(9) + 0xC0 + 28, k_lineSelector, 65, k_connector + 1},
-        {"TIMER TRIGGER SOURCE", group_base(10) + 0x80 + 28, k_timerSelector, 109, k_connector},
-        {"TIMER DELAY", group_base(10) + 0x40 + 28, k_timerSelector, 1000, k_connector},
-        {"TIMER DULATION", group_base(10) + 0x60 + 28, k_timerSelector, 2000, k_connector},
-    };
-    std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
-    if (camera == nullptr) return failure;
-    failure += set_or_fail(host, camera, "kind", k_kind, k_programmable);
-    failure += set_or_fail(host, camera, "source", k_source, k_readoutEnd);
-    failure += set_or_fail(host, camera, "delay", k_delay, 0.001);
-    failure += set_or_fail(host, camera, "period", k_period, 0.002);
-    failure += set_or_fail(host, camera, "polarity", k_polarity, k_positive);
-    for (const output_register_case& each : registers) {
-      const auto got = last_written_under(log, each.address, each.selector);
-      if (got != std::pair{each.value, each.selected})
-        failure += std::string(each.what) + " was not set to " + std::to_string(each.value) + " for " +
-                   std::to_string(each.selected) + "; ";
-    }
-    failure += expect_written(log, "IO LINE INVERTER ALL", group_base(9) + 0x40 + 16, 0x4);
-    failure += expect_value(host, camera, "OUTPUT TRIGGER KIND", k_kind, k_programmable);
-    failure += expect_value(host, camera, "OUTPUT TRIGGER SOURCE", k_source, k_readoutEnd);
-    failure += expect_value(host, camera, "OUTPUT TRIGGER DELAY", k_delay, 0.001);
-    failure += expect_value(host, camera, "OUTPUT TRIGGER PERIOD", k_period, 0.002);
-    failure += expect_value(host, camera, "OUTPUT TRIGGER POLARITY", k_polarity, k_positive);
-    return failure + simulated::close_camera(host, camera);
-  });
+  for (const char* model : k_outputCameras) {
+    in_fresh_module(analog::k_registryWithBridge, [model](const sim::zyra_host& host, const std::string& log) {
+      constexpr double k_programmable = 3;
+      constexpr double k_readoutEnd = 2;
+      constexpr double k_positive = 2;
+      const output_register_case registers[] = {
+          {"IO LINE SOURCE", k_lineSource, k_lineSelector, 65, k_outputConnector + 1},
+          {"TIMER TRIGGER SOURCE", group_base(10) + 0x80 + 28, k_timerSelector, 109, k_outputConnector},
+          {"TIMER DELAY", k_timerDelay, k_timerSelector, 1000, k_outputConnector},
+          {"TIMER DULATION", group_base(10) + 0x60 + 28, k_timerSelector, 2000, k_outputConnector},
+      };
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, model, failure, nullptr);
+      if (camera == nullptr) return std::string(model) + ": " + failure;
+      failure += set_or_fail(host, camera, "kind", k_outputKind, k_programmable);
+      failure += set_or_fail(host, camera, "source", k_outputSource, k_readoutEnd);
+      failure += set_or_fail(host, camera, "delay", k_outputDelay, 0.001);
+      failure += set_or_fail(host, camera, "period", k_outputPeriod, 0.002);
+      failure += set_or_fail(host, camera, "polarity", k_outputPolarity, k_positive);
+      for (const output_register_case& each : registers) {
+        const auto got = last_written_under(log, each.address, each.selector);
+        if (got != std::pair{each.value, each.selected})
+          failure += std::string(each.what) + " was not set to " + std::to_string(each.value) + " for " +
+                     std::to_string(each.selected) + "; ";
+      }
+      failure += expect_written(log, "IO LINE INVERTER ALL", group_base(9) + 0x40 + 16, 0x4);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER KIND", k_outputKind, k_programmable);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER SOURCE", k_outputSource, k_readoutEnd);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER DELAY", k_outputDelay, 0.001);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER PERIOD", k_outputPeriod, 0.002);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER POLARITY", k_outputPolarity, k_positive);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(model) + ": " + failure;
+    });
+  }
+}
+
+// The second generation's lines also follow the exposure of any row: IO LINE SOURCE EXPANDED 3.
+// The first generation knows no such kind.
+TEST(iidc2_camera, a_second_generation_line_follows_the_exposure_of_any_row) {
+  struct any_row_case {
+    const char* model;
+    int32_t answer;
+  };
+  constexpr any_row_case k_cases[] = {
+      {"Z50146-10U", ZYRAERR_INVALIDVALUE}, {"Z50183-20UP", ZYRA_OK}, {"Z50159-20C", ZYRA_OK}};
+  for (const any_row_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      constexpr double k_exposure = 2;
+      constexpr double k_anyRow = 6;
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.model, failure, nullptr);
+      if (camera == nullptr) return std::string(each.model) + ": " + failure;
+      failure += expect_value(host, camera, "OUTPUT TRIGGER KIND as opened", k_outputKind, k_exposure);
+      failure += expect_answer("ANYROW EXPOSURE", host.set_property(camera, k_outputKind, k_anyRow), each.answer);
+      const double shown = each.answer == ZYRA_OK ? k_anyRow : k_exposure;
+      failure += expect_value(host, camera, "OUTPUT TRIGGER KIND", k_outputKind, shown);
+      const auto expanded = last_written_under(log, k_lineSourceExpanded, k_lineSelector);
+      if (each.answer == ZYRA_OK && expanded != std::pair{3u, k_outputConnector + 1})
+        failure += "IO LINE SOURCE EXPANDED of line 2 was not set to 3; ";
+      if (each.answer != ZYRA_OK && expanded.has_value()) failure += "IO LINE SOURCE EXPANDED was written; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.model) + ": " + failure;
+    });
+  }
+}
+
+// A delay the camera refuses answers the link's code; a delay that is no number never reaches the
+// camera. Either way the delay stays as it was, and the next write goes through.
+TEST(iidc2_camera, a_refused_output_delay_keeps_the_delay) {
+  struct refused_delay_case {
+    const char* model;
+    double value;
+    int32_t answer;
+  };
+  const refused_delay_case k_cases[] = {
+      {"Z50146-10U", 0.003, ZYRAERR_INVALIDVALUE},
+      {"Z50183-20UP", 0.003, ZYRAERR_INVALIDVALUE},
+      {"Z50159-20C", 0.003, ZYRAERR_CAMERAWRITEFAIL},
+      {"Z50183-20UP", std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE},
+      {"Z50159-20C", std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE},
+  };
+  for (const refused_delay_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      const bool refusedByCamera = !std::isnan(each.value);
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", refusedByCamera ? "TIMER DELAY:valuewrite:1=writefail" : "");
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.model, failure, nullptr);
+      if (camera == nullptr) return std::string(each.model) + ": " + failure;
+      failure += expect_answer("the refused delay", host.set_property(camera, k_outputDelay, each.value), each.answer);
+      failure += expect_value(host, camera, "OUTPUT TRIGGER DELAY after the refusal", k_outputDelay, 0);
+      if (!refusedByCamera && last_written(log, k_timerDelay).has_value()) failure += "TIMER DELAY was written; ";
+      failure += expect_answer("the next delay", host.set_property(camera, k_outputDelay, 0.002), ZYRA_OK);
+      if (last_written_under(log, k_timerDelay, k_timerSelector) != std::pair{2000u, k_outputConnector})
+        failure += "TIMER DELAY of timer 1 was not set to 2000; ";
+      failure += simulated::close_camera(host, camera);
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+      return failure.empty() ? failure : std::string(each.model) + ": " + failure;
+    });
+  }
 }
 
 // A camera without footers opened on its software trigger, running a sequence; null when it does
@@ -1253,6 +1323,66 @@ TEST(iidc2_camera, a_bundle_holds_its_camera_frames_numbered_from_their_footers)
     }
     if (stampsUs[1] - stampsUs[0] != k_frames * k_deviceMicrosAFrame)
       failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The USB 3 camera bundles four frames of 2048 x 512 16-bit pixels.
+// The lock shows one frame; a copy whose window holds the four frames one below the other fills
+// exactly those rows with the bundle's frames, footers left out, and nothing past them.
+TEST(iidc2_camera, a_usb3_bundle_is_copied_whole_into_the_rows_its_copy_describes) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 512;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_rowBytes = k_width * 2;
+    constexpr uint32_t k_imageFramebytes = 0x00420240;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50183-20UP", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "subarray", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "lines", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "bundles", k_bundleMode, k_on);
+    failure += set_or_fail(host, camera, "frames", k_bundleNumber, k_frames);
+    // Each frame of the bundle takes its rows and whatever footer the camera adds; IMAGE ROWBYTES
+    // counts one such frame, IMAGE FRAMEBYTES the bundle.
+    const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
+    if (!step || *step < double{k_rowBytes} * k_lines) return failure + "FRAMEBUNDLE FRAME STEP BYTES holds no frame; ";
+    failure += expect_value(host, camera, "IMAGE HEIGHT", k_imageHeight, k_lines);
+    failure += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, *step);
+    failure += expect_value(host, camera, "IMAGE FRAMEBYTES", k_imageFramebytes, *step * k_frames);
+    constexpr int32_t k_bundles = 2;
+    failure += snap_frames(host, camera, k_bundles);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    for (int32_t bundle = 0; bundle < k_bundles; ++bundle) {
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      zyraframe lock;
+      if (const std::string wrong = lock_frame(host, camera, bundle, 0, k_width, k_lines, lock); !wrong.empty())
+        return failure + which + wrong + simulated::close_camera(host, camera);
+      if (lock.rowBytes != k_rowBytes)
+        failure += which + "the lock's rows are " + std::to_string(lock.rowBytes) + " bytes; ";
+      constexpr uint8_t k_mark = 0xA5;
+      constexpr size_t k_bytes = size_t{k_rowBytes} * k_lines * k_frames;
+      std::vector<uint8_t> copy(k_bytes + 4096, k_mark);
+      zyraframe into{};
+      into.size = sizeof into;
+      into.frame = bundle;
+      into.data = copy.data();
+      into.rowBytes = k_rowBytes;
+      into.width = k_width;
+      into.height = k_lines * k_frames;
+      failure +=
+          expect_answer(which.c_str(), request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &into, sizeof into), ZYRA_OK);
+      if (std::any_of(copy.begin() + k_bytes, copy.end(), [](uint8_t each) { return each != k_mark; }))
+        failure += which + "the copy wrote past its rows; ";
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = into;
+        image.height = k_lines;
+        image.data = copy.data() + size_t{k_rowBytes} * k_lines * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 16});
+      }
+    }
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     return failure + simulated::close_camera(host, camera);
   });

@@ -61,6 +61,8 @@ struct model_case {
 const model_case k_models[] = {
     // The CoaXPress model bundles 1024 lines a frame, whatever its TDI stages.
     {"Z50173-01", "Z50173-01", "Z50173", "1.00.00", 1024},
+    // The line-only row bundles as many lines, from its one line format.
+    {"Z50173-01-LINE", "Z50173-01", "Z50173", "1.00.00", 1024},
     {"Z50161-01", "Z50161-01", "Z50161", "1.00.00", 0},
     {"Z50161-901", "Z50161-901", "Z50161", "1.00.00", 0},
     {"Z50190-01", "Z50190-01", "Z50190", "1.00.00", 0},

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -84,6 +86,21 @@ inline std::string expect_value(const sim::zyra_host& host, void* camera, const 
 
 inline std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
   return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+}
+
+// The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
+// an absolute address), the address, the data and its bytes.
+inline std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
+  std::array<uint8_t, 48> block{};
+  const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+  put(0, static_cast<uint32_t>(block.size()));
+  put(4, int32_t{4});
+  put(16, where);
+  put(24, static_cast<uint32_t>(address >> 32));
+  put(28, static_cast<uint32_t>(address));
+  put(32, data);
+  put(40, bytes);
+  return block;
 }
 
 }  // namespace zyra::iidc2_log

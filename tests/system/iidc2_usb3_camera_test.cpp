@@ -1,14 +1,19 @@
 // Second-generation IIDC2 cameras on USB 3 through the module: every simulated model opens with
 // its texts, closes and opens again; a camera that calls itself compatible shows the identity its
-// registers keep, and a model whose DIP switch says so stands in for the model it replaces.
+// registers keep, and a model whose DIP switch says so stands in for the model it replaces; the
+// two-view readouts send both views in each frame, each from its own corner of the sensor.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
+#include "iidc2_register_log.h"
 #include "platform/time.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -16,6 +21,9 @@ namespace zyra {
 namespace {
 
 using analog::request;
+using iidc2_log::expect_value;
+using iidc2_log::log_lines_with;
+using iidc2_log::set_or_fail;
 
 // SOFTWARE DIPSW ALL's value, as the simulated camera lays out its registers: group 65 at
 // 0x100000 + 0x10000 x 65, the feature at 0x20, a bit field's value 16 bytes in.
@@ -90,6 +98,235 @@ std::string case_name(const testing::TestParamInfo<usb3_case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, usb3_model, testing::ValuesIn(k_cameras), case_name);
+
+// ---- Two views in a frame ----
+
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayVpos = 0x00402130;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+constexpr uint32_t k_numberOfView = 0x004201C0;
+constexpr uint32_t k_imageFramebytes = 0x00420240;
+constexpr uint32_t k_imageTopOffset = 0x00420250;
+constexpr uint32_t k_bufferFramebytes = 0x00420340;
+constexpr uint32_t k_bufferTopOffset = 0x00420350;
+constexpr uint32_t k_view1 = 0x01000000;
+constexpr uint32_t k_view2 = 0x02000000;
+constexpr uint32_t k_firstViewOption = 0x100000;
+constexpr uint32_t k_secondViewOption = 0x200000;
+constexpr double k_on = 2;
+
+// Both views are 512 x 1024 pixels of 16 bits: view 1 from the sensor's corner, view 2 from
+// (256, 512). A frame holds view 1's rows, then view 2's.
+constexpr int32_t k_viewWidth = 512;
+constexpr int32_t k_viewLines = 1024;
+constexpr double k_viewBytes = double{k_viewWidth} * k_viewLines * 2;
+const simulated::sensor_window k_viewCorners[] = {{.bits = 16}, {.left = 256, .top = 512, .bits = 16}};
+
+struct two_view_case {
+  const char* name;
+  double sensorMode;
+};
+const two_view_case k_twoViewModes[] = {{"split_view", 14}, {"dual_light_sheet", 16}};
+
+// Each view's share of the frame bytes, and where view 2 begins.
+std::string expect_view_figures(const sim::zyra_host& host, void* camera) {
+  struct figure {
+    const char* what;
+    uint32_t id;
+    double expected;
+  };
+  const figure k_figures[] = {
+      {"NUMBER OF VIEW", k_numberOfView, 2},
+      {"IMAGE FRAMEBYTES", k_imageFramebytes, 2 * k_viewBytes},
+      {"view 1's IMAGE FRAMEBYTES", k_imageFramebytes | k_view1, k_viewBytes},
+      {"view 2's IMAGE FRAMEBYTES", k_imageFramebytes | k_view2, k_viewBytes},
+      {"view 1's IMAGE TOP OFFSET BYTES", k_imageTopOffset | k_view1, 0},
+      {"view 2's IMAGE TOP OFFSET BYTES", k_imageTopOffset | k_view2, k_viewBytes},
+      {"BUFFER FRAMEBYTES", k_bufferFramebytes, 2 * k_viewBytes},
+      {"view 2's BUFFER TOP OFFSET BYTES", k_bufferTopOffset | k_view2, k_viewBytes},
+      {"view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256},
+      {"view 2's SUBARRAY VPOS", k_subarrayVpos | k_view2, 512},
+      {"view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0},
+  };
+  std::string failure;
+  for (const figure& each : k_figures) failure += expect_value(host, camera, each.what, each.id, each.expected);
+  return failure;
+}
+
+// A copy of the whole locked frame `locked` holds the same bytes.
+std::string expect_copy_of_lock(const sim::zyra_host& host, void* camera, const zyraframe& locked,
+                                const std::string& which) {
+  std::vector<uint8_t> copy(static_cast<size_t>(locked.rowBytes) * locked.height);
+  zyraframe copied = simulated::copy_record(locked.frame, {"the whole frame", 0, 0, locked.width, locked.height},
+                                            copy.data(), locked.rowBytes);
+  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied); answer != ZYRA_OK)
+    return which + "the copy answered " + simulated::hex(answer) + "; ";
+  if (std::memcmp(copy.data(), locked.data, copy.size()) != 0) return which + "the copy is not the locked frame; ";
+  return "";
+}
+
+// Frame `index`: each view locked alone, and the whole frame locked and copied, both views one
+// below the other; all of them camera frame `frame`'s pixels from each view's corner.
+std::string check_two_views(const sim::zyra_host& host, void* camera, int32_t index) {
+  const std::string which = "frame " + std::to_string(index) + ", ";
+  zyraframe whole{};
+  whole.size = sizeof whole;
+  whole.frame = index;
+  if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &whole, sizeof whole); locked != ZYRA_OK)
+    return which + "the lock answered " + simulated::hex(locked) + "; ";
+  if (whole.width != k_viewWidth || whole.height != 2 * k_viewLines)
+    return which + "the whole frame is " + std::to_string(whole.width) + " x " + std::to_string(whole.height) + "; ";
+  const int64_t frame = whole.frameStamp;
+  std::string failure;
+  const uint32_t k_options[] = {k_firstViewOption, k_secondViewOption};
+  for (size_t view = 0; view < 2; ++view) {
+    const std::string named = which + "view " + std::to_string(view + 1) + ": ";
+    zyraframe lock{};
+    lock.size = sizeof lock;
+    lock.frame = index;
+    lock.option = k_options[view];
+    if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &lock, sizeof lock); locked != ZYRA_OK) {
+      failure += named + "the lock answered " + simulated::hex(locked) + "; ";
+      continue;
+    }
+    if (lock.width != k_viewWidth || lock.height != k_viewLines)
+      failure += named + std::to_string(lock.width) + " x " + std::to_string(lock.height) + "; ";
+    failure += simulated::check_sensor_pixels(lock, frame, k_viewCorners[view]);
+    zyraframe half = whole;
+    half.height = k_viewLines;
+    half.data = static_cast<uint8_t*>(whole.data) + static_cast<size_t>(whole.rowBytes) * k_viewLines * view;
+    if (const std::string wrong = simulated::check_sensor_pixels(half, frame, k_viewCorners[view]); !wrong.empty())
+      failure += named + "in the whole frame, " + wrong;
+  }
+  return failure + expect_copy_of_lock(host, camera, whole, which);
+}
+
+class two_view_frames : public testing::TestWithParam<two_view_case> {};
+
+TEST_P(two_view_frames, hold_both_views_from_their_own_corners_in_snaps_and_sequences) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50183-20UP", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, GetParam().sensorMode);
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, k_viewWidth);
+    failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, k_viewLines);
+    failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
+    failure += set_or_fail(host, camera, "view 2's vpos", k_subarrayVpos | k_view2, 512);
+    failure += expect_view_figures(host, camera);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    constexpr int32_t k_frames = 2;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    for (int32_t index = 0; failure.empty() && index < k_frames; ++index)
+      failure += check_two_views(host, camera, index);
+    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    // Past the ring's end, the newest frame still holds both views of its own camera frame.
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
+    failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
+    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (failure.empty()) failure += check_two_views(host, camera, info.index);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+std::string two_view_name(const testing::TestParamInfo<two_view_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, two_view_frames, testing::ValuesIn(k_twoViewModes), two_view_name);
+
+// ---- Frames written straight into the module's buffers ----
+
+constexpr uint32_t k_imagePixelType = 0x00420270;
+constexpr double k_mono16 = 2;
+constexpr double k_mono12 = 3;
+// The grabber's switch between writing frames into the module's buffers and into its own ring.
+constexpr const char* k_directCaptureItem = "020020C2";
+
+struct direct_case {
+  const char* name;
+  const char* model;
+  double pixelType;
+  int32_t width;
+  int32_t height;
+  bool direct;  // the grabber writes the frames straight into the module's buffers
+};
+const direct_case k_directCases[] = {
+    // A camera with the extra 12-bit type whose 16-bit frames need no copy.
+    {"sixteen_bits", "Z50169-20UP", k_mono16, 2304, 2304, true},
+    // Twelve-bit samples that the copier widens, and rows that run past the image in the transfer.
+    {"twelve_bits_through_the_copy", "Z50169-20UP", k_mono12, 2304, 2304, false},
+    {"rows_past_the_image_through_the_copy", "Z50194", k_mono16, 2048, 64, false},
+};
+
+// Frame `index`: the size asked for and the pixels of the camera frame its stamp names, also in a
+// copy; the stamp, which it returns, beyond `after`.
+std::string check_direct_frame(const sim::zyra_host& host, void* camera, const direct_case& each, int32_t index,
+                               int64_t& after) {
+  const std::string which = "frame " + std::to_string(index) + ": ";
+  zyraframe locked{};
+  locked.size = sizeof locked;
+  locked.frame = index;
+  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked); answer != ZYRA_OK)
+    return which + "the lock answered " + simulated::hex(answer) + "; ";
+  if (locked.width != each.width || locked.height != each.height)
+    return which + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+  std::string failure;
+  if (locked.frameStamp <= after)
+    failure += which + "stamped " + std::to_string(locked.frameStamp) + " after " + std::to_string(after) + "; ";
+  after = locked.frameStamp;
+  const simulated::sensor_window window{.bits = each.pixelType == k_mono12 ? 12 : 16};
+  failure += simulated::check_sensor_pixels(locked, locked.frameStamp, window);
+  return failure + expect_copy_of_lock(host, camera, locked, which);
+}
+
+class direct_capture : public testing::TestWithParam<direct_case> {};
+
+TEST_P(direct_capture, takes_frames_straight_in_only_where_they_need_no_copy_in_snaps_and_sequences) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const direct_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, each.model, failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+    constexpr int32_t k_frames = 2;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    int64_t after = -1;
+    for (int32_t index = 0; failure.empty() && index < k_frames; ++index)
+      failure += check_direct_frame(host, camera, each, index, after);
+    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    // Past the ring's end the newest frame still holds its own camera frame.
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
+    failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
+    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (failure.empty()) failure += check_direct_frame(host, camera, each, info.index, after);
+    failure += simulated::close_camera(host, camera);
+    const size_t straight = log_lines_with(log, {k_directCaptureItem, " value=1"}).size();
+    const size_t copied = log_lines_with(log, {k_directCaptureItem, " value=0"}).size();
+    if (each.direct && (straight == 0 || copied != 0))
+      failure += "the grabber was not told to write every capture straight in; ";
+    if (!each.direct && (straight != 0 || copied == 0)) failure += "the grabber was told to write frames straight in; ";
+    return failure;
+  });
+}
+
+std::string direct_name(const testing::TestParamInfo<direct_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, direct_capture, testing::ValuesIn(k_directCases), direct_name);
 
 }  // namespace
 }  // namespace zyra

@@ -60,7 +60,7 @@ constexpr uint64_t k_masterPulseModeValue = group_base(47) + 0x120 + 28;
 constexpr uint64_t k_masterPulseChannelValue = group_base(47) + 0x140 + 28;
 constexpr uint64_t k_masterPulseNumberValue = group_base(47) + 0x180 + 28;
 
-constexpr uint32_t k_effective = 0x8000;
+constexpr uint32_t k_effective = 0x200;  // the attribute bit of a property that counts in the mode
 
 std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};

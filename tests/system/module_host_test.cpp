@@ -147,6 +147,11 @@ constexpr int k_interruptedExit = 128 + SIGINT;
 // loader's lock while it waits for the interrupt's end. The folder is named
 // for the build, not the process, since on Windows the test's process runs again as the child.
 TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_with_an_interrupts_code) {
+#if defined(_WIN32)
+  // Under wine the raised interrupt's child ended on one machine and ran on for ever on another,
+  // holding the whole test run; there the interrupt is shown on POSIX and on Windows itself.
+  if (fresh_process::under_wine()) GTEST_SKIP() << "a raised interrupt's child does not always end under wine";
+#endif
   const std::string folder =
       testing::TempDir() + "zyra_interrupt_" + std::to_string(std::hash<std::string>{}(k_binDir));
   const std::string log = folder + "/brgsim.log";

@@ -337,6 +337,19 @@ TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_th
   });
 }
 
+// Buffers allocated, one frame snapped and locked into `record`; what went wrong.
+std::string snap_and_lock(const sim::zyra_host& host, void* camera, zyraframe& record) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+  record = {};
+  record.size = sizeof record;
+  if (failure.empty())
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+  return failure;
+}
+
 // Z50117NZ1 in colour reads its border with the sensor and gives frames of 4018 x 3030 pixels: the
 // image sizes, the lock and a copy at the lock's sizes all say so.
 TEST(vexa_capture, a_colour_frame_has_the_sizes_the_image_properties_say) {
@@ -346,13 +359,9 @@ TEST(vexa_capture, a_colour_frame_has_the_sizes_the_image_properties_say) {
     void* camera = simulated::open_only_camera(host, "Z50117NZ1", failure);
     if (camera == nullptr || !failure.empty()) return failure;
     failure += expect_answer("colour", host.set_property(camera, simulated::k_imagePixelTypeId, k_rgb24), ZYRA_OK);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    simulated::transfer_info info;
-    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
     zyraframe record{};
-    record.size = sizeof record;
-    if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK) {
+    failure += snap_and_lock(host, camera, record);
+    if (failure.empty()) {
       failure += simulated::geometry_agrees(host, camera, record);
       std::vector<uint8_t> copied(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
       zyraframe copy = record;
@@ -453,6 +462,39 @@ TEST(vexa_capture, tdi_extended_after_multi_line_gives_frames_of_its_bundle) {
       failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// In MULTI LINE Z6116-51 holds SUBARRAY VSIZE at the count of its map's lines, below the 8 lines
+// its window takes at least. Leaving the map, for TDI EXTENDED or the plain readout, gives the
+// window back the height it had, and the plain readout then gives frames of that window.
+TEST(vexa_capture, leaving_multi_line_gives_the_window_its_height_back) {
+  constexpr int32_t k_plainReadout = 1;
+  constexpr int32_t k_asked = 512;
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6116-51", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    failure += expect_answer("window on", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
+    failure += expect_answer("window height", host.set_property(camera, k_subarrayVsize, k_asked), ZYRA_OK);
+    for (const int32_t mode : {k_tdiExtended, k_plainReadout}) {
+      const std::string which = "SENSOR MODE " + std::to_string(mode) + ": ";
+      failure += expect_answer("multi line", host.set_property(camera, k_sensorMode, k_multiLine), ZYRA_OK);
+      failure += expect_answer((which + "set").c_str(), host.set_property(camera, k_sensorMode, mode), ZYRA_OK);
+      const std::string height = reads(host, camera, k_subarrayVsize, "SUBARRAY VSIZE", k_asked);
+      if (!height.empty()) failure += which + height;
+    }
+    zyraframe record{};
+    failure += snap_and_lock(host, camera, record);
+    if (failure.empty()) {
+      if (record.width != 1000 || record.height != k_asked)
+        failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      failure += simulated::geometry_agrees(host, camera, record);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });

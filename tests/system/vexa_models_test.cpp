@@ -81,6 +81,17 @@ constexpr const char* k_inf = "SIMULATED-0001-A";
 // What the rows leave unchecked.
 constexpr std::optional<range> k_unchecked{};
 
+// The Z6101-98 heads take their exposure as a time that the camera keeps on the lines its sensor
+// counts, and publish as their shortest the time the command's floor of 0.02 s is kept as.
+// The 1344 x 1024 heads at the fast readout speed (clocks of 10 MHz): 0.02 s is 200000 clocks;
+// counted back from the end of the exposure, the last lines take 299, 9 x 166 and 1620 clocks
+// (3413), and the rest is ceil((200000 - 3413) / 1620) = 122 lines of 1620 clocks.
+constexpr double k_z6101ErFloor = (3413 + 122 * 1620) / 1e7;  // 0.0201053 s
+// The 4000 x 2624 head binned by 2 at the fast readout speed (clocks of 100 MHz): 0.02 s is
+// 2000000 clocks; the last line takes 23650, the lines before it 1311 - 2624 / 2 = -1 lines of
+// 1400 clocks (together 22250), and the rest is ceil((2000000 - 22250) / 22140) = 90 lines of 22140.
+constexpr double k_z6101HrFloor = (23650 - 1400 + 90 * 22140) / 1e8;  // 0.0201485 s
+
 // The Z50107 heads count their exposure in units of clocks of 400 kHz after an offset, up to the
 // first unit at or past the 10797 s that their grid is held to.
 constexpr double k_z50107Clock = 400000;
@@ -298,7 +309,7 @@ const model_row k_rows[] = {
     // It bins by 2 or 4, so it opens binned by 2.
     {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, range{33140 / 1e8, 10, 1e-5}},
     // At the fast readout speed its exposures fall on a grid of 16.6 microseconds.
-    {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
+    {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{k_z6101ErFloor, 7200, 1.66e-5}},
     {"Z6102-52-24DS", "Z6102-52-24DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     // One to 30 frames of 1532000 clocks of 48 MHz at the fast speed.
     {"Z6110-10",
@@ -449,11 +460,11 @@ const model_row k_rows[] = {
      size{2048, 2048}},
     {"Z6101-64-24W", "Z6101-64-24W", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     // As the Z6101-98-12ER: the fast scan rounds to 16.6 microseconds.
-    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
-    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{0.0201053, 7200, 1.66e-5}},
+    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{k_z6101ErFloor, 7200, 1.66e-5}},
+    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{k_z6101ErFloor, 7200, 1.66e-5}},
     // It opens binned by 2; its tables round to 20 microseconds before firmware 1.0B, then to 10.
-    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{0.0201485, 7200, 2e-5}},
-    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{0.0201485, 7200, 1e-5}},
+    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{k_z6101HrFloor, 7200, 2e-5}},
+    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{k_z6101HrFloor, 7200, 1e-5}},
     {"Z6101-98XAF", "Z6101-98XAF", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6101-98XAR", "Z6101-98XAR", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6101-98XAS", "Z6101-98XAS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},

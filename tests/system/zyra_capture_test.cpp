@@ -361,7 +361,7 @@ const command_case k_commands[] = {
      nullptr,
      "models",
      0,
-     {"# other simulated cameras (8)", "analog analog camera on a frame grabber"},
+     {"# other simulated cameras (9)", "analog analog camera on a frame grabber"},
      {},
      nullptr,
      "Z6116-90 VEXA camera on a serial line, 512 x 512, 16 bits (no camera alone: its type asks for no channel "

@@ -19,7 +19,6 @@ namespace {
 
 namespace cooler = propvalue::sensor_cooler;
 
-constexpr int64_t k_rereadMs = 1000;
 constexpr flags<prop_attr> k_changing = flags<prop_attr>::from_word(0x90000);  // readable, changes by itself
 constexpr flags<prop_attr> k_clampedRange = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr2> k_deviceChoice = flags<prop_attr2>::from_word(0x1);
@@ -29,6 +28,10 @@ constexpr int32_t k_switchValues[] = {cooler::off, cooler::on, cooler::max};
 
 constexpr int32_t k_statusNone = propvalue::sensor_cooler_status::none;
 constexpr int32_t k_statusAlways = propvalue::sensor_cooler_status::always;
+constexpr int32_t k_statusReady = propvalue::sensor_cooler_status::ready;
+constexpr int32_t k_statusWarning = propvalue::sensor_cooler_status::warning;
+// What the register map makes of DEVICE STATUS ALL with its warning bit 0 set.
+constexpr uint32_t k_deviceWarning = 1;
 
 constexpr int32_t k_firstError = 16;
 constexpr int32_t k_errorCount = 16;
@@ -123,6 +126,14 @@ void publish_status(iidc2regmap& regmap, const zyra_property& sensorCooler, zyra
   status.clear_default();
 }
 
+// The camera says only whether it warns of its cooling.
+void publish_device_status(iidc2regmap& regmap, zyra_property& status) {
+  if (!regmap.get_device_status()) return;
+  const int32_t choices[] = {k_statusReady, k_statusWarning};
+  publish_list(status, choices, {.attributes = k_changing});
+  status.change_attribute2(k_deviceChoice, {});
+}
+
 void publish_fan(iidc2regmap& regmap, zyra_property& fan, bool offered) {
   iidc2feature* entry = regmap.feature(feature_id::cooler_fan);
   const uint32_t caps = regmap.get_cooler_fan_caps().value_or(0) & 0x3;
@@ -176,25 +187,46 @@ result set_cooling_value(iidc2regmap& regmap, cooling_properties& properties, zy
   return ZYRA_OK;
 }
 
-void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties, const cooling_offer& offer) {
+bool is_reread_due(const cooling_reread_rule& rule, bool readBefore, int64_t stampMs, int64_t nowMs) {
+  if (!readBefore) return true;
+  const int64_t since = nowMs - stampMs;
+  return rule.afterInterval ? since > rule.intervalMs : since >= rule.intervalMs;
+}
+
+void publish_cooling_choices(iidc2regmap& regmap, cooling_properties& properties, const cooling_offer& offer,
+                             bool opening) {
   if (offer.readsCapabilities) publish_temperature(regmap, properties.temperature);
-  publish_cooler(regmap, properties.cooler, offer.offersCooler);
+  if (!offer.coolerLast) publish_cooler(regmap, properties.cooler, offer.offersCooler);
   publish_target(regmap, properties.target);
-  if (offer.readsCapabilities) publish_status(regmap, properties.cooler, properties.status);
+  if (offer.statusFromDevice) {
+    if (opening) publish_device_status(regmap, properties.status);
+  } else if (offer.readsCapabilities) {
+    publish_status(regmap, properties.cooler, properties.status);
+  }
+  if (offer.coolerLast) publish_cooler(regmap, properties.cooler, offer.offersCooler);
   publish_fan(regmap, properties.fan, offer.offersFan);
 }
 
+namespace {
+
+void read_cooler_switch(iidc2regmap& regmap, zyra_property& sensorCooler) {
+  if (!sensorCooler.is_readable()) return;
+  std::optional<int32_t> type = regmap.get_cooling_switch();
+  if (type && *type >= 1 && *type <= 3) sensorCooler.set_value(k_switchValues[*type - 1], 0, true);
+}
+
+}  // namespace
+
 // At its maximum the cooler runs to the lowest target it has, whatever target was set.
 void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads, bool opening,
-                         std::span<const cooler_status_row> statuses) {
-  if (opening && properties.temperature.is_readable()) {
-    reread_cooling_value(regmap, properties, rereads, properties.temperature, statuses).ignore();  // stays as it was
+                         std::span<const cooler_status_row> statuses, const cooling_reread_rule& rule,
+                         const cooling_offer& offer) {
+  if (opening && offer.temperatureOnOpen && properties.temperature.is_readable()) {
+    reread_cooling_value(regmap, properties, rereads, properties.temperature, statuses, rule)
+        .ignore();  // stays as it was
   }
   zyra_property& sensorCooler = properties.cooler;
-  if (sensorCooler.is_readable()) {
-    std::optional<int32_t> type = regmap.get_cooling_switch();
-    if (type && *type >= 1 && *type <= 3) sensorCooler.set_value(k_switchValues[*type - 1], 0, true);
-  }
+  if (!offer.coolerLast) read_cooler_switch(regmap, sensorCooler);
   zyra_property& target = properties.target;
   if (target.is_readable()) {
     std::optional<double> read = regmap.get_target_temperature();
@@ -207,8 +239,9 @@ void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, co
     }
   }
   if (opening && properties.status.is_readable()) {
-    reread_cooling_value(regmap, properties, rereads, properties.status, statuses).ignore();  // stays as it was
+    reread_cooling_value(regmap, properties, rereads, properties.status, statuses, rule).ignore();  // stays as it was
   }
+  if (offer.coolerLast) read_cooler_switch(regmap, sensorCooler);
   zyra_property& fan = properties.fan;
   if (fan.is_readable()) {
     std::optional<int32_t> type = regmap.get_cooler_fan();
@@ -217,10 +250,11 @@ void read_cooling_values(iidc2regmap& regmap, cooling_properties& properties, co
 }
 
 result reread_cooling_value(iidc2regmap& regmap, cooling_properties& properties, cooling_rereads& rereads,
-                            zyra_property& property, std::span<const cooler_status_row> statuses) {
+                            zyra_property& property, std::span<const cooler_status_row> statuses,
+                            const cooling_reread_rule& rule) {
   if (&property == &properties.temperature) {
     const int64_t now = counter_ms();
-    if (!rereads.temperatureRead || now - rereads.temperatureMs >= k_rereadMs) {
+    if (is_reread_due(rule, rereads.temperatureRead, rereads.temperatureMs, now)) {
       std::optional<double> read = regmap.get_temperature();
       if (!read) return ZYRAERR_CAMERAREADFAIL;
       rereads.temperatureRead = true;
@@ -231,13 +265,26 @@ result reread_cooling_value(iidc2regmap& regmap, cooling_properties& properties,
     }
     return ZYRA_OK;
   }
+  if (&property == &properties.status && rule.statusFromDevice) {
+    const int64_t now = clock_ms(false);
+    if (is_reread_due(rule, rereads.statusRead, rereads.statusMs, now)) {
+      std::optional<uint32_t> status = regmap.get_device_status();
+      if (!status) return ZYRAERR_CAMERAREADFAIL;
+      rereads.statusRead = true;
+      rereads.statusMs = now;
+      property.set_value(*status == k_deviceWarning ? k_statusWarning : k_statusReady, 0, true);
+    } else {
+      property.set_value(property.get_int(), 0, true);
+    }
+    return ZYRA_OK;
+  }
   if (&property == &properties.status) {
     if (properties.cooler.get_int() == cooler::max) {
       property.set_value(k_statusAlways, 0, true);
       return ZYRA_OK;
     }
     const int64_t now = clock_ms(false);
-    if (!rereads.statusRead || now - rereads.statusMs >= k_rereadMs) {
+    if (is_reread_due(rule, rereads.statusRead, rereads.statusMs, now)) {
       std::optional<int32_t> status = regmap.get_cooler_status();
       if (!status) return ZYRAERR_CAMERAREADFAIL;
       rereads.statusRead = true;

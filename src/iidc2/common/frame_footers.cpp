@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "viewcore/property_ids.h"
+
 namespace zyra {
 namespace {
 
@@ -30,7 +32,20 @@ uint32_t big_endian(std::span<const uint8_t> bytes, size_t at, size_t count) {
   return value;
 }
 
+bool produced_by_camera(int32_t producer) {
+  return producer != propvalue::time_stamp_producer::none && producer != propvalue::time_stamp_producer::zyra_module;
+}
+
 }  // namespace
+
+uint32_t footer_resets_for_producers(int32_t timeStampProducer, int32_t frameStampProducer) {
+  constexpr uint32_t k_resetTimeStamp = 0x1;
+  constexpr uint32_t k_resetFrameStamp = 0x2;
+  uint32_t bits = 0;
+  if (produced_by_camera(timeStampProducer)) bits |= k_resetTimeStamp;
+  if (produced_by_camera(frameStampProducer)) bits |= k_resetFrameStamp;
+  return bits;
+}
 
 iidc2framedata parse_footer_record(std::span<const uint8_t> footer, footer_layout layout) {
   iidc2framedata data;

@@ -65,6 +65,11 @@ void fill_framedata(std::span<uint8_t> buffer, int32_t records, Record&& record)
   }
 }
 
+// The footer items a capture asks the camera to reset (its footer reset word): the time stamp
+// (0x1) and the frame stamp (0x2) when the host left them to the camera, that is when their
+// STAMP PRODUCER values are neither NONE nor the module's.
+uint32_t footer_resets_for_producers(int32_t timeStampProducer, int32_t frameStampProducer);
+
 // The footer ring and the count of footers consumed since capture was set up.
 class footer_ring {
  public:

@@ -22,6 +22,8 @@ constexpr uint32_t k_datatypeMono16 = 0x2;
 constexpr uint32_t k_datatypePacked12 = 0x4;
 constexpr uint32_t k_datatypeBgr24 = 0x400;
 constexpr uint32_t k_datatypeRgb24 = 0x40000;
+constexpr uint32_t k_datatypeBgr48 = 0x1000;
+constexpr uint32_t k_datatypeRgb48 = 0x100000;
 constexpr uint32_t k_packedFamily = 0x3000;
 constexpr uint32_t k_packedFlag = 0x1;
 constexpr int64_t k_views = 2;
@@ -120,6 +122,30 @@ bool counts_as_bundle(viewgrab& view, const image_geometry_input& input, const i
 
 int64_t round_up(int64_t value, int64_t step) { return step > 0 ? (value + step - 1) / step * step : value; }
 
+// BUFFER PIXEL TYPE's choices: the sample types the camera's data-type word offers, the colour
+// types where the rule shows them, and its extra 12-bit type.
+void publish_buffer_pixel_types(viewgrab& view, const image_geometry_rule& rule) {
+  zyra_property& bufferType = at(view, prop_index::buffer_pixel_type);
+  std::vector<int32_t> types;
+  if ((view.m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
+  if ((view.m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
+  if (rule.colourBufferTypes) {
+    for (const auto& [bit, type] : {std::pair{k_datatypeRgb24, propvalue::image_pixel_type::rgb24},
+                                    std::pair{k_datatypeRgb48, propvalue::image_pixel_type::rgb48},
+                                    std::pair{k_datatypeBgr24, propvalue::image_pixel_type::bgr24},
+                                    std::pair{k_datatypeBgr48, propvalue::image_pixel_type::bgr48}}) {
+      if ((view.m_datatypeCaps & bit) != 0) types.push_back(type);
+    }
+    if (view.has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12p);
+  } else if (view.has_extrapixeltype()) {
+    types.push_back(propvalue::image_pixel_type::mono12);
+  }
+  bufferType.set_attribute(iidc2_attr::figure);
+  bufferType.set_valuelist(types);
+  const zyra_property& imageType = at(view, prop_index::image_pixel_type);
+  bufferType.set_default(rule.bufferDefaultCurrent ? imageType.get_value() : imageType.get_default());
+}
+
 }  // namespace
 
 void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule) {
@@ -127,9 +153,9 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
   const format_bytes& bytes = geometry.bytes;
   const int64_t p = bytes.rowStep;
   const subarraylimits& limits = input.sizeLimits;
-  const int64_t hmin = limits.h_size.min;
+  const int64_t hmin = rule.sizesFromOne ? 1 : limits.h_size.min;
   const int64_t hmax = limits.h_size.max;
-  const int64_t vmin = limits.v_size.min;
+  const int64_t vmin = rule.sizesFromOne ? 1 : limits.v_size.min;
   const int64_t vmax = limits.v_size.max;
   const int64_t height = geometry.region.height;
   const bool bundle = counts_as_bundle(view, input, rule);
@@ -139,10 +165,16 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
   publish(at(view, prop_index::frame_width), hmin, hmax, 1);
   publish(at(view, prop_index::image_height), vmin, vmax, 1);
   publish(at(view, prop_index::frame_height), vmin, vmax, 1);
+  if (rule.sizesFromOne) {
+    publish(at(view, prop_index::oem_cut_off_image_width), 0, 0, 1);
+    publish(at(view, prop_index::oem_cut_off_image_height), 0, 0, 1);
+  }
   const int64_t rowMax = bytes.row_bytes(hmax);
   publish(at(view, prop_index::frame_rowbytes), p, rowMax, p);
   const int64_t rowScale = bundle ? height : 1;
-  publish(at(view, prop_index::image_rowbytes), p * rowScale, rowMax * rowScale, p * rowScale);
+  // A row of a bundle in the bundle's own format is one of its frames, its footer with it.
+  const int64_t rowFooter = bundle && rule.bundleByFormat ? f : 0;
+  publish(at(view, prop_index::image_rowbytes), p * rowScale, rowMax * rowScale + rowFooter, p * rowScale);
   const int64_t fmax = rowMax * vmax + f;
   publish(at(view, prop_index::frame_framebytes), p, fmax, p);
   if (input.footerOffset > 0) {
@@ -151,6 +183,7 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
   }
   const zyra_property& number = at(view, prop_index::framebundle_number);
   const int64_t bundleMax = std::max<int64_t>(truncated_int(number.get_max()), 1);
+  int64_t largestBuffer = 0;
   if (!rule.bundleByFormat) {
     const int64_t current = bytes.row_bytes(at(view, prop_index::subarray_hsize).get_int()) *
                             at(view, prop_index::subarray_vsize).get_int();
@@ -159,6 +192,7 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
     publish(at(view, prop_index::buffer_rowbytes), p * rowScale, rowMax * rowScale, 1);
     const int64_t bufferMax = bundle ? (current + footer) * bundleMax : rowMax * vmax + footer;
     publish_frame_bytes(view, input, prop_index::buffer_framebytes, p, bufferMax, 1);
+    largestBuffer = bufferMax;
   } else {
     // A layout that repeats the current bundle scales with it; the other holds the largest bundle
     // of the frames the host asked for.
@@ -169,37 +203,39 @@ void publish_geometry_ranges(viewgrab& view, const image_geometry_input& input, 
         subarray ? at(view, prop_index::subarray_hsize).get_int() : at(view, prop_index::image_width).get_int();
     const int64_t h =
         subarray ? at(view, prop_index::subarray_vsize).get_int() : at(view, prop_index::image_height).get_int();
+    // The largest bundle of frames of the current subarray; each buffered frame also keeps its
+    // footer while frames stay in the device.
+    const int64_t subarrayFrame = bytes.row_bytes(at(view, prop_index::subarray_hsize).get_int()) *
+                                  at(view, prop_index::subarray_vsize).get_int();
     int64_t unit = p;
     int64_t imageMax = fmax;
-    if (bundle && current) {
+    if (bundle && rule.bundleBySubarray) {
+      imageMax = subarrayFrame * bundleMax;
+    } else if (bundle && current) {
       unit *= n;
       imageMax *= n;
     } else if (bundle) {
       imageMax = (f + bytes.row_bytes(w) * h) * bundleMax;
     }
-    publish_frame_bytes(view, input, prop_index::image_framebytes, unit, imageMax, unit);
+    publish_frame_bytes(view, input, prop_index::image_framebytes, unit, imageMax + input.frameData, unit);
     const int64_t rowBuffer = bytes.row_bytes(round_up(hmax, limits.width_alignment));
     const int64_t upperScale = bundle && current ? rowScale * vmax : rowScale;
     publish(at(view, prop_index::buffer_rowbytes), p * rowScale, rowBuffer * upperScale, 1);
     int64_t bufferMax = footer + rowBuffer * vmax;
-    if (bundle && current) {
+    if (bundle && rule.bundleBySubarray) {
+      bufferMax = (subarrayFrame + input.keptFooter) * bundleMax;
+    } else if (bundle && current) {
       bufferMax *= n;
     } else if (bundle) {
       bufferMax = (footer + bytes.row_bytes(w) * h) * bundleMax;
     }
+    bufferMax += input.frameData;
     publish_frame_bytes(view, input, prop_index::buffer_framebytes, unit, bufferMax, 1);
+    largestBuffer = bufferMax;
   }
   publish_top_offset_ranges(view, input, rule);
-  if (view.m_opening) {
-    zyra_property& bufferType = at(view, prop_index::buffer_pixel_type);
-    std::vector<int32_t> types;
-    if ((view.m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
-    if ((view.m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
-    if (view.has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12);
-    bufferType.set_attribute(iidc2_attr::figure);
-    bufferType.set_valuelist(types);
-    bufferType.set_default(at(view, prop_index::image_pixel_type).get_default());
-  }
+  if (rule.bufferTopOffsetSpansFrame) publish(at(view, prop_index::buffer_top_offset_bytes), 0, largestBuffer, 1);
+  if (view.m_opening) publish_buffer_pixel_types(view, rule);
 }
 
 void store_geometry_values(viewgrab& view, const image_geometry_input& input, const image_geometry_rule& rule) {
@@ -220,10 +256,14 @@ void store_geometry_values(viewgrab& view, const image_geometry_input& input, co
   set_value(&at(view, prop_index::frame_rowbytes), rb);
   const int64_t fb = rb * h + f;
   set_value(&at(view, prop_index::frame_framebytes), fb);
+  if (rule.sizesFromOne) {
+    set_value(&at(view, prop_index::oem_cut_off_image_width), 0);
+    set_value(&at(view, prop_index::oem_cut_off_image_height), 0);
+  }
   zyra_property& footerTop = at(view, prop_index::image_footer_top_offset_bytes);
   if (footerTop.is_readable()) set_value(&footerTop, fb - footer);
   set_value(&at(view, prop_index::image_rowbytes), bundle ? fb : rb);
-  store_frame_bytes(view, input, prop_index::image_framebytes, bundle ? fb * n : fb);
+  store_frame_bytes(view, input, prop_index::image_framebytes, (bundle ? fb * n : fb) + input.frameData);
   // View 2 begins behind view 1 in every layout, also in one the host switched to after the open.
   store_top_offsets(view, input, prop_index::image_top_offset_bytes, prop_index::image_framebytes, 0, n);
   int64_t brb = 0;
@@ -235,7 +275,8 @@ void store_geometry_values(viewgrab& view, const image_geometry_input& input, co
     bto = imageformat_transfer_rowbytes(format, geometry.region.x) + brb * geometry.region.y;
   } else {
     imageformat plain = format;
-    if ((format.code & k_packedFamily) == k_packedFamily && view.m_datatype != k_datatypePacked12) {
+    if (!rule.packedBufferAsIs && (format.code & k_packedFamily) == k_packedFamily &&
+        view.m_datatype != k_datatypePacked12) {
       plain.code &= ~k_packedFamily;
       plain.flags &= ~k_packedFlag;
     }
@@ -243,7 +284,7 @@ void store_geometry_values(viewgrab& view, const image_geometry_input& input, co
     bb = brb * h;
   }
   set_value(&at(view, prop_index::buffer_rowbytes), brb);
-  store_frame_bytes(view, input, prop_index::buffer_framebytes, (bb + footer) * n);
+  store_frame_bytes(view, input, prop_index::buffer_framebytes, (bb + footer) * n + input.frameData);
   store_top_offsets(view, input, prop_index::buffer_top_offset_bytes, prop_index::buffer_framebytes, bto, n);
   view.store_imageformat(format, geometry.full, geometry.region, input.storedFooter).ignore();
   if (view.m_opening) set_value(&at(view, prop_index::image_top_offset_bytes), 0);
@@ -304,9 +345,10 @@ std::vector<int32_t> offered_colour_types(iidc2regmap& regmap) {
   return {};
 }
 
-std::vector<int32_t> offered_bit_depths(uint32_t datatype, int32_t pixelType, uint32_t pixelSizes) {
+std::vector<int32_t> offered_bit_depths(uint32_t datatype, int32_t pixelType, uint32_t pixelSizes,
+                                        int32_t twelveBitType) {
   if (datatype == k_datatypeMono8 || datatype == k_datatypeBgr24 || datatype == k_datatypeRgb24) return {8};
-  if (pixelType == propvalue::image_pixel_type::mono12) return {12};
+  if (pixelType == twelveBitType) return {12};
   std::vector<int32_t> depths;
   for (int32_t n = 9; n <= 16; ++n) {
     if ((pixelSizes & (1u << n)) != 0) depths.push_back(n);

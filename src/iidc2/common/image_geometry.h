@@ -9,19 +9,16 @@
 #include <functional>
 #include <vector>
 
+#include "iidc2/common/view_copies.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/property_ids.h"
 #include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
 
 // Which of the four per-view copies of a frame-byte or top-offset property.
-namespace geometry_copy {
-inline constexpr size_t single = 0;
-inline constexpr size_t both = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-}  // namespace geometry_copy
+namespace geometry_copy = iidc2_copy_slot;
 
 struct image_geometry_rule {
   // The bundle ranges follow the format's bundle layout (the current or the largest bundle) and
@@ -29,6 +26,18 @@ struct image_geometry_rule {
   bool bundleByFormat = false;
   // The top offsets' own ranges are laid down while the view opens only.
   bool topOffsetsOnOpen = false;
+  // Width and height range from 1, and the camera shows OEM CUT OFF IMAGE WIDTH and HEIGHT as 0.
+  bool sizesFromOne = false;
+  // Any bundle layout holds the largest bundle of the current subarray, at the frame's own step.
+  bool bundleBySubarray = false;
+  // The buffer's top offset may lie anywhere in the largest buffer.
+  bool bufferTopOffsetSpansFrame = false;
+  // BUFFER PIXEL TYPE also lists the colour types the view can deliver.
+  bool colourBufferTypes = false;
+  // BUFFER PIXEL TYPE defaults to the pixel type the camera sends now, not IMAGE PIXEL TYPE's default.
+  bool bufferDefaultCurrent = false;
+  // The buffer keeps packed 12-bit rows as the camera sends them.
+  bool packedBufferAsIs = false;
 };
 
 struct image_geometry_input {
@@ -37,6 +46,8 @@ struct image_geometry_input {
   int32_t footer = 0;           // bytes of a frame's footer
   int32_t footerOffset = 0;     // where the footer starts; 0 when it does not lie behind the image
   int32_t storedFooter = 0;     // what the view base records as the footer bytes
+  int32_t keptFooter = 0;       // footer bytes each bundled frame keeps while frames stay in the device
+  int32_t frameData = 0;        // bytes of frame data the host's frame carries behind the image
   int32_t bundleFrames = 1;     // FRAMEBUNDLE NUMBER while frame bundles are on, else 1
   bool multiview = false;
   // The per-view copy `copy` of the property at `index`; none when the camera has one view.
@@ -62,7 +73,9 @@ bool write_image_areas(iidc2regmap& regmap, const std::array<int32_t, 2>& hpos, 
 std::vector<int32_t> offered_colour_types(iidc2regmap& regmap);
 
 // The bit depths BIT PER CHANNEL offers for the data type, the pixel type and PIXEL SIZE's bits.
-std::vector<int32_t> offered_bit_depths(uint32_t datatype, int32_t pixelType, uint32_t pixelSizes);
+// `twelveBitType` is the pixel type that offers 12 bits alone.
+std::vector<int32_t> offered_bit_depths(uint32_t datatype, int32_t pixelType, uint32_t pixelSizes,
+                                        int32_t twelveBitType = propvalue::image_pixel_type::mono12);
 // BIT PER CHANNEL of a pixel-format type: 8, 12 for the two 12-bit types, else 16; 0 none.
 int32_t bits_of_pixel_format(int32_t type);
 

@@ -23,29 +23,36 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   zyra_property& hsize = at(view, prop_index::subarray_hsize);
   zyra_property& vpos = at(view, prop_index::subarray_vpos);
   zyra_property& vsize = at(view, prop_index::subarray_vsize);
-  hpos.set_attribute(limits.h_position.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  hsize.set_attribute(limits.h_size.step != 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-  const bool fixedRows = rule.fixedRows || limits.v_position.step == 0;
+  const bool fixedColumns = rule.fixedColumns || rule.cameraAreas;
+  const bool movableColumns = !fixedColumns && limits.h_position.step != 0;
+  const bool sizableColumns = !fixedColumns && limits.h_size.step != 0;
+  hpos.set_attribute(movableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+  hsize.set_attribute(sizableColumns ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+  const bool fixedRows = rule.fixedRows || rule.cameraAreas || limits.v_position.step == 0;
   vpos.set_attribute(fixedRows ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
-  const bool fixedHeight = rule.fixedHeight || limits.v_size.step == 0;
+  const bool fixedHeight = rule.fixedHeight || rule.cameraAreas || limits.v_size.step == 0;
   vsize.set_attribute(fixedHeight ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
   for (zyra_property* p : {&hpos, &hsize, &vpos, &vsize}) p->clear_accessflags();
 
   zyra_property& mode = at(view, prop_index::subarray_mode);
   std::vector<int32_t> modes = {propvalue::off_on::off};
-  if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
+  if (rule.cameraAreas) {
+    modes = {propvalue::off_on::on};
+  } else if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
     modes.push_back(propvalue::off_on::on);
   }
   // The attribute word first: the value list adds its range to it.
   mode.set_attribute(modes.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   mode.set_valuelist(modes);
   mode.clear_accessflags();
-  if (view.m_opening) mode.set_value(propvalue::off_on::off, 0, true);
+  if (view.m_opening && rule.modeOffOnOpen) mode.set_value(propvalue::off_on::off, 0, true);
   const bool on = mode.get_int() == propvalue::off_on::on;
-  hpos.set_effective(on);
-  hsize.set_effective(on);
-  vpos.set_effective(on && rule.verticalEffective);
-  vsize.set_effective(on && rule.verticalEffective);
+  hpos.set_effective(on || rule.cameraAreas);
+  vpos.set_effective((on && rule.verticalEffective) || rule.cameraAreas);
+  if (!rule.cameraAreas) {
+    hsize.set_effective(on);
+    vsize.set_effective(on && rule.verticalEffective);
+  }
 
   hsize.set_longrange(limits.h_size.step != 0 ? limits.h_size.min : limits.h_size.max, limits.h_size.max,
                       limits.h_size.step);
@@ -54,10 +61,17 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   hpos.set_default(0);
   vpos.set_default(0);
   hsize.set_default(limits.h_size.max);
-  vsize.set_default(limits.v_size.max);
+  vsize.set_default(rule.heightDefault > 0 ? rule.heightDefault : limits.v_size.max);
 
-  const std::pair<uint32_t, const int_limits*> positions[] = {{prop_index::subarray_hpos, &limits.h_position},
-                                                              {prop_index::subarray_vpos, &limits.v_position}};
+  const auto before_last_size = [](const int_limits& position, const int_limits& size) {
+    return int_limits{.min = 0, .max = size.step != 0 ? size.max - size.step : 0, .step = position.step};
+  };
+  const int_limits hposRange =
+      rule.positionsBeforeLastSize ? before_last_size(limits.h_position, limits.h_size) : limits.h_position;
+  const int_limits vposRange =
+      rule.positionsBeforeLastSize ? before_last_size(limits.v_position, limits.v_size) : limits.v_position;
+  const std::pair<uint32_t, const int_limits*> positions[] = {{prop_index::subarray_hpos, &hposRange},
+                                                              {prop_index::subarray_vpos, &vposRange}};
   const auto copy = [&](uint32_t index, size_t slot) { return copyOf ? copyOf(index, slot) : nullptr; };
   const bool copies = copy(prop_index::subarray_hpos, subarray_copy_slot::single) != nullptr &&
                       copy(prop_index::subarray_vpos, subarray_copy_slot::single) != nullptr;
@@ -69,7 +83,7 @@ void publish_subarray_ranges(viewbase& view, const subarraylimits& limits, const
   // positions themselves take their attributes from the copy their frame uses.
   if (view.m_opening) {
     for (const auto& [index, range] : positions) {
-      for (size_t slot = 0; slot < subarray_copy_slot::count; ++slot) {
+      for (size_t slot = 0; slot < subarray_copy_slot::copies_each; ++slot) {
         if (zyra_property* each = copy(index, slot)) each->add_attribute(iidc2_attr::device_choice);
       }
     }

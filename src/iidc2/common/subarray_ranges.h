@@ -8,23 +8,27 @@
 #include <functional>
 
 #include "frames/image_format.h"
+#include "iidc2/common/view_copies.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
 
 // Which of the four per-view copies of a subarray position.
-namespace subarray_copy_slot {
-inline constexpr size_t single = 0;
-inline constexpr size_t both = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-inline constexpr size_t count = 4;
-}  // namespace subarray_copy_slot
+namespace subarray_copy_slot = iidc2_copy_slot;
 
 struct subarray_range_rule {
   bool fixedRows = false;         // VPOS stays where it is, whatever the vertical step
   bool fixedHeight = false;       // VSIZE stays too
   bool verticalEffective = true;  // VPOS and VSIZE take effect with SUBARRAY MODE ON
+  bool fixedColumns = false;      // HPOS and HSIZE stay where they are, whatever the steps
+  // A position reaches as far as the last size step before the end of the line, not as far as
+  // the camera's position limits say.
+  bool positionsBeforeLastSize = false;
+  int32_t heightDefault = 0;  // VSIZE's default; 0 the largest height
+  bool modeOffOnOpen = true;  // SUBARRAY MODE starts OFF when the view opens
+  // The camera switches between two areas of its own: the host sets none of the four, SUBARRAY
+  // MODE offers ON alone, the positions are always in effect and the sizes keep their marks.
+  bool cameraAreas = false;
 };
 
 // The per-view copy of HPOS or VPOS; none without copies.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/whole_number.h"
+#include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -112,6 +113,18 @@ void read_view_count(viewbase& view, iidc2regmap& regmap) {
   zyra_property& views = *view.m_properties.device(prop_index::number_of_view);
   if (!views.is_readable()) return;
   if (std::optional<double> count = regmap.get_image_area_count()) views.set_value(*count, 0, true);
+}
+
+result read_system_alive(grabbase3& grabber, zyra_property& alive, zyra_property* asked) {
+  if (asked != &alive) return ZYRAERR_NOTIMPLEMENT;
+  int32_t state = 0;
+  const result answered = grabber.get_connection_state(&state);
+  if (answered.failed()) {
+    alive.set_value(propvalue::system_alive::offline);
+    return ZYRA_OK;
+  }
+  alive.set_value(state);
+  return answered;
 }
 
 }  // namespace zyra

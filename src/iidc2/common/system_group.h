@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
+
+class grabbase3;
 
 // SYSTEM ALIVE, the detector's pixel counts (where both are known) and its pixel pitch.
 void offer_detector_figures(viewbase& view, iidc2regmap& regmap, int32_t width, int32_t height);
@@ -22,5 +25,8 @@ void offer_view_count(viewbase& view, iidc2regmap& regmap);
 void read_conversion_factors(viewbase& view, iidc2regmap& regmap);
 // NUMBER OF VIEW as the camera counts its image areas.
 void read_view_count(viewbase& view, iidc2regmap& regmap);
+// SYSTEM ALIVE read again when the host asks: the grabber's connection state, OFFLINE when the
+// grabber cannot tell. Any other property is not read again here.
+result read_system_alive(grabbase3& grabber, zyra_property& alive, zyra_property* asked);
 
 }  // namespace zyra

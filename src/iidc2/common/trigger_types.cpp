@@ -50,6 +50,10 @@ bool trigger_supported(uint32_t caps, int32_t sourceValue, int32_t modeValue) {
 
 int32_t combined_trigger_type(int32_t sourceValue, int32_t modeValue, int32_t activeValue,
                               const trigger_type_rule& rule) {
+  if (rule.pulseAndSequentialShownOnly) {
+    if (sourceValue == source::master_pulse) sourceValue = source::external;
+    if (modeValue == mode::sequential) modeValue = mode::normal;
+  }
   if (sourceValue == source::internal) {
     if (!rule.internalAsSoftwareStart) return type::internal;
     return rule.ownSoftwareSource ? type::software_start_own : type::software_start;

@@ -49,6 +49,9 @@ bool trigger_supported(uint32_t caps, int32_t source, int32_t mode);
 struct trigger_type_rule {
   bool internalAsSoftwareStart = false;  // an internal trigger runs as a software start
   bool ownSoftwareSource = false;        // the software types are the camera's own (0x20, 0x21)
+  // The master pulse and a sequential trigger are only read back: a write takes them as an
+  // external source and as NORMAL.
+  bool pulseAndSequentialShownOnly = false;
 };
 
 // The combined type of a source, mode and active value.

@@ -22,13 +22,6 @@
 #include "zyra/errors.h"
 
 namespace zyra {
-namespace {
-
-// Footer resets by the producers of the stamps.
-constexpr uint32_t k_resetTime = 0x1;
-constexpr uint32_t k_resetFrame = 0x2;
-
-}  // namespace
 
 // ---- Setting up ----
 
@@ -201,13 +194,8 @@ result viewiidc2::get_framedata_number(std::span<uint8_t> record) {
 uint8_t* viewiidc2::get_device_frame(int32_t index) { return m_footers.footer_buffer(index); }
 
 result viewiidc2::prepare_device_stamps() {
-  auto produced_by_camera = [this](uint32_t index) {
-    const int32_t producer = value_of(index);
-    return producer != propvalue::time_stamp_producer::none && producer != propvalue::time_stamp_producer::zyra_module;
-  };
-  uint32_t bits = 0;
-  if (produced_by_camera(prop_index::time_stamp_producer)) bits |= k_resetTime;
-  if (produced_by_camera(prop_index::frame_stamp_producer)) bits |= k_resetFrame;
+  const uint32_t bits = footer_resets_for_producers(value_of(prop_index::time_stamp_producer),
+                                                    value_of(prop_index::frame_stamp_producer));
   if (bits != 0 && !m_regmap->reset_footer(bits)) return ZYRAERR_INVALIDVALUE;
   return ZYRA_OK;
 }

@@ -4,6 +4,7 @@
 // through these operations. The model that extracts by regions has a data reduction updater of
 // its own.
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/camera_data_requests.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/grab_setters.h"
 #include "viewcore/property.h"
@@ -16,7 +17,6 @@ namespace {
 
 // The capability words of the two modes, as types: bit 0 off, bit 1 on.
 constexpr uint32_t k_modeCaps = 0x3;
-constexpr uint32_t k_compressionOn = 0x2;
 constexpr uint32_t k_sixteenBitSamples = 0x10;
 constexpr uint32_t k_sampleMask = 0x7F;
 
@@ -43,11 +43,7 @@ std::optional<uint32_t> viewiidc2::get_compression_caps() {
 }
 
 bool viewiidc2::get_datareduction_support(uint32_t& bits) {
-  bits = 0;
-  if (get_extraction_caps()) bits |= static_cast<uint32_t>(datareduction_support::extraction);
-  if (std::optional<uint32_t> compression = get_compression_caps(); compression && (*compression & k_compressionOn)) {
-    bits |= static_cast<uint32_t>(datareduction_support::compression);
-  }
+  bits = iidc2_datareduction_support(get_extraction_caps(), get_compression_caps());
   return bits != 0;
 }
 

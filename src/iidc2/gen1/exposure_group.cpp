@@ -14,8 +14,8 @@
 namespace zyra {
 namespace {
 
-constexpr size_t k_single = iidc2_copy_slot::whole;
-constexpr size_t k_parent = iidc2_copy_slot::both_views;
+constexpr size_t k_single = iidc2_copy_slot::single;
+constexpr size_t k_parent = iidc2_copy_slot::both;
 constexpr size_t k_view1 = iidc2_copy_slot::view1;
 constexpr size_t k_view2 = iidc2_copy_slot::view2;
 

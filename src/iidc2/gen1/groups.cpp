@@ -5,36 +5,13 @@
 
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/system_group.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
 
 namespace zyra {
-namespace {
-
-// Where the per-view copies of each property begin in the view-copy table; each takes four slots:
-// the whole, both views together, view 1 and view 2.
-struct view_copy_row {
-  size_t first;
-  uint32_t index;
-  bool byteSize;  // each view counts its own bytes
-};
-constexpr view_copy_row k_viewCopies[] = {
-    {.first = iidc2_copy_slot::exposure_time, .index = prop_index::exposure_time, .byteSize = false},
-    {.first = iidc2_copy_slot::subarray_hpos, .index = prop_index::subarray_hpos, .byteSize = false},
-    {.first = iidc2_copy_slot::subarray_vpos, .index = prop_index::subarray_vpos, .byteSize = false},
-    {.first = iidc2_copy_slot::readout_direction, .index = prop_index::readout_direction, .byteSize = false},
-    {.first = iidc2_copy_slot::image_framebytes, .index = prop_index::image_framebytes, .byteSize = true},
-    {.first = iidc2_copy_slot::image_top_offset_bytes, .index = prop_index::image_top_offset_bytes, .byteSize = true},
-    {.first = iidc2_copy_slot::buffer_framebytes, .index = prop_index::buffer_framebytes, .byteSize = true},
-    {.first = iidc2_copy_slot::buffer_top_offset_bytes, .index = prop_index::buffer_top_offset_bytes, .byteSize = true},
-};
-
-// The image formats with two image areas.
-constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
-
-}  // namespace
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
@@ -165,33 +142,15 @@ result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
 }
 
 result viewiidc2::update_systemalive(zyra_property* property) {
-  if (property != &property_at(prop_index::system_alive)) return ZYRAERR_NOTIMPLEMENT;
-  int32_t state = 0;
-  const result asked = m_grabber->get_connection_state(&state);
-  if (asked.failed()) {
-    property->set_value(propvalue::system_alive::offline);
-    return ZYRA_OK;
-  }
-  property->set_value(state);
-  return asked;
+  return read_system_alive(*m_grabber, property_at(prop_index::system_alive), property);
 }
 
 // ---- Per-view copies ----
 
 void viewiidc2::build_viewproperties() {
   if (m_quirkBits.has(iidc2_quirk::limited_mode) || m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return;
-  if ((m_regmap->get_image_format_caps() & k_twoAreaFormats) == 0) return;
-  for (const view_copy_row& row : k_viewCopies) {
-    const zyra_property* source = m_properties.device(row.index);
-    if (source == nullptr) continue;
-    for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
-      zyra_property* copy = new_viewproperty(static_cast<int32_t>(row.first + n), *source);
-      if (copy == nullptr || n != 1) continue;
-      copy->enable_twoviews(true);
-      copy->change_attribute2(row.byteSize ? flags<prop_attr2>{prop_attr2::per_view_bytes} : flags<prop_attr2>{},
-                              row.byteSize ? flags<prop_attr2>{} : flags<prop_attr2>{prop_attr2::per_view_bytes});
-    }
-  }
+  if ((m_regmap->get_image_format_caps() & iidc2_two_view_formats) == 0) return;
+  build_iidc2_view_copies(*this);
 }
 
 }  // namespace zyra

@@ -9,6 +9,8 @@
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/camera_data_requests.h"
+#include "iidc2/common/frame_period.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -93,8 +95,6 @@ constexpr flags<prop_group> k_pixelFormatGroups = prop_group::data_reduction | p
                                                   prop_group::corrections | prop_group::subarray | prop_group::exposure;
 
 // Parameter blocks the grabber answers itself.
-constexpr uint32_t k_forwardedBlocks[] = {0x40108161u, 0x801081A1u, 0x801081A2u};
-constexpr size_t k_blockIdAt = 4;
 
 constexpr int32_t k_frameprocHost16 = 16;
 
@@ -429,20 +429,10 @@ double viewiidc2::get_frameperiod() {
     return 0;
   }
   if (m_captureOptions.has(iidc2_capture_option::expanded) || uses_auxdatabuffer()) return 0;
-  const bool sequential = is_triggermode_sequential();
-  const zyra_property& exposure = property_at(prop_index::exposure_time);
-  const double exposed = sequential ? exposure.get_max() : exposure.get_value();
-  const double delay = sequential ? property_at(prop_index::trigger_delay).get_max() : 0;
-  const double invalid = property_at(prop_index::timing_invalid_exposure_period).get_value();
-  const double readout = property_at(prop_index::timing_readout_time).get_value();
-  const double g = std::ceil((exposed + invalid + 2 * readout + delay) * 1000);
-  double period = (g + m_options->m_lostframeMargin) * 0.001;
-  if (is_framebundle_on()) {
-    std::optional<double> interval = m_regmap->get_real(*m_regmap->feature(feature_id::acquisition_frame_interval));
-    if (!interval) return 0;
-    period += (bundle_number() - 1) * *interval;
-  }
-  return period;
+  frame_period_figures figures = frame_period_figures_of(*this, m_options->m_lostframeMargin, bundle_number());
+  if (figures.bundled)
+    figures.frameInterval = m_regmap->get_real(*m_regmap->feature(feature_id::acquisition_frame_interval));
+  return lost_frame_period(figures);
 }
 
 result viewiidc2::prepare_firetrigger() { return ZYRA_OK; }
@@ -453,13 +443,7 @@ result viewiidc2::fire_trigger(int32_t /*mode*/, int32_t /*argument*/) {
 }
 
 result viewiidc2::access_extparam(std::span<uint8_t> block, int32_t request) {
-  uint32_t id = 0;
-  if (block.size() < k_blockIdAt + sizeof id) return ZYRAERR_UNKNOWNPARAMID;
-  std::memcpy(&id, block.data() + k_blockIdAt, sizeof id);
-  if (std::find(std::begin(k_forwardedBlocks), std::end(k_forwardedBlocks), id) == std::end(k_forwardedBlocks)) {
-    return ZYRAERR_UNKNOWNPARAMID;
-  }
-  return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
+  return forward_iidc2_paramblock(*m_grabber, block, request);
 }
 
 bool viewiidc2::can_capturedirect(bool /*asked*/) {

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/mode_settings.h"
+#include "iidc2/common/view_directions.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -54,17 +55,6 @@ struct direction_row {
 };
 constexpr direction_row k_directions[] = {
     {direction::forward, 1}, {direction::backward, 2}, {direction::converge, 3}, {direction::diverge, 4}};
-struct view_pair_row {
-  int32_t type;
-  int32_t view1;
-  int32_t view2;
-};
-constexpr view_pair_row k_viewPairs[] = {
-    {1, direction::forward, direction::forward},
-    {2, direction::backward, direction::backward},
-    {3, direction::forward, direction::backward},
-    {4, direction::backward, direction::forward},
-};
 // Bits of the direction caps for the register values 0, 1, 8, 9, 2 and 3 (types 1 to 6).
 constexpr uint32_t k_forwardCap = 0x1;   // register 0
 constexpr uint32_t k_backwardCap = 0x2;  // register 1
@@ -72,7 +62,6 @@ constexpr uint32_t k_divergeCap = 0x8;   // register 9
 constexpr uint32_t k_anyDirectionCaps = 0x3F;
 
 constexpr flags<prop_group> k_modeDependents = flags<prop_group>::from_word(0x2071C0D);
-constexpr flags<prop_group> k_formatRestored = prop_group::system | prop_group::trigger;
 
 constexpr int32_t k_outputHsync = propvalue::output_trigger_source::hsync;
 constexpr int32_t k_timerFromExposure = 3;
@@ -182,36 +171,22 @@ result viewiidc2::switch_sensor_mode(zyra_property& property, int32_t x) {
 }
 
 result viewiidc2::apply_format_settings() {
-  const iidc2formatinfo& record = m_formatInfo[get_format_record_index(0)];
-  m_datatype = 0;
-  set_datatype(pixeltype_to_datatypebit(record.pixelType)).ignore();
-  update_changedgroups().ignore();
-  // The subarray properties build the rectangle: each takes the record's value before it is sent,
-  // and gets its own back when the camera refuses it.
-  auto restore = [&](uint32_t index, double value) {
-    zyra_property& p = property_at(index);
-    const double old = p.get_value();
-    const double oldRequest = p.get_aux_value();
-    p.set_value(value, 0, true);
-    p.set_aux_value(value, true);
-    if (apply_subarray_property(p, value).failed()) {
-      p.set_value(old, 0, true);
-      p.set_aux_value(oldRequest, true);
-    }
-  };
-  const double subarrayMode = property_at(prop_index::subarray_mode).get_value();
-  restore(prop_index::binning, record.verticalBinning);
-  restore(prop_index::subarray_mode, propvalue::off_on::off);
-  restore(prop_index::subarray_hsize, record.area[1]);
-  restore(prop_index::subarray_hpos, record.area[0]);
-  restore(prop_index::subarray_vsize, record.area[3]);
-  restore(prop_index::subarray_vpos, record.area[2]);
-  restore(prop_index::subarray_mode, subarrayMode);
-  apply_trigger_mode(truncated_int(record.triggerSource), truncated_int(record.triggerMode),
-                     truncated_int(record.triggerActive))
-      .ignore();
-  m_changes.raise(k_formatRestored);
-  update_changedgroups().ignore();
+  const mode_restore_steps steps{
+      .property = [this](uint32_t index) -> zyra_property& { return property_at(index); },
+      .select_datatype =
+          [this](double pixelType) {
+            m_datatype = 0;
+            set_datatype(pixeltype_to_datatypebit(pixelType)).ignore();  // the refresh shows what the camera took
+          },
+      .apply_bits = {},
+      .apply = [this](zyra_property& property, double value) { return apply_subarray_property(property, value); },
+      .apply_trigger =
+          [this](int32_t source, int32_t mode, int32_t active) {
+            apply_trigger_mode(source, mode, active).ignore();  // the trigger group reads back what took
+          },
+      .raise = [this](flags<prop_group> groups) { m_changes.raise(groups); },
+      .refresh = [this] { update_changedgroups().ignore(); }};
+  restore_mode_settings(m_formatInfo[get_format_record_index(0)], steps, k_firstGenerationRestore);
   return ZYRA_OK;
 }
 
@@ -220,44 +195,28 @@ zyra_property* viewiidc2::direction_copy(size_t copy) {
 }
 
 void viewiidc2::store_view_directions(int32_t view1, int32_t view2) {
-  zyra_property* first = direction_copy(iidc2_copy_slot::view1);
-  zyra_property* second = direction_copy(iidc2_copy_slot::view2);
-  zyra_property* both = direction_copy(iidc2_copy_slot::both_views);
-  if (first == nullptr || second == nullptr || both == nullptr) return;
-  first->set_value(view1, 0, true);
-  second->set_value(view2, 0, true);
-  both->set_value(view1 == view2 ? view1 : direction::forward, 0, true);
-  both->set_extra_flag(view1 != view2);
+  store_direction_copies({.both = direction_copy(iidc2_copy_slot::both),
+                          .view1 = direction_copy(iidc2_copy_slot::view1),
+                          .view2 = direction_copy(iidc2_copy_slot::view2)},
+                         {.view1 = view1, .view2 = view2});
 }
 
 result viewiidc2::set_readout_direction_property(zyra_property& property, uint32_t option, int32_t value) {
-  const bool copies = direction_copy(iidc2_copy_slot::whole) != nullptr;
+  const bool copies = direction_copy(iidc2_copy_slot::single) != nullptr;
   if (copies && is_multiview()) {
-    std::optional<int32_t> type = m_regmap->get_readout_direction();
-    int32_t view1 = direction::forward;
-    int32_t view2 = direction::forward;
-    for (const view_pair_row& row : k_viewPairs) {
-      if (type == row.type) {
-        view1 = row.view1;
-        view2 = row.view2;
-      }
-    }
+    iidc2_direction_pair pair = split_direction_type(m_regmap->get_readout_direction());
     if (value != direction::forward && value != direction::backward) return ZYRAERR_NOTSUPPORT;
     const uint32_t view = (option >> 24) & 0xF;
-    if (view != 2) view1 = value;
-    if (view != 1) view2 = value;
-    int32_t combined = 0;
-    for (const view_pair_row& row : k_viewPairs) {
-      if (row.view1 == view1 && row.view2 == view2) combined = row.type;
-    }
-    if (!m_regmap->set_readout_direction(combined)) return ZYRAERR_INVALIDVALUE;
-    store_view_directions(view1, view2);
+    if (view != 2) pair.view1 = value;
+    if (view != 1) pair.view2 = value;
+    if (!m_regmap->set_readout_direction(combined_direction_type(pair).value_or(0))) return ZYRAERR_INVALIDVALUE;
+    store_view_directions(pair.view1, pair.view2);
   } else {
     const auto* row = std::find_if(std::begin(k_directions), std::end(k_directions),
                                    [&](const direction_row& r) { return r.value == value; });
     if (row == std::end(k_directions)) return ZYRAERR_NOTSUPPORT;
     if (!m_regmap->set_readout_direction(row->type)) return ZYRAERR_INVALIDVALUE;
-    (copies ? *direction_copy(iidc2_copy_slot::whole) : property).set_value(value, 0, true);
+    (copies ? *direction_copy(iidc2_copy_slot::single) : property).set_value(value, 0, true);
   }
   m_changes.raise(prop_group::sensor_mode);
   return ZYRA_OK;
@@ -288,32 +247,12 @@ void viewiidc2::publish_readout_directions() {
   } else {
     choices.push_back((caps & k_divergeCap) != 0 ? direction::diverge : direction::forward);
   }
-  const flags<prop_attr> word = choices.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable;
-  zyra_property& readout = property_at(prop_index::readout_direction);
-  if (direction_copy(iidc2_copy_slot::whole) == nullptr) {
-    readout.clear_valuelist();
-    readout.set_attribute(word);
-    readout.clear_accessflags();
-    readout.set_valuelist(choices);
-    return;
-  }
-  set_attribute_allviews(&readout, word.value(), true, false);
-  for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
-    zyra_property* copy = direction_copy(n);
-    copy->add_attribute(word);
-    copy->clear_accessflags();
-    copy->clear_valuelist();
-  }
-  if (is_multiview()) {
-    zyra_property* both = direction_copy(iidc2_copy_slot::both_views);
-    both->set_valuelist(choices);
-    if (both->get_view_count() > 1) {
-      direction_copy(iidc2_copy_slot::view1)->set_valuelist(choices);
-      direction_copy(iidc2_copy_slot::view2)->set_valuelist(choices);
-    }
-  } else {
-    direction_copy(iidc2_copy_slot::whole)->set_valuelist(choices);
-  }
+  publish_direction_choices(*this, property_at(prop_index::readout_direction),
+                            {.single = direction_copy(iidc2_copy_slot::single),
+                             .both = direction_copy(iidc2_copy_slot::both),
+                             .view1 = direction_copy(iidc2_copy_slot::view1),
+                             .view2 = direction_copy(iidc2_copy_slot::view2)},
+                            is_multiview(), choices);
 }
 
 void viewiidc2::read_sensor_mode() {
@@ -325,10 +264,10 @@ void viewiidc2::read_sensor_mode() {
 void viewiidc2::read_readout_direction() {
   std::optional<int32_t> type = m_regmap->get_readout_direction();
   if (!type) return;
-  const bool copies = direction_copy(iidc2_copy_slot::whole) != nullptr;
+  const bool copies = direction_copy(iidc2_copy_slot::single) != nullptr;
   if (copies && is_multiview()) {
-    for (const view_pair_row& row : k_viewPairs) {
-      if (row.type == *type) store_view_directions(row.view1, row.view2);
+    if (const std::optional<iidc2_direction_pair> pair = direction_pair_of(type)) {
+      store_view_directions(pair->view1, pair->view2);
     }
     return;
   }
@@ -336,7 +275,7 @@ void viewiidc2::read_readout_direction() {
   if (*type == 2) value = direction::backward;
   if (*type == 3) value = direction::converge;
   if (*type == 4) value = direction::diverge;
-  (copies ? *direction_copy(iidc2_copy_slot::whole) : property_at(prop_index::readout_direction))
+  (copies ? *direction_copy(iidc2_copy_slot::single) : property_at(prop_index::readout_direction))
       .set_value(value, 0, true);
 }
 
@@ -347,8 +286,8 @@ result viewiidc2::update_sensormode_group(const group_changes& changes) {
   if (attributes) publish_readout_directions();
   if (values && m_opening) read_sensor_mode();
   if (values) read_readout_direction();
-  if ((values || attributes) && direction_copy(iidc2_copy_slot::whole) != nullptr) {
-    const size_t source = is_multiview() ? iidc2_copy_slot::both_views : iidc2_copy_slot::whole;
+  if ((values || attributes) && direction_copy(iidc2_copy_slot::single) != nullptr) {
+    const size_t source = is_multiview() ? iidc2_copy_slot::both : iidc2_copy_slot::single;
     property_at(prop_index::readout_direction).copy_attributes(*direction_copy(source), true);
   }
   return ZYRA_OK;

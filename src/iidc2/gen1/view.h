@@ -22,6 +22,8 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "iidc2/common/cooling_rules.h"
+#include "iidc2/common/camera_data_requests.h"
+#include "iidc2/common/correction_choices.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
@@ -29,7 +31,9 @@
 #include "iidc2/common/gain_group.h"
 #include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
+#include "iidc2/common/output_triggers.h"
 #include "iidc2/common/sequential_presets.h"
+#include "iidc2/common/view_copies.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -101,25 +105,6 @@ enum class iidc2_capture_option : uint32_t {
   expanded = 0x1000,       // acquisition command 16
 };
 ZYRA_FLAG_ENUM(iidc2_capture_option)
-
-// Where each property's four per-view copies begin in the view-copy table: the whole frame, both
-// views together, view 1 and view 2.
-namespace iidc2_copy_slot {
-inline constexpr size_t exposure_time = 0;
-inline constexpr size_t subarray_hpos = 4;
-inline constexpr size_t subarray_vpos = 12;
-inline constexpr size_t readout_direction = 20;
-inline constexpr size_t image_framebytes = 28;
-inline constexpr size_t image_top_offset_bytes = 32;
-inline constexpr size_t buffer_framebytes = 36;
-inline constexpr size_t buffer_top_offset_bytes = 40;
-inline constexpr size_t copies_each = 4;
-// Which of the four copies.
-inline constexpr size_t whole = 0;
-inline constexpr size_t both_views = 1;
-inline constexpr size_t view1 = 2;
-inline constexpr size_t view2 = 3;
-}  // namespace iidc2_copy_slot
 
 class viewiidc2 : public viewgrab {
  public:
@@ -205,6 +190,7 @@ class viewiidc2 : public viewgrab {
   result read_devicememory(std::span<uint8_t> block) override;
   result read_usermemory(std::span<uint8_t> block) override;
   result read_auxuserdata(std::span<uint8_t> buffer, int32_t frame, int32_t& copied);
+  iidc2_user_blocks user_blocks();
   result write_datareduction_block(std::span<const uint8_t> block) override;
   int32_t get_lutpointcount() override;
   result set_lutdata(std::span<uint8_t> block) override;
@@ -446,20 +432,12 @@ class viewiidc2 : public viewgrab {
   void read_sensor_mode();
   void read_readout_direction();
 
-  // Output trigger steps.
-  zyra_property* output_element(uint32_t first, uint32_t connector);
-  std::optional<std::pair<uint32_t, uint32_t>> output_of(const zyra_property& property);
-  void update_output_sources(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                             flags<prop_attr2> later);
-  void update_output_timers(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                            flags<prop_attr2> later);
-  void update_output_kinds(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                           flags<prop_attr2> later);
-  void update_output_base_sensors(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
-                                  flags<prop_attr2> later);
+  // The output trigger group of this camera: what its quirks withhold.
+  iidc2_output_group output_triggers();
 
   // Image processing steps.
   void publish_imageproc();
+  iidc2_corrections corrections();
   void read_imageproc();
 
   // Sequential trigger steps.
@@ -537,7 +515,6 @@ class viewiidc2 : public viewgrab {
   void finish_regions(const imageformat& format, frameregion& full, frameregion& region, bool twoViews);
 
   // Device data steps.
-  result device_memory_address(std::span<uint8_t> block, uint64_t& address);
 
   // Capture steps.
   void store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot);

@@ -59,7 +59,7 @@ result viewiidc2::reapply_exposure_time() {
   auto write = [&](double requested, int32_t view) {
     set_exposure_property(exposure, static_cast<uint32_t>(view) << 24, requested - shortBy).ignore();
   };
-  const zyra_property* parent = exposure_copy(iidc2_copy_slot::both_views);
+  const zyra_property* parent = exposure_copy(iidc2_copy_slot::both);
   if (is_multiview() && parent != nullptr) {
     if (parent->views_differ()) {
       write(exposure_copy(iidc2_copy_slot::view1)->get_aux_value(), 1);
@@ -69,7 +69,7 @@ result viewiidc2::reapply_exposure_time() {
     }
     return ZYRA_OK;
   }
-  const zyra_property* single = exposure_copy(iidc2_copy_slot::whole);
+  const zyra_property* single = exposure_copy(iidc2_copy_slot::single);
   write((single != nullptr ? *single : exposure).get_aux_value(), 0);
   return ZYRA_OK;
 }

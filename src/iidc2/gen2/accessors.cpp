@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "iidc2/common/feature_choices.h"
 #include "iidc2/gen2/view_base.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -29,14 +30,7 @@ constexpr uint32_t k_statusBusy = 2;
 
 }  // namespace
 
-std::optional<uint32_t> viewiidc2base::supported_values(feature_id id) {
-  iidc2feature* entry = m_regmap->feature(id);
-  if (entry == nullptr || !entry->present()) return std::nullopt;
-  m_regmap->load_enum_feature(*entry, false);
-  const enum_cache* cache = std::get_if<enum_cache>(&entry->cache);
-  if (cache == nullptr) return std::nullopt;
-  return cache->low_word();
-}
+std::optional<uint32_t> viewiidc2base::supported_values(feature_id id) { return reloaded_value_word(*m_regmap, id); }
 
 std::optional<gen2_range> viewiidc2base::numeric_range(feature_id id) {
   iidc2feature* entry = m_regmap->feature(id);

@@ -6,14 +6,65 @@
 #include "zyra/errors.h"
 
 namespace zyra {
+namespace {
+
+// The coaxial camera writes no footer behind the image and keeps no bits per mode; its width and
+// height start at 1, any bundle holds the largest bundle of the subarray, and its buffers also
+// take the colour types, default to the pixel type the camera sends, and take the buffer's top
+// offset anywhere in it.
+const gen2_imageformat_row k_coaxImageFormat{
+    .pixelStepsFirst = true,
+    .colourDefaultFirst = true,
+    .twelveBitType = propvalue::image_pixel_type::mono12p,
+    .openBitsDefault = true,
+    .readsOutsideCapture = true,
+    .stampsAlwaysListed = true,
+    .geometry = {.bundleByFormat = true,
+                 .topOffsetsOnOpen = true,
+                 .sizesFromOne = true,
+                 .bundleBySubarray = true,
+                 .bufferTopOffsetSpansFrame = true,
+                 .colourBufferTypes = true,
+                 .bufferDefaultCurrent = true,
+                 .packedBufferAsIs = true},
+};
+
+// The coaxial camera's exposure grid starts at the exposure's own range; its master pulse fires
+// from the camera's own software start where it has one, the channel's register value 2 being
+// that start. Its cooler's choices come after the status's and its cooler is read after the
+// target, and the temperature is left for the host's first read.
+const gen2_group_rules k_coaxRules{
+    .masterPulseLastChannel = propvalue::master_pulse_trigger_source::software,
+    .coolerStatuses = all_error_cooler_statuses(),
+    .masterPulseOwnStart = true,
+    .exposureGridWithOffset = false,
+    .cooling = {.coolerLast = true, .temperatureOnOpen = false},
+};
+
+}  // namespace
+
+const gen2_imageformat_row& viewiidc2coax::imageformat_row() const { return k_coaxImageFormat; }
+const gen2_group_rules& viewiidc2coax::group_rules() const { return k_coaxRules; }
 
 const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
+    {.groups = prop_group::sensor_mode, .set = &viewiidc2coax::set_sensormode_property},
     {.groups = prop_group::roi_switching, .set = &viewiidc2coax::set_roiswitching_property},
+    {.groups = prop_group::readout_speed, .set = &viewiidc2coax::set_readoutspeed_property},
+    {.groups = prop_group::temperature, .set = &viewiidc2coax::set_cooling_property},
+    {.groups = prop_group::output_trigger, .set = &viewiidc2coax::set_outputtrigger_property},
+    {.groups = prop_group::image_format, .set = &viewiidc2coax::set_imageformat_group},
+    {.groups = prop_group::subarray, .set = &viewiidc2coax::set_binning_group},
 };
 
 // The coaxial refresh order; each later group takes its place in it.
 const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2coax::update_sensormode_group},
     {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
+    {.groups = prop_group::readout_speed, .update = &viewiidc2coax::update_readoutspeed_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
+    {.groups = prop_group::temperature, .update = &viewiidc2coax::update_cooling_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2coax::update_binning_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2coax::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
 };
 

@@ -218,4 +218,78 @@ result viewiidc2coax::apply_prehsync(const zyra_property& changed, double value)
   return write_prehsync(delayRange, count, base, slack, line);
 }
 
+// ---- Line-interval grid ----
+
+namespace {
+
+// Query options of the line grid: the single-precision comparison of the older hosts, the nearer
+// of the two neighbouring points, and a move of k points in the top byte.
+constexpr uint32_t k_optionSinglePrecision = 0x81000000;
+constexpr uint32_t k_optionNearest = 0x80000000;
+constexpr int32_t k_optionMoveShift = 24;
+
+// The first grid index whose point is not below `target`, found from the quotient and settled on
+// its neighbours against rounding.
+template <typename Real>
+int64_t first_point_at_least(Real target, Real first, Real step, int64_t last) {
+  auto j = static_cast<int64_t>(std::ceil((target - first) / step));
+  j = std::clamp<int64_t>(j, 0, last);
+  while (j > 0 && first + static_cast<Real>(j - 1) * step >= target) --j;
+  while (j < last && first + static_cast<Real>(j) * step < target) ++j;
+  return j;
+}
+
+}  // namespace
+
+// The grid is that of ACQUISITION LINE INTERVAL; a camera that gives it no step rounds nothing.
+// A rate rounded as an interval (`reciprocal`) on a camera whose rates round down takes the
+// point below.
+result viewiidc2coax::round_line_interval(double& value, int32_t option, bool reciprocal) {
+  const std::optional<iidc2rangeinfo> range = m_regmap->get_line_interval_range();
+  if (!range.has_value()) return ZYRAERR_NOTSUPPORT;
+  const double e = std::min(range->minimum, range->maximum);
+  const double f = std::max(range->minimum, range->maximum);
+  const double s = range->step;
+  if (!(s > 0) || !std::isfinite(value)) return ZYRA_OK;
+  const auto n = static_cast<int64_t>(std::floor((f - e) / s + 0.5));
+  const bool roundsDown = reciprocal && m_quirkFlags.has(gen2_quirk::rate_rounds_down);
+  const auto point = [&](int64_t j) { return e + static_cast<double>(j) * s; };
+  const auto bits = static_cast<uint32_t>(option);
+  int64_t j = 0;
+  if (bits == k_optionSinglePrecision) {
+    const auto v = static_cast<float>(value);
+    if (v <= static_cast<float>(e)) {
+      j = 0;
+    } else if (v < static_cast<float>(f)) {
+      j = first_point_at_least<float>(v, static_cast<float>(e), static_cast<float>(s), n);
+      if (roundsDown) j = std::max<int64_t>(j - 1, 0);
+    } else {
+      j = n;
+    }
+    value = point(j);
+    return ZYRA_OK;
+  }
+  int64_t m = n;
+  if (value <= e) {
+    m = 0;
+  } else if (value < f) {
+    m = first_point_at_least(value - s / 1000, e, s, n);
+    if (roundsDown && point(m) > value + s / 1000) m = std::max<int64_t>(m - 1, 0);
+  }
+  if (bits == k_optionNearest) {
+    const int64_t below = std::max<int64_t>(m - 1, 0);
+    const auto distance = [&](int64_t k) {
+      return reciprocal && point(k) != 0 && value != 0 ? std::abs(1 / point(k) - 1 / value)
+                                                       : std::abs(point(k) - value);
+    };
+    value = point(distance(below) < distance(m) ? below : m);
+    return ZYRA_OK;
+  }
+  const int32_t moves = option >> k_optionMoveShift;  // arithmetic: a negative move keeps its sign
+  j = reciprocal ? m - moves : m + moves;
+  if (j < 0 || j > n) return ZYRAERR_OUTOFRANGE;
+  value = point(j);
+  return ZYRA_OK;
+}
+
 }  // namespace zyra

@@ -11,6 +11,7 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_copier.h"
+#include "frames/frame_layout.h"
 #include "iidc2/common/camera_versions.h"
 #include "iidc2/common/version_texts.h"
 #include "platform/memory.h"
@@ -72,6 +73,20 @@ constexpr uint32_t k_grabberBundlesCap = 0x1000000;
 
 constexpr const char* k_coaxLimitedVersions[] = {"1.00"};
 
+// The frame buffers the view keeps at least, and those it adds.
+constexpr int32_t k_leastSequenceBuffers = 100;
+constexpr int32_t k_leastRecordingBuffers = 200;
+constexpr int32_t k_extraSequenceBuffers = 10;
+constexpr int32_t k_extraSnapBuffers = 20;
+
+// The grabber's line buffer for the line format: buffers, bytes each, step, and the lines of
+// the region (this many when the region has none).
+constexpr int32_t k_lineFormat = 6;
+constexpr int32_t k_lineBufferCount = 8;
+constexpr int32_t k_lineBufferBytes = 0x10000;
+constexpr int32_t k_lineBufferStep = 1;
+constexpr int32_t k_lineBufferLeastLines = 128;
+
 // The first whole number of a version text: digits accumulate, any other character ends it.
 int32_t leading_version_number(std::string_view version) {
   int64_t number = 0;
@@ -103,6 +118,7 @@ std::unique_ptr<viewbase> viewiidc2coax::create(grabbase3* grabber, const camera
 }
 
 viewiidc2coax::viewiidc2coax() {
+  m_syncTimer.set_manualreset(true);
   m_syncTimer.create();
   m_nativePixelType = 5;
   m_releaseOnStop = true;
@@ -137,6 +153,7 @@ result viewiidc2coax::open_camera(const camera_options& options) {
   m_exposureEpsilon = k_exposureEpsilon;
   m_quirkFlags |= gen2_quirk::internal_as_software_start;
   read_sync_mode();
+  read_buffer_counts();
   if (!m_configuring) {
     apply_type_rules();
     prepare_capture_side();
@@ -160,6 +177,17 @@ void viewiidc2coax::read_options() {
   m_nobufferingOff = m_options->m_flags7.has(camera_flags7::disable_block_nobuffering_recording);
   m_featureQuirks.set(coax_feature_quirk::no_footer,
                       m_options->m_flags8.has(camera_flags8::disable_imagingdevice_footer));
+  m_event4IsError = m_options->m_flags1.has(camera_flags1::fifooverflow_signal);
+}
+
+// The view's own frame buffers: at least these many for a sequence and for a recording.
+void viewiidc2coax::read_buffer_counts() {
+  m_seqFramesMin =
+      m_options->m_internalallocMincountNormal >= 1 ? m_options->m_internalallocMincountNormal : k_leastSequenceBuffers;
+  m_recordFramesMin = m_options->m_internalallocMincountRecording >= 1 ? m_options->m_internalallocMincountRecording
+                                                                       : k_leastRecordingBuffers;
+  m_seqFramesExtra = k_extraSequenceBuffers;
+  m_snapFramesExtra = k_extraSnapBuffers;
 }
 
 // A text the bridge hands back without its terminator is cut to its buffer.
@@ -412,6 +440,7 @@ result viewiidc2coax::init_propertylist() {
   m_regionDataWidth = static_cast<int32_t>(info[k_maxWidthWord]);
   m_regionDataHeight = static_cast<int32_t>(info[k_maxHeightWord]);
   record_mode_settings();
+  read_format6_buffer();
   read_footer_state();
   update_properties().ignore();  // a refused camera read leaves its group for the next refresh
   return viewbase::init_propertylist();
@@ -458,6 +487,31 @@ void viewiidc2coax::read_footer_state() {
   if ((bits & k_footerBidirLayout) != 0) {
     m_bidirLayout = static_cast<uint8_t>(m_regmap->get_image_attribute().value_or(0) & 0x1);
   }
+}
+
+// The grabber's line buffer for the line format, as the grabber can hold it for lines of the
+// camera's width; all zero when the grabber cannot say.
+void viewiidc2coax::read_format6_buffer() {
+  uint32_t offered = 0;
+  if (get_imageformat_caps(offered).failed() || (offered & (1u << (k_lineFormat - 1))) == 0) return;
+  const int32_t lines = m_regionDataHeight >= 1 ? m_regionDataHeight : k_lineBufferLeastLines;
+  m_format6Buffer = {k_lineBufferCount, k_lineBufferBytes, k_lineBufferStep, lines, lines};
+  frameregion region{};
+  get_device_pixelformat(region.format).ignore();  // always answers a format
+  iidc2regionlimits info{};
+  if (get_imagesize_info(info).succeeded()) {
+    region.width = static_cast<int32_t>(info[k_maxWidthWord]);
+    region.height = static_cast<int32_t>(info[k_maxHeightWord]);
+  }
+  m_grabber->refine_region_settings(&region);
+  const int64_t pixels = int64_t{region.width} + region.row_extra_pixels;
+  const int64_t lineBytes = imageformat_rowbytes(region.format, pixels);
+  std::array<int32_t, 4> layout{k_lineBufferCount, k_lineBufferBytes, k_lineBufferStep,
+                                static_cast<int32_t>(std::clamp<int64_t>(lineBytes, 0, INT32_MAX))};
+  if (!m_grabber->getblock_item2002042(layout.data())) layout = {};
+  m_format6Buffer[format6_least] = layout[0];
+  m_format6Buffer[format6_most] = std::min(layout[1], k_lineBufferBytes);
+  m_format6Buffer[format6_step] = layout[2];
 }
 
 }  // namespace zyra

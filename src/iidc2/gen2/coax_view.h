@@ -6,13 +6,17 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "base/sync_objects.h"
+#include "iidc2/common/frame_footers.h"
 #include "iidc2/gen2/view_base.h"
 
 namespace zyra {
@@ -60,6 +64,9 @@ class viewiidc2coax : public viewiidc2base {
   result open_camera(const camera_options& options);
   result open(callback_fromview* owner) override;
   result init_propertylist() override;
+  const output_link_rules& output_rules() const override { return coax_output_rules; }
+  // ---- Corrections and calibration ----
+  const gen2_calibration_row& calibration_row() const override { return coax_calibration_row; }
 
   bool link_config_matches();
   uint32_t read_link_config();
@@ -83,14 +90,101 @@ class viewiidc2coax : public viewiidc2base {
   void update_timing_properties(bool values, bool attributes) override;
   result apply_prehsync(const zyra_property& changed, double value) override;
 
+  // ---- Sensor mode group ----
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result update_sensormode_group(const group_changes& changes);
+  result switch_sensor_mode(zyra_property& property, int32_t wanted);
+  void leave_roiswitching();
+  result set_readout_direction(zyra_property& property, int32_t wanted);
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  // The grabber's line-buffer record of the line format: least, most and step of a bundle's
+  // lines, its default and the height the host set last.
+  static constexpr size_t format6_least = 0;
+  static constexpr size_t format6_most = 1;
+  static constexpr size_t format6_step = 2;
+  static constexpr size_t format6_lines = 3;
+  static constexpr size_t format6_lines_set = 4;
+  std::array<int32_t, 5> m_format6Buffer{8, 0x10000, 1, 128, 128};
+
+  // ---- Binning and subarray group ----
+  result set_binning_group(zyra_property& property, uint32_t option, double value);
+  result update_binning_group(const group_changes& changes);
+  result apply_binning_value(zyra_property& property, uint32_t option, double value) override;
+  result write_subarray(const zyra_property& property);
+  std::array<int32_t, 2> binning_pair();
+  void show_camera_area(std::array<int32_t, 2> binning);
+
+  // ---- Readout speed group ----
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result update_readoutspeed_group(const group_changes& changes);
+  // The register value of a READOUT SPEED.
+  int32_t speed_register(int32_t speed) const;
+  void publish_coax_readoutspeed();
+  void read_coax_readoutspeed();
+  int32_t m_readoutSpeedDefault = 2;  // a substituted model's READOUT SPEED default, kept from the open
+
   // ---- Set dispatch and refresh ----
+  const gen2_group_rules& group_rules() const override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result update_changedgroups() override;
   result update_record_group(const group_changes& changes);
+  const gen2_imageformat_row& imageformat_row() const override;
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_device_pixelformat(imageformat& format) override;
+
+  // ---- Capture, software trigger and time-stamp synchronisation ----
+  stamp_kind get_frameinfo_kind() override;
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  result setup_capture(int32_t kind, int32_t frames) override;
+  result setup_captureformat(int32_t& frames) override;
+  result start_capture(int32_t frames) override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture() override;
+  result stop_capture_hook(int32_t reason) override;
+  result fire_trigger(int32_t mode, int32_t argument) override;
+  result prepare_firetrigger() override;
+  // A fired frame is watched for as long as the frame period.
+  bool needs_triggertimer() override { return true; }
+  // The deadline of a fired frame passed: a frame still exposing is reported late.
+  void on_frame_deadline();
+  void arm_deadline_timer();
+  uint32_t ms_to_deadline();
+  void sync_timestamps();
+
+  // ---- Direct capture into the module's buffers ----
+  bool can_capturedirect(bool asked) override;
+  bool is_directcapture_restricted() override;
+  bool needs_unpack12bit() override;
+  bool has_directcapture_header(bool asked) override;
+  bool needs_prepare_eachstart() override;
+  int32_t get_directcapture_offset() override { return 0; }
+  bool has_directheader_entries() override;
+  int32_t get_directheader_entrysize(bool asked) override;
+
+  // ---- Geometry and layout ----
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  result calc_region_limits(subarraylimits& limits, int32_t horizontal, int32_t vertical);
+  bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
+  bool get_device_subarray(std::array<int32_t, 4>& subarray) override;
+  result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                           int32_t header_bytes) override;
+  int32_t get_fullframe_capacity() override;
+  // A line interval onto the camera's grid of ACQUISITION LINE INTERVAL, by the query's option.
+  result round_line_interval(double& value, int32_t option, bool reciprocal);
+
+  // ---- In-frame footers ----
+  // The footer of one frame, in the layout its pixel width gives; false when it carries no stamp.
+  bool parse_frame_footer(std::span<const uint8_t> footer, iidc2framedata& data);
+  void parse_frame_metadata(int32_t buffer) override;
+  void read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) override;
+  bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
+  bool get_framedata_area(int32_t& size, int32_t& offset) override;
+  result get_timestamp_event(int32_t& event) override;
+  result get_timestamp_kind(stamp_kind& kind) override;
+  const std::array<int32_t, 5>& format6_buffer() const { return m_format6Buffer; }
 
   // ---- What the tests read ----
   flags<coax_link_flag> link_flags() const { return m_linkFlags; }
@@ -137,6 +231,48 @@ class viewiidc2coax : public viewiidc2base {
   int32_t m_readoutSpeedKeep = 0;
   bool m_nobufferingOff = false;  // "disable.block.nobuffering.recording"
   bool m_configuring = false;     // CONFIGRATION STATUS read non-zero at identification
+
+  // Capture. The frame paths read the footer words fixed at setup without the view mutex; the
+  // deadlines and the synchronisation state are written by the trigger, the stop and the frame
+  // paths alike.
+  void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
+  void check_resync();
+  int32_t bundle_number() override;
+  // The footer line is no part of a frame in a bundle.
+  int64_t bundle_footer_bytes() override { return 0; }
+  bool footer_comes_first();
+  void read_format6_buffer();
+  // The frame the camera sends, in binned pixels, as the regions are fitted into it.
+  struct link_frame {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    std::optional<iidc2rect> active;
+    imageformat format;
+    int64_t footerLine = 0;  // 1 with a footer
+  };
+  result read_link_limits(subarraylimits& limits, iidc2regionlimits& w, int32_t& horizontal, int32_t& vertical,
+                          bool bundleLines);
+  void whole_frame_regions(const link_frame& frame, frameregion& full, frameregion& region);
+  void fit_link_vertical(const subarraylimits& limits, const link_frame& frame, int64_t y, int64_t height, int64_t& ty,
+                         int64_t& th);
+  void fit_link_horizontal(const subarraylimits& limits, const link_frame& frame, int64_t x, int64_t width, int64_t& tx,
+                           int64_t& tw);
+  bool subarray_regions(const subarraylimits& limits, const link_frame& frame, frameregion& full, frameregion& region);
+  void add_bundle_words(const link_frame& frame, bool partial, frameregion& full, const frameregion& region);
+  void read_buffer_counts();
+  void keep_footer_block();
+  std::vector<uint8_t> m_footerBlock;           // the footers of one transfer
+  std::atomic<uint32_t> m_exposureDeadline{0};  // ms of the module clock; 0 none outstanding
+  std::atomic<uint32_t> m_frameDeadline{0};
+  std::atomic<bool> m_resyncPending{false};
+  std::atomic<int32_t> m_lastSyncMs{0};
+  std::atomic<int32_t> m_syncPeriod{0};
+  int32_t m_footerBits = 16;    // BIT PER CHANNEL at setup
+  bool m_footerPacked = false;  // 12-bit packed pixels at setup
+  bool m_footerFirst = false;   // the footer is the first line of each frame
+  int32_t m_footerBundle = 1;   // frames of a bundle at setup
 };
 
 }  // namespace zyra

@@ -34,10 +34,7 @@ constexpr uint32_t k_viewShift = 24;
 }  // namespace
 
 zyra_property* viewiidc2usb::exposure_copy(int32_t copy) {
-  zyra_property& exposure = property_at(prop_index::exposure_time);
-  if (exposure.get_view_count() == 0) return nullptr;
-  result error;
-  return get_viewproperty(error, &exposure, copy);
+  return copy < 0 ? nullptr : iidc2_view_copy(*this, prop_index::exposure_time, static_cast<size_t>(copy));
 }
 
 // The feature whose control byte switches the exposure: both views' array in a multi-view.

@@ -62,8 +62,9 @@ framebundle_steps viewiidc2base::bundle_steps() {
 
 int64_t viewiidc2base::bundle_footer_bytes() { return keeps_frames_indevice() ? m_footerSizeWord : 0; }
 
+// The camera's footer travels behind each frame of a bundle, whether or not a stamp is read from it.
 int64_t viewiidc2usb::bundle_footer_bytes() {
-  if (keeps_frames_indevice()) return m_footerSizeWord;
+  if (keeps_frames_indevice() || is_framebundle_on()) return m_footerSizeWord;
   int32_t size = 0;
   int32_t offset = 0;
   return get_footer_layout(size, offset) ? size : 0;

@@ -30,9 +30,11 @@ double clamped_to(const zyra_property& range, double value) {
 // ---- The USB view's dispatch ----
 
 const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
+    {.groups = prop_group::sensor_mode, .set = &viewiidc2usb::set_sensormode_property},
     {.groups = prop_group::readout_speed, .set = &viewiidc2usb::set_readoutspeed_property},
     {.groups = prop_group::trigger, .set = &viewiidc2usb::set_trigger_property},
     {.groups = prop_group::exposure, .set = &viewiidc2usb::set_exposure_property},
+    {.groups = prop_group::output_trigger, .set = &viewiidc2usb::set_outputtrigger_property},
     {.groups = prop_group::temperature, .set = &viewiidc2usb::set_cooling_property},
     {.groups = prop_group::corrections, .set = &viewiidc2usb::set_imageproc_group},
     {.groups = prop_group::output_data, .set = &viewiidc2usb::set_orientation_group},
@@ -49,15 +51,18 @@ const group_setter_row<viewiidc2usb> viewiidc2usb::k_setters[] = {
 
 // The refresh order of the USB view; each later group takes its place in it.
 const group_updater_row<viewiidc2usb> viewiidc2usb::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2usb::update_sensormode_group},
     {.groups = prop_group::readout_speed, .update = &viewiidc2usb::update_readoutspeed_group},
     {.groups = prop_group::trigger, .update = &viewiidc2usb::update_trigger_group},
     {.groups = prop_group::exposure, .update = &viewiidc2usb::update_exposure_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2usb::update_outputtrigger_group},
     {.groups = prop_group::master_pulse, .update = &viewiidc2usb::update_masterpulse_group},
     {.groups = prop_group::light_mode, .update = &viewiidc2usb::update_mpp_group},
     {.groups = prop_group::temperature, .update = &viewiidc2usb::update_cooling_group},
     {.groups = prop_group::contrast_gain, .update = &viewiidc2usb::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2usb::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2usb::update_binning_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2usb::update_usb_correction_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2usb::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2usb::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2usb::update_framebundle_group},

@@ -1,8 +1,9 @@
 // The readout speed group: READOUT SPEED and the readout frequency. A new speed changes the sensor's
 // timing, so the HDR setting and the exposure are written again and the timing-dependent groups are
-// read again. The
-// two-speed variant of the Z50169 shows its speeds as 1 and 2, which are not its register values.
+// read again. The two-speed variant of the Z50169 shows its speeds as 1 and 2, which are not its
+// register values.
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/gen2/coax_view.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -21,8 +22,49 @@ constexpr int32_t k_slowRegister = 2;
 constexpr int32_t k_superslowRegister = 1;
 constexpr int32_t k_variantSlow = 1;
 constexpr int32_t k_variantFast = 2;
+constexpr int32_t k_lowestRegister = 1;
+constexpr int32_t k_highestRegister = 3;
+
+bool is_speed_register(std::optional<uint32_t> value) {
+  return value.has_value() && *value >= k_lowestRegister && *value <= k_highestRegister;
+}
+
+int32_t listed_step(const iidc2regmap::readout_speeds& speeds) { return speeds.several ? 1 : 0; }
+
+int_limits listed_range(const iidc2regmap::readout_speeds& speeds) {
+  return {.min = speeds.first, .max = speeds.highest, .step = listed_step(speeds)};
+}
 
 }  // namespace
+
+// ---- Shared by both links ----
+
+// The speed's range and default, settable where the camera lists more than one speed; in effect as
+// the camera's inquiry says.
+void viewiidc2base::publish_readoutspeed(bool several, const int_limits& range, int32_t initial) {
+  zyra_property& speed = property_at(prop_index::readout_speed);
+  speed.set_attribute(several ? iidc2_attr::read_write : iidc2_attr::readable);
+  speed.clear_accessflags();
+  speed.set_longrange(range.min, range.max, range.step);
+  speed.set_default(initial);
+  speed.set_effective(m_regmap->has_readout_speed_bit30());
+}
+
+// A speed the camera took: stored, and what follows the sensor's timing written again.
+result viewiidc2base::take_readoutspeed(zyra_property& speed, double value) {
+  speed.set_value(value);
+  apply_hdrmode().ignore();  // a refused HDR write leaves the speed set
+  m_changes.raise(k_speedDependents);
+  apply_exposure_time().ignore();  // answers 1
+  return ZYRA_OK;
+}
+
+std::optional<uint32_t> viewiidc2base::read_readoutspeed_register() {
+  iidc2feature* entry = m_regmap->feature(feature_id::readout_speed);
+  return entry != nullptr ? m_regmap->get_int(*entry) : std::nullopt;
+}
+
+// ---- The USB view ----
 
 bool viewiidc2usb::is_two_speed_variant() const { return dipswitch_bit15(); }
 
@@ -49,11 +91,7 @@ result viewiidc2usb::set_readoutspeed_property(zyra_property& property, uint32_t
     iidc2feature* frequency = m_regmap->feature(feature_id::readout_frequency);
     if (frequency == nullptr || !m_regmap->set_real(*frequency, value)) return ZYRAERR_INVALIDPARAM;
   }
-  property.set_value(value);
-  apply_hdrmode().ignore();  // a refused HDR write leaves the speed set
-  m_changes.raise(k_speedDependents);
-  apply_exposure_time().ignore();  // answers 1
-  return ZYRA_OK;
+  return take_readoutspeed(property, value);
 }
 
 result viewiidc2usb::update_readoutspeed_group(const group_changes& changes) {
@@ -66,21 +104,15 @@ result viewiidc2usb::update_readoutspeed_group(const group_changes& changes) {
 // the camera is brought to that speed once, while the view opens.
 void viewiidc2usb::publish_readoutspeed_choices() {
   iidc2regmap::readout_speeds speeds;
-  zyra_property& speed = property_at(prop_index::readout_speed);
   if (get_readoutspeed_list(speeds).succeeded()) {
-    const int32_t step = speeds.several ? 1 : 0;
-    speed.set_attribute(step != 0 ? iidc2_attr::read_write : iidc2_attr::readable);
-    speed.clear_accessflags();
     if (is_two_speed_variant()) {
-      speed.set_longrange(speeds.first, k_variantFast, step);
       const bool slowFirst = speeds.highest > speeds.current;
-      speed.set_default(slowFirst ? k_variantSlow : k_variantFast);
+      publish_readoutspeed(speeds.several, {.min = speeds.first, .max = k_variantFast, .step = listed_step(speeds)},
+                           slowFirst ? k_variantSlow : k_variantFast);
       if (slowFirst && m_opening) m_regmap->set_readout_speed(variant_speed_register(k_variantSlow));
     } else {
-      speed.set_longrange(speeds.first, speeds.highest, step);
-      speed.set_default(speeds.current);
+      publish_readoutspeed(speeds.several, listed_range(speeds), speeds.current);
     }
-    speed.set_effective(m_regmap->has_readout_speed_bit30());
   }
   gen2_range range;
   if (get_readoutfrequency_range(range).failed()) return;
@@ -101,9 +133,9 @@ void viewiidc2usb::read_readoutspeed_values() {
   zyra_property& speed = property_at(prop_index::readout_speed);
   if (is_two_speed_variant()) {
     speed.set_value(speed.get_default(), 0, true);
-  } else if (iidc2feature* entry = m_regmap->feature(feature_id::readout_speed); entry != nullptr) {
-    const std::optional<uint32_t> read = m_regmap->get_int(*entry);
-    if (read.has_value() && *read >= 1 && *read <= 3) {
+  } else if (m_regmap->feature(feature_id::readout_speed) != nullptr) {
+    const std::optional<uint32_t> read = read_readoutspeed_register();
+    if (is_speed_register(read)) {
       speed.set_value(static_cast<double>(*read), 0, true);
     } else {
       speed.set_value(speed.has_default() ? speed.get_default() : 1, 0, true);
@@ -114,6 +146,60 @@ void viewiidc2usb::read_readoutspeed_values() {
   if (iidc2feature* entry = m_regmap->feature(feature_id::readout_frequency); entry != nullptr) {
     if (const std::optional<double> read = m_regmap->get_real(*entry)) frequency.set_value(*read, 0, true);
   }
+}
+
+// ---- The coaxial view ----
+
+// A substituted model runs at the two speeds its open kept: 2 is the fast one, anything else the
+// one it keeps.
+int32_t viewiidc2coax::speed_register(int32_t speed) const {
+  if (!m_featureQuirks.has(coax_feature_quirk::substituted_model)) return speed;
+  return speed == k_variantFast ? m_readoutSpeedFast : m_readoutSpeedKeep;
+}
+
+result viewiidc2coax::set_readoutspeed_property(zyra_property& property, uint32_t /*element*/, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  if (&property != &property_at(prop_index::readout_speed)) return ZYRAERR_INVALIDPARAM;
+  const int32_t wanted = speed_register(static_cast<int32_t>(value));
+  if (wanted < k_lowestRegister || wanted > k_highestRegister) return ZYRAERR_INVALIDPARAM;
+  iidc2feature* entry = m_regmap->feature(feature_id::readout_speed);
+  if (entry == nullptr || !m_regmap->set_int(*entry, static_cast<uint32_t>(wanted))) return ZYRAERR_INVALIDPARAM;
+  return take_readoutspeed(property, value);
+}
+
+result viewiidc2coax::update_readoutspeed_group(const group_changes& changes) {
+  if (!changes.attributes.none()) publish_coax_readoutspeed();
+  if (!changes.values.none()) read_coax_readoutspeed();
+  return ZYRA_OK;
+}
+
+// A substituted model shows 1 and 2; its default is the speed the camera ran at when the view
+// opened, kept for the later refreshes.
+void viewiidc2coax::publish_coax_readoutspeed() {
+  iidc2regmap::readout_speeds speeds;
+  if (get_readoutspeed_list(speeds).failed()) return;
+  if (!m_featureQuirks.has(coax_feature_quirk::substituted_model)) {
+    publish_readoutspeed(speeds.several, listed_range(speeds), speeds.current);
+    return;
+  }
+  if (m_opening) {
+    const std::optional<uint32_t> read = read_readoutspeed_register();
+    const int64_t running = is_speed_register(read) ? static_cast<int64_t>(*read) : speeds.highest;
+    m_readoutSpeedDefault = running == m_readoutSpeedFast ? k_variantFast : k_variantSlow;
+  }
+  publish_readoutspeed(speeds.several, {.min = k_variantSlow, .max = k_variantFast, .step = 1}, m_readoutSpeedDefault);
+}
+
+// A speed outside the three leaves the property as it was.
+void viewiidc2coax::read_coax_readoutspeed() {
+  const std::optional<uint32_t> read = read_readoutspeed_register();
+  if (!is_speed_register(read)) return;
+  double shown = *read;
+  if (m_featureQuirks.has(coax_feature_quirk::substituted_model)) {
+    shown = static_cast<int64_t>(*read) == m_readoutSpeedFast ? k_variantFast : k_variantSlow;
+  }
+  property_at(prop_index::readout_speed).set_value(shown, 0, true);
 }
 
 }  // namespace zyra

@@ -9,11 +9,13 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/frame_footers.h"
 #include "iidc2/gen2/view_base.h"
 #include "platform/time.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/device_memory_request.h"
+#include "viewcore/toolkit/lut_data_request.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -51,10 +53,6 @@ constexpr uint32_t k_footerCameraStamp = 0x4;  // FOOTER INQ ALL
 constexpr uint32_t k_footerBidirLayout = 0x40;
 
 // Access words of the LUT, region, device and user data.
-constexpr uint32_t k_lutBase = 0x1;
-constexpr uint32_t k_lutBusy = 0x3000001;
-constexpr uint32_t k_lutReady = 0x1000001;
-constexpr uint32_t k_setDuringCapture = 0x2000000;
 constexpr uint32_t k_regionBase = 0x3;
 constexpr uint32_t k_regionBusy = 0x3000000;
 constexpr uint32_t k_regionReady = 0x1000003;
@@ -78,15 +76,6 @@ constexpr uint32_t k_busyPollMs = 10;
 constexpr uint32_t k_acqModeShift = 12;
 constexpr uint32_t k_acqModeMask = 0xF;
 constexpr uint32_t k_acqModeSelfPaced = 1;
-
-// The footer reset bits of the two stamp producers.
-constexpr uint32_t k_resetTimeStamp = 0x1;
-constexpr uint32_t k_resetFrameStamp = 0x2;
-
-bool produced_by_camera(const zyra_property& producer) {
-  const int32_t value = producer.get_int();
-  return value != propvalue::time_stamp_producer::none && value != propvalue::time_stamp_producer::zyra_module;
-}
 
 }  // namespace
 
@@ -132,13 +121,8 @@ result viewiidc2base::update_capabilities() {
   m_regionDataCaps = 0;
   m_lutDataCaps = 0;
   if (has_lut()) {
-    m_lutDataCaps |= k_lutBase;
-    const flags<prop_attr> mode = property_at(prop_index::intensity_lut_mode).get_attribute();
-    if (mode.has(prop_attr::busy_access)) {
-      m_lutDataCaps |= k_lutBusy;
-    } else if (mode.has(prop_attr::ready_access)) {
-      m_lutDataCaps |= k_lutReady | (can_setdata_duringcapture() ? k_setDuringCapture : 0);
-    }
+    m_lutDataCaps =
+        lut_access_word(property_at(prop_index::intensity_lut_mode).get_attribute(), can_setdata_duringcapture());
   }
   if (has_extraction()) {
     m_regionDataCaps |= k_regionBase;
@@ -229,6 +213,7 @@ result viewiidc2base::setup_captureformat(int32_t& frames) {
 
 // An internal trigger that ran as a software start goes back to internal triggering.
 result viewiidc2base::stop_capture_hook(int32_t /*reason*/) {
+  end_calibration_for_stop();
   if (!m_quirkFlags.has(gen2_quirk::internal_as_software_start)) return ZYRA_OK;
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) {
     m_changes.raise(prop_group::trigger, {});
@@ -262,9 +247,8 @@ result viewiidc2base::on_frametransferred(viewbase* /*source*/, uint32_t /*event
 
 // The camera's counters start again where the host asked the camera for them.
 result viewiidc2base::prepare_device_stamps() {
-  uint32_t reset = 0;
-  if (produced_by_camera(property_at(prop_index::time_stamp_producer))) reset |= k_resetTimeStamp;
-  if (produced_by_camera(property_at(prop_index::frame_stamp_producer))) reset |= k_resetFrameStamp;
+  const uint32_t reset = footer_resets_for_producers(property_at(prop_index::time_stamp_producer).get_int(),
+                                                     property_at(prop_index::frame_stamp_producer).get_int());
   if (reset != 0 && !m_regmap->reset_footer(reset)) return translate_error(ZYRAERR_INVALIDVALUE);
   return ZYRA_OK;
 }

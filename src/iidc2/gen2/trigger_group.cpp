@@ -87,7 +87,8 @@ result viewiidc2usb::set_trigger_property(zyra_property& property, uint32_t /*el
 }
 
 // In the progressive modes the delay is lines of the output's pre-sync delay, and the property
-// shows what the camera took; a delay the camera cannot wait is refused with the old one kept.
+// shows what the camera took; a delay the camera cannot wait is refused, as any refused write of
+// this view is, with the old one kept.
 result viewiidc2usb::set_trigger_delay_property(zyra_property& property, double value) {
   if (!property.is_effective()) {
     property.set_aux_value(value);
@@ -97,11 +98,11 @@ result viewiidc2usb::set_trigger_delay_property(zyra_property& property, double 
   if (is_progressive_or_dls()) {
     const double old = property.get_value();
     property.set_value(value);
-    if (const result applied = apply_prehsync(property, 0); applied.failed()) {
+    if (apply_prehsync(property, 0).failed()) {
       property.set_value(old);
-      return applied;
+      return ZYRAERR_INVALIDPARAM;
     }
-    property.set_value(prehsync_trigger_delay().value_or(value), 0, true);
+    property.set_value(prehsync_delay_written().value_or(value), 0, true);
     m_changes.raise(prop_group::timing);
   } else {
     iidc2feature* delay = m_regmap->feature(feature_id::trigger_delay);
@@ -112,7 +113,18 @@ result viewiidc2usb::set_trigger_delay_property(zyra_property& property, double 
   return ZYRA_OK;
 }
 
-// The delay the output's pre-sync lines make, beyond the least the camera waits anyway.
+// The delay a write just gave: the pre-sync lines beyond the count they were made from, the larger
+// of the pulses and the shortest delay the camera takes.
+std::optional<double> viewiidc2usb::prehsync_delay_written() {
+  const std::optional<double> lines = m_regmap->get_output_prehsync_delay();
+  if (!lines.has_value()) return std::nullopt;
+  gen2_range range;
+  const double least = get_prehsyncdelay_range(range).succeeded() ? range.minimum : 0;
+  const double from = std::max(m_regmap->get_output_prehsync_pulse().value_or(0), least);
+  return (*lines - from) * get_frameinterval_scale();
+}
+
+// The delay the output's pre-sync lines show at a refresh, beyond the least the camera waits anyway.
 std::optional<double> viewiidc2usb::prehsync_trigger_delay() {
   const std::optional<double> lines = m_regmap->get_output_prehsync_delay();
   if (!lines.has_value()) return std::nullopt;

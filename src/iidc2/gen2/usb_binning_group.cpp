@@ -20,10 +20,6 @@
 namespace zyra {
 namespace {
 
-// Groups that follow a change of the subarray or the binning.
-constexpr flags<prop_group> k_subarrayGroups = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
-                                               prop_group::timing | prop_group::image_format | prop_group::system;
-
 // The mode records that keep BINNING: the progressive pair, or the area-like ones.
 constexpr std::array<size_t, 2> k_progressiveRecords = {1, 2};
 constexpr std::array<size_t, 4> k_areaRecords = {0, 3, 6, 7};
@@ -35,24 +31,7 @@ constexpr uint32_t k_elementField = 0x0000000F;
 
 constexpr size_t k_selectedLinesMax = 256;
 
-double round_down(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
-double round_up(double value, double step) { return step > 0 ? std::ceil(value / step) * step : value; }
-
 }  // namespace
-
-void viewiidc2base::disable_framebundle() {
-  zyra_property& mode = property_at(prop_index::framebundle_mode);
-  if (!mode.is_readable() || mode.get_int() != propvalue::off_on::on) return;
-  set_propertyvalue(&mode, 0, propvalue::off_on::off).ignore();  // a bundle the camera keeps shows in the refresh
-}
-
-bool viewiidc2usb::is_subarray_property(const zyra_property& property) {
-  for (uint32_t index : {prop_index::subarray_hpos, prop_index::subarray_hsize, prop_index::subarray_vpos,
-                         prop_index::subarray_vsize, prop_index::subarray_mode}) {
-    if (&property == &property_at(index)) return true;
-  }
-  return false;
-}
 
 bool viewiidc2usb::is_selected_lines_property(const zyra_property& property) {
   if (&property == &property_at(prop_index::number_of_selected_lines)) return true;
@@ -72,12 +51,6 @@ bool viewiidc2usb::has_subarray_copies() {
 }
 
 // ---- Camera writes ----
-
-result viewiidc2usb::write_binning(double value) {
-  const std::array<int32_t, 2> pair = split_binning_value(truncated_int(value));
-  if (!m_regmap->set_binning(pair[0], pair[1])) return translate_error(ZYRAERR_INVALIDPARAM);
-  return ZYRA_OK;
-}
 
 result viewiidc2usb::write_subarray(zyra_property& property, uint32_t option, double value) {
   if (const result applied = apply_subarray(); applied.code() < 0) return applied;
@@ -165,11 +138,9 @@ result viewiidc2usb::set_binning_group(zyra_property& property, uint32_t option,
   }
   if (&property == &property_at(prop_index::binning)) {
     ZYRA_TRY(write_binning(value));
-    if (is_progressive_or_dls()) {
-      for (size_t record : k_progressiveRecords) m_modeSettings.at(record).verticalBinning = value;
-    } else {
-      for (size_t record : k_areaRecords) m_modeSettings.at(record).verticalBinning = value;
-    }
+    keep_binning_in_records(is_progressive_or_dls() ? std::span<const size_t>(k_progressiveRecords)
+                                                    : std::span<const size_t>(k_areaRecords),
+                            value);
     if (m_modelFlags.has(usb_model_flag::rewrite_rect)) reapply_image_rect().ignore();  // the camera keeps its own
   } else if (is_subarray_property(property)) {
     ZYRA_TRY(write_subarray(property, option, value));
@@ -181,12 +152,7 @@ result viewiidc2usb::set_binning_group(zyra_property& property, uint32_t option,
     return ZYRAERR_NOTIMPLEMENT;
   }
   undo.dismiss();
-  modesettings& record = m_modeSettings.at(modesettings_index(get_sensor_mode()));
-  record.area = {
-      property_at(prop_index::subarray_hpos).get_value(), property_at(prop_index::subarray_hsize).get_value(),
-      property_at(prop_index::subarray_vpos).get_value(), property_at(prop_index::subarray_vsize).get_value()};
-  disable_framebundle();
-  m_changes.raise(k_subarrayGroups);
+  follow_subarray_change();
   return ZYRA_OK;
 }
 
@@ -203,29 +169,6 @@ std::array<int32_t, 2> viewiidc2usb::binning_pair() {
   const std::optional<double> vf = v != nullptr ? m_regmap->get_real(*v) : std::nullopt;
   if (!hf || !vf) return {1, 1};
   return {truncated_int(*hf), truncated_int(*vf)};
-}
-
-void viewiidc2usb::read_subarray_values() {
-  std::optional<iidc2rect> rect;
-  if (is_multiview()) {
-    if (iidc2feature* areas = m_regmap->feature(feature_id::array_of_image_size)) {
-      if (const std::optional<iidc2region> area = m_regmap->get_region(*areas, 0)) {
-        rect = iidc2rect{.hpos = area->w0, .hsize = area->w1, .vpos = area->w2, .vsize = area->w3};
-      }
-    }
-  } else {
-    rect = m_regmap->get_image_rect();
-    if (rect) rect->vsize = std::max(rect->vsize, m_regmap->stored_line_count());
-  }
-  const iidc2rect read = rect.value_or(iidc2rect{});
-  zyra_property& hpos = property_at(prop_index::subarray_hpos);
-  zyra_property& hsize = property_at(prop_index::subarray_hsize);
-  hpos.set_value(read.hpos, 0, true);
-  hsize.set_value(read.hsize, 0, true);
-  property_at(prop_index::subarray_vpos).set_value(read.vpos, 0, true);
-  property_at(prop_index::subarray_vsize).set_value(read.vsize, 0, true);
-  hpos.set_aux_value(read.hpos);
-  hsize.set_aux_value(read.hsize);
 }
 
 void viewiidc2usb::publish_selected_lines() {
@@ -284,13 +227,7 @@ result viewiidc2usb::update_binning_group(const group_changes& changes) {
     if (is_readable(prop_index::binning)) {
       property_at(prop_index::binning).set_value(shown_binning_value(pair[0], pair[1]), 0, true);
     }
-    // Packed 12-bit data keeps the subarray on the camera's steps from where the camera had it.
-    if (has_extrapixeltype()) {
-      zyra_property& hpos = property_at(prop_index::subarray_hpos);
-      zyra_property& hsize = property_at(prop_index::subarray_hsize);
-      hpos.set_value(round_down(hpos.get_aux_value(), hpos.get_step()), 0, true);
-      hsize.set_value(round_up(hsize.get_aux_value(), hsize.get_step()), 0, true);
-    }
+    keep_packed_subarray_steps();
     publish_selected_lines();
   }
   if (has_subarray_copies()) {

@@ -9,6 +9,7 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/acquisition_commands.h"
+#include "iidc2/common/frame_period.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -20,10 +21,6 @@ namespace {
 // The footer kinds of the camera's FOOTER FORMAT whose stamps the grabber writes for it.
 constexpr int32_t k_footerKindHostCounter = 3;  // the grabber stamps each frame on the host's counter
 constexpr int32_t k_footerKindHostStamp = 4;    // the grabber gives the frames host stamps of its own
-
-// The acquisition mode word handed to the grabber: a counted capture, and a count the camera took.
-constexpr uint32_t k_acqCounted = 0x100;
-constexpr uint32_t k_acqCountTaken = 0x1;
 
 }  // namespace
 
@@ -85,12 +82,8 @@ int32_t viewiidc2usb::bundle_number() {
 // bundle of n frames counts n camera frames for each.
 result viewiidc2usb::setup_captureformat(int32_t& frames) {
   m_footerRing.reset_counter();
-  const int64_t cameraFrames = frames < 0 ? -1 : int64_t{frames} * bundle_number();
-  uint32_t modeWord = cameraFrames >= 0 ? k_acqCounted : 0;
-  if (cameraFrames >= 0 && m_quirkFlags.has(gen2_quirk::multiframe_command) &&
-      m_regmap->set_acquisition_frame_count(static_cast<double>(saturated_int(cameraFrames)))) {
-    modeWord |= k_acqCountTaken;
-  }
+  const uint32_t modeWord =
+      acquisition_mode_word(*m_regmap, frames, bundle_number(), m_quirkFlags.has(gen2_quirk::multiframe_command));
   ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(modeWord)));
   m_acqModeWord = modeWord;
   m_footerLayout = footer_layout_now();
@@ -119,15 +112,47 @@ result viewiidc2usb::start_capture(int32_t frames) {
 // The grabber sends the acquisition command as it starts the camera; the map only records it.
 result viewiidc2usb::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  bool writeCommand = false;
+  ZYRA_TRY(start_calibration(writeCommand));
   const uint32_t offered = m_regmap->get_acquisition_command_caps().value_or(0);
   if (m_modelFlags.has(usb_model_flag::reset_acquisition) && (offered & k_acquisitionStopCap) != 0) {
     m_regmap->m_acqState = acquisition_stopped;
   }
   constexpr int32_t k_softwareStartTrigger = 3;
   return record_view_start(*this, *m_regmap, m_acqModeWord, m_quirkFlags.has(gen2_quirk::internal_as_software_start),
-                           k_softwareStartTrigger);
+                           k_softwareStartTrigger, writeCommand);
 }
 
 result viewiidc2usb::stop_capture() { return record_view_stop(*this, *m_regmap, viewiidc2base::stop_capture()); }
+
+// ---- The lost-frame period ----
+
+// No period while the camera calibrates, while the frames go to the auxiliary buffers or while a
+// line readout sends lines without end: the module then waits for no frame at a given time.
+double viewiidc2usb::get_frameperiod() {
+  if (is_readable(prop_index::capture_mode) &&
+      value_of(prop_index::capture_mode) != propvalue::capture_mode::normal_data) {
+    return 0;
+  }
+  if (uses_auxdatabuffer() || is_line_readout()) return 0;
+  frame_period_figures figures = frame_period_figures_of(*this, m_options->m_lostframeMargin, bundle_number());
+  if (double interval = 0; figures.bundled && get_frame_interval(interval)) figures.frameInterval = interval;
+  return lost_frame_period(figures);
+}
+
+// ---- Direct capture ----
+
+// The cameras that deliver frames the grabber may write straight into the module's buffers: those
+// with the extra 12-bit pixel type and the two types made for it, while the host has attached no
+// buffers of its own. The grabber writes each frame as the host takes it; a frame whose transfer
+// rows are not the image's (packed samples, rows running past the image) goes through the copy,
+// or the host's frames would show rows shifted and samples not unpacked. The image format group
+// decides that as it lays out the geometry, under the view mutex; the frame path only reads it.
+bool viewiidc2usb::can_capturedirect(bool /*asked*/) {
+  if (m_captureFlags.has(capture_flag::host_buffers_attached)) return false;
+  const int32_t type = get_cameratype();
+  if (!has_extrapixeltype() && type != gen2_camera_type::z50197 && type != gen2_camera_type::z50210) return false;
+  return m_framesAsTaken.load(std::memory_order_relaxed);
+}
 
 }  // namespace zyra

@@ -15,6 +15,17 @@
 namespace zyra {
 namespace {
 
+// Whether the grabber can write the camera's frames into the host's buffers as the host takes
+// them: one frame in rows of the image's bytes from the transfer's first byte on, samples in whole
+// bytes. Packed samples, transfer rows longer than the image's and bundles need the copier.
+bool frames_as_taken(const imageformat& format, const imageformat_cache& cache) {
+  constexpr uint32_t k_bitsPerByte = 8;
+  if ((format.flags & imageformat_packed12) != 0 || (format.code & pixelcode::sample_bits_mask) % k_bitsPerByte != 0)
+    return false;
+  return !is_bundle_format(format) && cache.transfer_header_bytes == 0 &&
+         cache.transfer_row_bytes == cache.image_row_bytes;
+}
+
 // The camera's pixel format type when it does not say.
 constexpr int32_t k_pixelFormatFallback = 4;
 constexpr uint32_t k_dataTypePacked = 4;
@@ -234,12 +245,9 @@ result viewiidc2usb::get_device_pixelformat(imageformat& format) {
 
 namespace zyra {
 
-// A view's own copy of a subarray position: 2 view 1, 3 view 2; none without per-view copies.
+// A view's own copy of a subarray position or frame-byte figure; none without per-view copies.
 zyra_property* viewiidc2usb::subarray_view_copy(uint32_t index, int32_t copy) {
-  zyra_property& property = property_at(index);
-  if (property.get_view_count() == 0 || property.get_view_count() < copy) return nullptr;
-  result error;
-  return get_viewproperty(error, &property, copy);
+  return copy < 0 ? nullptr : iidc2_view_copy(*this, index, static_cast<size_t>(copy));
 }
 
 bool viewiidc2usb::get_multiview_rect(std::array<int32_t, 2>& hpos, std::array<int32_t, 2>& vpos, int32_t& width,
@@ -312,9 +320,19 @@ bool viewiidc2usb::calc_view_regions(const subarraylimits& limits, frameregion& 
   return full.width > 0 && full.height > 0;
 }
 
+// In the host's buffers each frame of a bundle keeps its footer behind its rows, as the transfer
+// brings it: a frame of the bundle lies that much further on, and the buffer holds all of them.
 result viewiidc2usb::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                        int32_t header_bytes) {
-  return store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number());
+  ZYRA_TRY(store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number()));
+  m_framesAsTaken = frames_as_taken(format, m_imageFormatCache);
+  if (!is_bundle_format(format)) return ZYRA_OK;
+  imageformat_cache& cache = m_imageFormatCache;
+  const int64_t frame = int64_t{cache.output_frame_bytes} + std::max(full.first_row_offset, 0);
+  cache.output_frame_bytes = static_cast<uint32_t>(saturated_int(frame));
+  const int64_t frames = frame * std::max(bundle_number(), 1);
+  cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(std::max<int64_t>(cache.image_frame_bytes, frames)));
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

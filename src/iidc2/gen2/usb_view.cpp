@@ -431,7 +431,8 @@ result viewiidc2usb::init_propertylist() {
   if (const result size = get_imagesize_info(info); size.failed()) return size;
   m_regionDataWidth = static_cast<int32_t>(info[k_maxWidthWord]);
   m_regionDataHeight = static_cast<int32_t>(info[k_maxHeightWord]);
-  m_regmap->clear_user_area();  // a camera without a user area keeps none
+  m_sensorHeight = m_regionDataHeight;  // the lines SELECTED LINES chooses among
+  m_regmap->clear_user_area();          // a camera without a user area keeps none
   if (has_lut()) m_regmap->set_lut_segments(k_firstLutBank, k_identityLut, false);
   if (m_deviceMemoryArea == nullptr) {
     auto record = std::make_unique<iidc2devicememory>();
@@ -485,9 +486,13 @@ void viewiidc2usb::read_footer_state() {
   }
 }
 
-// A configuring camera has no per-view properties.
+// A camera that reads two views into one frame keeps a value of each view apart; a configuring
+// camera has no per-view properties.
 void viewiidc2usb::build_viewproperties() {
-  if (!m_openFlags.has(usb_open_flag::configuring)) viewgrab::build_viewproperties();
+  if (m_openFlags.has(usb_open_flag::configuring)) return;
+  uint32_t caps = 0;
+  if (get_imageformat_caps(caps).failed() || (caps & iidc2_two_view_formats) == 0) return;
+  build_iidc2_view_copies(*this);
 }
 
 }  // namespace zyra

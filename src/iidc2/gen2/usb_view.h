@@ -5,14 +5,18 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/camera_data_requests.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
 #include "iidc2/common/trigger_settings.h"
+#include "iidc2/common/view_copies.h"
+#include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/view_base.h"
 
 namespace zyra {
@@ -57,6 +61,22 @@ class viewiidc2usb : public viewiidc2base {
   result update_auxdatabuffer_group(const group_changes& changes);
   bool has_subarray_step_rule();
 
+  // ---- Sensor mode group ----
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result update_sensormode_group(const group_changes& changes);
+  // The SELECTED LINES regions lie in ascending order on the sensor without overlapping.
+  bool are_selected_lines_valid();
+  // The camera's mask of abandoned lines, from the SELECTED LINES regions.
+  result write_selected_lines();
+  result switch_sensor_mode(zyra_property& property, int32_t wanted);
+  result set_readout_direction(zyra_property& property, uint32_t option, int32_t wanted);
+  result set_line_bundle_height(zyra_property& property, double value);
+  zyra_property* direction_copy(size_t copy);
+  view_direction_copies direction_copies();
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  void read_readout_direction();
+
   // ---- Exposure of each view, exposure control and IO lines ----
   result get_view_exposuretime(int32_t view, double& seconds);
   result get_view_exposuretime_range(int32_t view, gen2_range& range);
@@ -85,7 +105,7 @@ class viewiidc2usb : public viewiidc2base {
   result get_exposure_control_state(int32_t& state);
   result write_exposure_element(double value, int32_t view);
   result get_exposure_limits(gen2_range& limits);
-  result apply_exposure_time();
+  result apply_exposure_time() override;
 
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -99,22 +119,19 @@ class viewiidc2usb : public viewiidc2base {
   // vpos[1]), both of one width and height; false when a view leaves the sensor.
   bool get_multiview_rect(std::array<int32_t, 2>& hpos, std::array<int32_t, 2>& vpos, int32_t& width, int32_t& height);
   bool is_footer_format3();
-  // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none.
-  bool get_footer_layout(int32_t& size, int32_t& offset);
+  bool get_footer_layout(int32_t& size, int32_t& offset) override;
   // Beside the frames kept in the camera, a bundle's frames carry the camera's stamp footer.
   int64_t bundle_footer_bytes() override;
-  result reapply_image_rect();
+  result reapply_image_rect() override;
 
   // ---- Binning and subarray group ----
   result set_binning_group(zyra_property& property, uint32_t option, double value);
   result update_binning_group(const group_changes& changes);
   // A binning or subarray value written to the camera alone, for a sensor mode's saved settings.
-  result apply_binning_value(zyra_property& property, uint32_t option, double value);
+  result apply_binning_value(zyra_property& property, uint32_t option, double value) override;
   result apply_view_subarray(zyra_property& property, uint32_t option, double value);
 
-  // ---- Image format group ----
-  result set_imageformat_group(zyra_property& property, uint32_t element, double value);
-  result update_imageformat_group(const group_changes& changes);
+  const gen2_imageformat_row& imageformat_row() const override;
 
   // ---- Capture and frame footers ----
   stamp_kind get_frameinfo_kind() override;
@@ -125,6 +142,8 @@ class viewiidc2usb : public viewiidc2base {
   result start_capture(int32_t frames) override;
   result start_capture_hook(int32_t frames) override;
   result stop_capture() override;
+  double get_frameperiod() override;
+  bool can_capturedirect(bool asked) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
   result collect_camerastamps() override;
@@ -134,6 +153,30 @@ class viewiidc2usb : public viewiidc2base {
   uint8_t* get_device_frame(int32_t index) override;
   // The footer of ring slot `entry`, in the layout fixed at capture setup.
   iidc2framedata parse_frame_footer(int64_t entry) const;
+
+  // ---- Device memory, user data, region masks and LUT data ----
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  bool has_devicememory_area() override { return false; }
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  result read_usermemory(std::span<uint8_t> block) override;
+  result read_user_data(std::span<uint8_t> buffer, int32_t frame, int32_t& copied);
+  result get_auxdatabuffer(int32_t& bytes, int32_t& count) override;
+  result write_regiondata(std::span<const uint8_t> mask) override;
+  bool get_regiondataunits(int32_t& horizontal, int32_t& vertical) override;
+  result get_extraction_line_range(iidc2_line_range& range);
+  result clear_extraction_data(int32_t width, int32_t lines);
+  result set_lutdata(std::span<uint8_t> block) override;
+  result write_datareduction_block(std::span<const uint8_t> block) override;
+  iidc2_user_blocks user_blocks();
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result write_bit_depth(int32_t bits);
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  int32_t get_extraction_mode() override;
+  int32_t get_compression_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  result set_compression_mode(int32_t mode) override;
 
   // ---- What the tests read ----
   const footer_ring& footers() const { return m_footerRing; }
@@ -165,6 +208,7 @@ class viewiidc2usb : public viewiidc2base {
   trigger_features trigger_feature_properties();
   result set_trigger_delay_property(zyra_property& property, double value);
   std::optional<double> prehsync_trigger_delay();
+  std::optional<double> prehsync_delay_written();
   result set_trigger_combination(zyra_property& property, double value);
   void keep_trigger_in_mode_records();
   void reapply_exposure_control();
@@ -195,7 +239,7 @@ class viewiidc2usb : public viewiidc2base {
   void publish_readoutspeed_choices();
   void read_readoutspeed_values();
   footer_layout footer_layout_now();
-  int32_t bundle_number();
+  int32_t bundle_number() override;
   void take_footer(int32_t slot);
   void store_camera_stamp(const iidc2framedata& data, int32_t slot, bool wholeRecord);
   bool is_line_readout();
@@ -206,20 +250,12 @@ class viewiidc2usb : public viewiidc2base {
   std::array<int32_t, 2> binning_divisors();
   bool calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region);
   void finish_regions(frameregion& full, frameregion& region, bool twoViews);
-  zyra_property* subarray_view_copy(uint32_t index, int32_t copy);
-  bool is_subarray_property(const zyra_property& property);
+  zyra_property* subarray_view_copy(uint32_t index, int32_t copy) override;
   bool is_selected_lines_property(const zyra_property& property);
   bool has_subarray_copies();
-  result write_binning(double value);
   result write_subarray(zyra_property& property, uint32_t option, double value);
   std::array<int32_t, 2> binning_pair();
-  void read_subarray_values();
   void publish_selected_lines();
-  void derive_datatype(const imageformat& format);
-  void publish_footer_format(bool values, bool attributes);
-  void publish_bit_depths();
-  void read_bit_depth();
-  void publish_stamps(bool values, bool attributes);
 
   static const group_updater_row<viewiidc2usb> k_updaters[];
   static const group_setter_row<viewiidc2usb> k_setters[];
@@ -227,12 +263,12 @@ class viewiidc2usb : public viewiidc2base {
   flags<usb_open_flag> m_openFlags;
   bool m_acceptConfiguring = false;  // module option 0x400: a configuring camera opens reduced
   flags<usb_model_flag> m_modelFlags;
-  int32_t m_rowAlign = 0;  // lines a transfer region's height is a multiple of; 0 none
+  int32_t m_rowAlign = 0;                     // lines a transfer region's height is a multiple of; 0 none
+  std::atomic<bool> m_framesAsTaken = false;  // the transfer is laid out as the host's frames: see can_capturedirect
   uint32_t m_dipSwitches = 0;
   int32_t m_headerSize = 0;
-  int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
-  uint32_t m_compatId = 0;          // the id a compatible camera keeps in its registers
-  double m_triggerDelay = 0;        // seconds: the TRIGGER DELAY the host last had written
+  uint32_t m_compatId = 0;    // the id a compatible camera keeps in its registers
+  double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
 
   // The footers the grabber delivers beside the frames. What the frame paths read of them is fixed
   // when capture is set up: they read it without the view mutex and never reach the camera.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,15 +21,20 @@
 #include "base/flags.h"
 #include "base/model_match.h"
 #include "iidc2/common/cooling_rules.h"
+#include "iidc2/common/correction_choices.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_bundle.h"
 #include "iidc2/common/gain_group.h"
+#include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
+#include "iidc2/common/output_triggers.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/toolkit/calibration_status_worker.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "zyra/errors.h"
 
 namespace zyra {
 
@@ -127,6 +133,21 @@ struct gen2_group_rules {
   std::span<const cooler_status_row> coolerStatuses;
   bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
   bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
+  cooling_offer cooling;
+};
+
+// What the USB and the coaxial forms of the image format group do differently.
+struct gen2_imageformat_row {
+  bool pixelStepsFirst = false;      // a region that does not fit still leaves the pixel type, colour and bits read
+  bool footerFormat = false;         // IMAGE FOOTER FORMAT and a footer behind the image
+  bool colourDefaultFirst = false;   // COLORTYPE defaults to its first choice (-1 with none), else its largest
+  int32_t twelveBitType = 0;         // the IMAGE PIXEL TYPE that offers 12 bits alone
+  bool openBitsDefault = false;      // BIT PER CHANNEL defaults to the pixel format's bits at open
+  bool readsOutsideCapture = false;  // the bits are read from the camera only outside capture
+  bool stampsAlwaysListed = false;   // the stamp producers are listed whatever the stamp capabilities
+  bool cameraStamp = false;          // IMAGE CAMERA STAMP
+  bool modeBits = false;             // a pixel type sets the bits of every mode's record too
+  image_geometry_rule geometry;
 };
 
 // The sensor mode and trigger facts the internal timing group decides by.
@@ -135,6 +156,28 @@ struct timing_modes {
   bool progressive = false;  // PROGRESSIVE or DUAL LIGHT SHEET
   bool line = false;         // LINE
   bool freerun = false;
+};
+
+// The calibration status word: which calibration a CAPTURE MODE runs, and where it stands.
+namespace gen2_calib {
+inline constexpr uint32_t none = 0x1000000;     // CAPTURE MODE calibrates nothing
+inline constexpr uint32_t dark = 0x2000000;     // dark sampling through BGS CONTROL
+inline constexpr uint32_t shading = 0x4000000;  // shading sampling through SHC CONTROL
+inline constexpr uint32_t offset = 0x8000000;   // offset recalibration through BGR CONTROL
+inline constexpr uint32_t idle = 0x01;
+inline constexpr uint32_t requested = 0x02;  // the start asked the camera
+inline constexpr uint32_t done = 0x04;
+inline constexpr uint32_t aborted = 0x08;
+inline constexpr uint32_t failed = 0x10;
+inline constexpr uint32_t running = 0x20;  // the sampling command was written
+inline constexpr uint32_t state_mask = 0x3F;
+inline constexpr uint32_t at_rest = none | idle;
+}  // namespace gen2_calib
+
+// What the links' views do differently as a calibration ends.
+struct gen2_calibration_row {
+  bool samples = false;             // dark and shading sampling run on the camera
+  bool recalibStopWritten = false;  // the stop command is written after an offset recalibration too
 };
 
 class viewiidc2base : public viewgrab {
@@ -252,9 +295,82 @@ class viewiidc2base : public viewgrab {
   bool uses_hline_timing();
   bool is_subarray_partial();
 
+  // ---- Sensor mode group ----
+  // The saved settings of the mode the camera is in now, put back; answers 1.
+  result restore_modesettings();
+  // A saved mode's binning or subarray value written to the camera alone, from the properties.
+  virtual result apply_binning_value(zyra_property& property, uint32_t option, double value);
+  // The host's exposure sent again, after a change of sensor mode.
+  virtual result apply_exposure_time();
+  bool sensormode_value_unchanged(zyra_property& property, uint32_t option, double value, bool fromViewCopy);
+  int32_t sensormode_format(int32_t mode, bool usb);
+  result set_photonresolving_mode(zyra_property& property, double value);
+  void publish_photonresolving_mode(uint32_t formatCaps);
+  void read_photonresolving_mode();
+  uint32_t sensormode_caps();
+
   // ---- ROI switching group ----
   result set_roiswitching_property(zyra_property& property, uint32_t element, double value);
   result update_roiswitching_group(const group_changes& changes);
+
+  // ---- On-camera calibration ----
+  // The two sampling calibrations: one descriptor, used for BGS and for SHC.
+  struct sampling_calibration {
+    uint32_t kind;
+    int32_t captureMode;
+    std::optional<int32_t> (iidc2regmap::*control)();
+    bool (iidc2regmap::*run)(int32_t, bool, uint32_t);
+    bool (iidc2regmap::*setMode)(int32_t);
+    bool (iidc2regmap::*setBank)(uint32_t);
+    uint32_t correction;  // the property of the correction the calibration feeds
+    calib_restore restore;
+    std::atomic<int32_t> viewgrab::*available;
+  };
+  static const gen2_calibration_row usb_calibration_row;
+  static const gen2_calibration_row coax_calibration_row;
+  virtual const gen2_calibration_row& calibration_row() const;
+  // The calibration part of a capture start: asks the camera for the calibration CAPTURE MODE
+  // names and starts the status worker. `writeCommand` says whether the acquisition command that
+  // follows goes to the camera. A refused start puts back what it switched off.
+  result start_calibration(bool& writeCommand);
+  // The worker's look: 1 done, -1 failed, 0 still going.
+  int32_t poll_calibration();
+  // Ends the calibration on the camera and in the view; the flag is not looked at.
+  void finish_calibration(int32_t success);
+  // Stops a requested or running calibration on the camera.
+  void abort_calibration();
+  // A capture stop ends a calibration first: abort, then the worker's last look outside the mutex.
+  void end_calibration_for_stop();
+  bool is_capturing() override;
+  uint32_t calibration_kind() const { return m_calibKind.load(std::memory_order_acquire); }
+  // The correction group and the calibration properties.
+  result update_usb_correction_group(const group_changes& changes);
+  result update_coax_correction_group(const group_changes& changes);
+  void update_usb_calibration_properties(bool values, bool attributes);
+  void update_coax_calibration_properties(bool values, bool attributes);
+  result set_capturemode(int32_t mode) override;
+  result set_subtract(int32_t value) override;
+  result set_subtractoffset(int32_t offset) override;
+  result set_darkcalibsamples(int32_t samples) override;
+  result start_darkcalib() override;
+  result set_subtractmemory(int32_t memory) override;
+  result set_subtractstore(int32_t memory) override;
+  result set_shading(int32_t value) override;
+  result set_shadingcalibmethod(int32_t method) override;
+  result set_shadingcalibsamples(int32_t samples) override;
+  result start_shadingcalib() override;
+  result set_shadingmemory(int32_t memory) override;
+  result set_shadingstore(int32_t memory) override;
+  bool is_darkcalib_available() override;
+  bool is_shadingcalib_available() override;
+  result set_defectcorrect_mode(int32_t value) override;
+  result set_hotpixelcorrect_level(int32_t value) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_offsetrecalib_data(zyra_property* property, int32_t value) override;
+  result reread_correction_status(zyra_property* property) override;
+  result update_calibstatus(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
 
   // ---- Shared view overrides ----
   result setup_capture(int32_t kind, int32_t frames) override;
@@ -305,9 +421,63 @@ class viewiidc2base : public viewgrab {
   result read_cooling_value(zyra_property& property);
   result read_masterpulse_value(zyra_property& property);
 
+  // ---- Image format group ----
+  virtual const gen2_imageformat_row& imageformat_row() const = 0;
+  result set_imageformat_group(zyra_property& property, uint32_t element, double value);
+  result update_imageformat_group(const group_changes& changes);
+  // The footer's bytes and where it starts in a frame; false (both 0) when the camera writes none
+  // behind the image.
+  virtual bool get_footer_layout(int32_t& size, int32_t& offset);
+  // The image rectangle written again after a change of pixel format, where a model needs it.
+  virtual result reapply_image_rect() { return ZYRAERR_UNREACH; }
+  // Frames of a bundle while frame bundles are on, else 1.
+  virtual int32_t bundle_number() { return 1; }
+  // The per-view copy of a geometry property; none on a camera without them.
+  virtual zyra_property* subarray_view_copy(uint32_t /*index*/, int32_t /*copy*/) { return nullptr; }
+  void derive_datatype(const imageformat& format);
+  void publish_footer_format(bool values, bool attributes);
+  void publish_bit_depths();
+  void read_bit_depth();
+  void publish_stamps(bool values, bool attributes);
+  void update_pixel_steps(bool values, bool attributes);
+  subarraylimits binned_size_limits(const subarraylimits& binned);
+
+  // ---- Binning and subarray group ----
+  bool is_subarray_property(const zyra_property& property);
+  result write_binning(double value);
+  void keep_binning_in_records(std::span<const size_t> records, double value);
+  void follow_subarray_change();
+  void apply_lineinterval();
+  void read_subarray_values();
+  std::optional<iidc2rect> read_image_rect();
+  void keep_packed_subarray_steps();
+
+  // ---- Readout speed group ----
+  void publish_readoutspeed(bool several, const int_limits& range, int32_t initial);
+  result take_readoutspeed(zyra_property& speed, double value);
+  std::optional<uint32_t> read_readoutspeed_register();
+
   // ---- Cooling group ----
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
   result update_cooling_group(const group_changes& changes);
+
+  // ---- Output trigger group ----
+  // What the links' cameras do differently in it.
+  struct output_link_rules {
+    const output_trigger_rules& group;
+    bool showsNoConnector;    // a camera with IO LINE SELECTOR but no output line shows 0 connectors
+    bool keepsSourceDefault;  // timer 0's source at open is every connector's default SOURCE
+    bool translatesRefusal;   // a refused write answers the map's last error, where it names one
+    bool countsInEveryHline;  // the pulse count is written wherever the line timing decides the frame
+    bool countsInDualLight;   // PRE HSYNC COUNT acts in DUAL LIGHT SHEET too
+  };
+  static const output_link_rules usb_output_rules;
+  static const output_link_rules coax_output_rules;
+  virtual const output_link_rules& output_rules() const { return usb_output_rules; }
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value);
+  result update_outputtrigger_group(const group_changes& changes);
+  iidc2_output_group output_triggers();
+  int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
 
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }
@@ -386,6 +556,8 @@ class viewiidc2base : public viewgrab {
   uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
   int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
   std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
+  int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
+  int32_t m_openBitDepth = 0;       // BIT PER CHANNEL of the pixel format the camera had at open
   // The second quirk word's bit that lets a writable HORIZONTAL LINE NUMBER time the frame.
   static constexpr uint32_t hline_decides_timing = 0x1;
   uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing
@@ -400,6 +572,41 @@ class viewiidc2base : public viewgrab {
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
   int32_t m_coolerType = 0;  // 1 air, 2 water, 0 until read
   cooling_rereads m_coolingRereads;
+
+  // ---- On-camera calibration ----
+  static const sampling_calibration& dark_sampling();
+  static const sampling_calibration& shading_sampling();
+  void step_sampling(const sampling_calibration& kind, uint32_t& status);
+  void step_recalibration(uint32_t& status);
+  void abort_sampling(const sampling_calibration& kind);
+  bool wait_control_idle(std::optional<int32_t> (iidc2regmap::*control)());
+  result load_bank(const sampling_calibration& kind, int32_t bank);
+  result store_bank(const sampling_calibration& kind, int32_t bank);
+  void put_back_corrections();
+  iidc2_correction_caps correction_caps(bool everything);
+  iidc2_corrections correction_properties();
+  std::optional<gen2_range> calibration_range(feature_id id);
+  void publish_calibration_number(uint32_t index, feature_id id, bool samples, bool idleOnly);
+  void publish_bank_choices(uint32_t load, uint32_t store, uint32_t controlCaps, std::optional<uint32_t> bankCaps,
+                            bool stored);
+  void publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration, bool effective);
+  void publish_capture_modes(bool samples);
+  void publish_recalibration(bool data);
+  void read_recalibration();
+  void read_calibration_values();
+  void keep_calibration_caps();
+  void stop_camera_after_calibration();
+  // The value the view's error answer takes on this link.
+  result camera_write_failed();
+  std::atomic<uint32_t> m_calibKind{gen2_calib::at_rest};
+  const gen2_calibration_row* m_calibRow = &usb_calibration_row;  // the link of the running calibration
+  std::atomic<uint32_t> m_calibTriggerRestore{0};  // bit 0: the start wrote trigger type 0x11 for SOFTWARE
+  uint32_t m_bgsCaps = 0;                          // BGS CONTROL's values as bits 0 to 5 (0, 8, 16, 17, 24, 25)
+  uint32_t m_shcCaps = 0;                          // SHC CONTROL's the same
+  uint32_t m_bgrCaps = 0;                          // BGR CONTROL: bit 0 idle, bit 1 abort, bit 2 start
+  // Declared last, so that it goes first: its looks reach every member above.
+  std::unique_ptr<calibration_status_worker> m_CalibStatThread{std::make_unique<calibration_status_worker>(
+      [this] { return poll_calibration(); }, [this](int32_t success) { finish_calibration(success); })};
 };
 
 }  // namespace zyra

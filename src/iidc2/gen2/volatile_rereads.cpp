@@ -21,6 +21,7 @@ const gen2_group_rules k_usbRules{
     .coolerStatuses = all_error_cooler_statuses(),
     .masterPulseOwnStart = false,
     .exposureGridWithOffset = true,
+    .cooling = {},
 };
 
 }  // namespace

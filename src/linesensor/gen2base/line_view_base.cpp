@@ -35,7 +35,9 @@ bool accepts(const property_table& table, uint32_t index, int32_t value) {
 
 }  // namespace
 
-viewxline2base::viewxline2base() : m_CalibStatThread(std::make_unique<calib_status_worker>(*this)) {}
+viewxline2base::viewxline2base()
+    : m_CalibStatThread(std::make_unique<calibration_status_worker>(
+          [this] { return get_calibstatus(); }, [this](int32_t success) { finish_calibration(success); })) {}
 
 // The driver's destructor has stopped the worker already; this stop only catches a view whose
 // driver never started it.

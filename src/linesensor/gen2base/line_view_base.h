@@ -16,10 +16,10 @@
 #include "base/camera_options.h"
 #include "base/result.h"
 #include "frames/image_format.h"
-#include "linesensor/gen2base/calib_status.h"
 #include "viewcore/change_groups.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/property.h"
+#include "viewcore/toolkit/calibration_status_worker.h"
 
 namespace zyra {
 
@@ -170,9 +170,12 @@ class viewxline2base : public viewgrab {
   // The image-block counts, offsets and sizes of a sensor with units.
   void update_imageblock_properties(const group_changes& changes);
   // The calibration-status worker: started when a camera calibration begins.
-  calib_status_worker& calibration_worker() { return *m_CalibStatThread; }
+  calibration_status_worker& calibration_worker() { return *m_CalibStatThread; }
+  // One winding-up of a calibration, by the worker or the stop hook, whichever comes first: the
+  // one that clears the calibration flag.
+  bool take_calibration() { return m_calibPending.exchange(0, std::memory_order_acq_rel) != 0; }
 
-  std::unique_ptr<calib_status_worker> m_CalibStatThread;
+  std::unique_ptr<calibration_status_worker> m_CalibStatThread;
   std::unique_ptr<camera_options> m_cameraOptions;
   int32_t m_opened = 0;
   int32_t m_unitCount = 0;  // 0 for a single-unit sensor

@@ -353,7 +353,7 @@ int32_t viewxline2cmd::get_calibstatus() {
   constexpr int32_t k_failed = -1;
   result slot = ZYRA_OK;
   // Once the worker is told to stop, a silent camera is not asked again.
-  const calib_status_worker& worker = *m_CalibStatThread;
+  const calibration_status_worker& worker = *m_CalibStatThread;
   if (!m_transport.query_command(slot, m_commands.m_cmdSR, [&worker] { return !worker.stop_requested(); }))
     return k_running;
   switch (m_commands.m_cmdSR.reply_int()) {
@@ -367,8 +367,6 @@ int32_t viewxline2cmd::get_calibstatus() {
       return k_running;
   }
 }
-
-bool viewxline2cmd::take_calibration() { return m_calibPending.exchange(0, std::memory_order_acq_rel) != 0; }
 
 void viewxline2cmd::finish_calibration(int32_t) {
   if (!take_calibration()) return;

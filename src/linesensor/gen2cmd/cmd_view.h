@@ -328,8 +328,6 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   void offer_alive_and_pitch();
   // After a binning change: the line rate's limits, or the rate itself, and the stage grid.
   result binning_changed(int32_t vertical);
-  // One winding-up of a calibration, by the worker or the stop hook, whichever comes first.
-  bool take_calibration();
 
  private:
   command_transport m_transport;

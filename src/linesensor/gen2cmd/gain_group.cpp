@@ -2,6 +2,7 @@
 // contrast gain or per-tap gains and offsets (`GT`, `XS`), and the real-time gain correction with
 // its level, interval and column spans (`RO`, `UI`, `UE`).
 #include "base/int_set.h"
+#include "linesensor/gen2base/realtime_correction.h"
 #include "linesensor/gen2cmd/cmd_view.h"
 #include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
@@ -66,8 +67,8 @@ result viewxline2cmd::update_gain_general(xcmd2set& set, const group_changes& ch
     offer_realtime_correction(set);
   }
   if (!changes.attributes.none()) {
-    const bool realtime = set.m_cmdRO.is_present() && readable_equals(m_properties, pi::subtract, k_on) &&
-                          readable_equals(m_properties, pi::shading_correction, k_on) && set.m_cmdRO.current() > 0;
+    const bool realtime =
+        set.m_cmdRO.is_present() && realtime_correction_in_effect(m_properties) && set.m_cmdRO.current() > 0;
     for (zyra_property* each : {level, interval})
       if (each != nullptr && each->is_readable()) each->set_effective(realtime);
     if (regions != nullptr && regions->is_readable()) {

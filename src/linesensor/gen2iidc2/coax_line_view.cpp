@@ -11,6 +11,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_layout.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/common/subarray_geometry.h"
 #include "linesensor/gen2base/line_buffer_fit.h"
 #include "linesensor/gen2iidc2/line_capture.h"
 #include "linesensor/gen2iidc2/line_limits.h"
@@ -38,10 +39,12 @@ constexpr int32_t k_commandStop = 2;
 constexpr uint32_t k_commandStopCap = 0x2;
 constexpr uint16_t k_acqCountSet = 0x100;
 constexpr uint16_t k_acqFrameCountWritten = 0x1;
-// The groups a mode switch and a new bundle height make stale.
-constexpr uint32_t k_modeSwitchBits = 0x20400;
-constexpr uint32_t k_modeChangeBits = 0x61407;
-constexpr uint32_t k_bundleChangeBits = 0x30402;
+// A new image format changes the window and the frame; a finished mode switch also changes what
+// the mode decides: trigger, exposure, corrections and test pattern.
+constexpr flags<prop_group> k_formatSwitched = prop_group::subarray | prop_group::image_format;
+constexpr flags<prop_group> k_modeChanges = prop_group::sensor_mode | prop_group::trigger | prop_group::exposure |
+                                            prop_group::subarray | prop_group::corrections | prop_group::image_format |
+                                            prop_group::system;
 // IMAGE SIZE information words.
 constexpr size_t k_hsizeStepWord = 3;
 constexpr size_t k_vsizeStepWord = 8;
@@ -197,12 +200,13 @@ void viewxline2coax::record_mode_formats(uint32_t formatCaps) {
       }
     }
     m_testPatternParams[slot] = load_test_pattern_slots(*m_regmap);
+    // The masks name each control value by its own bit: 0x4 a calibration (16), 0x10 a store.
     const auto mask_of = [&](feature_id id) -> uint32_t {
       iidc2feature* control = m_regmap->feature(id);
       if (control == nullptr || !control->present()) return 0;
       m_regmap->reload(*control);
-      const enum_cache* choices = std::get_if<enum_cache>(&control->cache);
-      return choices != nullptr ? choices->low_word() : 0;
+      return (id == feature_id::bgs_control ? m_regmap->get_bgs_control_caps() : m_regmap->get_shc_control_caps())
+          .value_or(0);
     };
     const uint32_t bgs = mask_of(feature_id::bgs_control);
     const uint32_t shc = mask_of(feature_id::shc_control);
@@ -248,14 +252,22 @@ void viewxline2coax::fit_line_buffer() {
   m_lineBuffer = fit_bundle_range(m_lineBuffer, answer);
 }
 
+// Bundles exist where the camera offers a line or TDI mode; the height is not changed while a
+// capture runs.
 void viewxline2coax::update_bundle_height(const group_changes& changes) {
   zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
-  if (bundle == nullptr || m_lineBuffer.maximum == 0) return;
+  const zyra_property* mode = m_properties.device(pi::sensor_mode);
+  if (bundle == nullptr || mode == nullptr || !m_opening) return;
+  if (!mode->is_validvalue(line_sensor_mode::line) && !mode->is_validvalue(line_sensor_mode::tdi)) return;
   if (!changes.attributes.none()) {
     bundle->set_attribute(iidc2_attr::read_write);
+    bundle->clear_accessflags();
     bundle->set_longrange(m_lineBuffer.minimum, m_lineBuffer.maximum, m_lineBuffer.step);
   }
-  if (!changes.values.none() && m_opening) bundle->set_value(m_linesPerFrame, 0, true);
+  if (!changes.values.none() && bundle->is_readable()) {
+    bundle->set_value(m_linesPerFrame, 0, true);
+    bundle->set_default(m_lineBuffer.defaultHeight);
+  }
 }
 
 // The camera takes the mode's image format; its calibrations are those the mode offers.
@@ -272,8 +284,13 @@ result viewxline2coax::switch_sensor_mode(int32_t mode) {
     m_shcCaps[0] = m_shcCaps[1];
   }
   update_capabilities().ignore();
-  m_changes.raise(flags<prop_group>::from_word(k_modeSwitchBits));
-  m_changes.raise(flags<prop_group>::from_word(k_modeChangeBits));
+  m_changes.raise(k_formatSwitched);
+  restore_mode_settings().ignore();  // each setting answers for itself; the refresh reads them back
+  if (result pattern = reapply_test_pattern(); pattern.failed()) {
+    m_changes.raise(k_formatSwitched);
+    return pattern;
+  }
+  m_changes.raise(k_modeChanges);
   return ZYRA_OK;
 }
 
@@ -281,7 +298,7 @@ result viewxline2coax::switch_sensor_mode(int32_t mode) {
 // read; the camera is told nothing.
 result viewxline2coax::set_bundle_height(int32_t lines) {
   m_linesPerFrame = lines;
-  m_changes.raise(flags<prop_group>::from_word(k_bundleChangeBits));
+  m_changes.raise(k_bundleChanges);
   return ZYRA_OK;
 }
 
@@ -360,23 +377,90 @@ result viewxline2coax::get_subarray_limits(subarraylimits& limits, int32_t& hori
 }
 
 // Without a sub-array the window is the camera's image; a line bundle is as high as its property.
-bool viewxline2coax::calc_binned_regions(const subarraylimits&, frameregion& window, frameregion& image) {
+// The camera sends its image rectangle, which the binning group keeps at the subarray; the image
+// is the subarray's place in it. Across, the grabber takes the whole of what the camera sends.
+bool viewxline2coax::calc_binned_regions(const subarraylimits& limits, frameregion& window, frameregion& image) {
   const std::optional<iidc2rect> rect = m_regmap->get_image_rect();
   const int32_t width = rect ? static_cast<int32_t>(rect->hsize) : 0;
   const int32_t height =
       rect ? static_cast<int32_t>(std::max<uint32_t>(rect->vsize, m_regmap->stored_line_count())) : 0;
-  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on)) return false;
+  const bool lines = is_line_or_tdi_mode();
   window.x = window.y = 0;
   window.width = width;
   window.height = height;
-  if (is_line_or_tdi_mode()) window.height = current_int(m_properties, pi::sensor_mode_line_bundle_height);
   image = window;
+  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on) &&
+      !fit_subarray_window(limits, rect.value_or(iidc2rect{}), window, image))
+    return false;
+  if (lines) window.height = image.height = current_int(m_properties, pi::sensor_mode_line_bundle_height);
   imageformat device{};
   get_device_pixelformat(device).ignore();
   window.format = device;
   if (m_grabber != nullptr && (device.code >> 28) != 0xA) m_grabber->refine_region_settings(&window);
   image.width = std::min(image.width, window.width);
   return window.width > 0 && window.height > 0;
+}
+
+// The subarray inside the camera's rectangle (x0, y0, Wc, Hc), all in binned pixels; false when
+// it does not fit what the camera sends.
+bool viewxline2coax::fit_subarray_window(const subarraylimits& limits, const iidc2rect& rect, frameregion& window,
+                                         frameregion& image) {
+  int32_t h = 1;
+  int32_t v = 1;
+  get_currentbinning(h, v);
+  h = divisor_of(h);
+  const bool lines = is_line_or_tdi_mode();
+  v = lines ? 1 : divisor_of(v);
+  const auto effective_or = [&](uint32_t index, bool useDefault) -> int64_t {
+    const zyra_property* property = m_properties.device(index);
+    if (property == nullptr) return 0;
+    if (property->is_effective()) return truncated_int(property->get_value());
+    return useDefault ? truncated_int(property->get_default()) : 0;
+  };
+  const int64_t hpos = effective_or(pi::subarray_hpos, false);
+  const int64_t vpos = effective_or(pi::subarray_vpos, false);
+  const int64_t hsize = effective_or(pi::subarray_hsize, true);
+  const int64_t vsize = effective_or(pi::subarray_vsize, true);
+  const int64_t wc = window.width;
+  const int64_t hc = window.height;
+  if (hsize > wc * h || (!lines && vsize > hc * v)) return false;
+  const int64_t x = hpos / h - rect.hpos;
+  const int64_t y = vpos / v - rect.vpos;
+  const int64_t w = hsize / h;
+  const int64_t ht = vsize / v;
+  // Down: the window starts on the position step and ends on the size step below the image.
+  const int64_t pv = limits.v_position.step;
+  const int64_t sv = limits.v_size.step;
+  const int64_t bottom = y + ht;
+  int64_t wy = 0;
+  int64_t wh = hc;
+  int64_t iy = y;
+  if (pv != 0) {
+    wy = y >= 0 ? y / pv * pv : -((-y + pv - 1) / pv * pv);
+    iy = y - wy;
+    wh = bottom - wy;
+    if (sv != 0) {
+      wh = (wh + sv - 1) / sv * sv;
+      if (wy + wh > limits.v_size.max) {
+        wy = 0;
+        wh = hc;
+        iy = y;
+      }
+    }
+  } else if (sv != 0) {
+    wh = (bottom + sv - 1) / sv * sv;
+  }
+  if (x < 0 || y < 0 || w <= 0 || ht <= 0 || wy < 0 || wh < 0 || x + w > wc) return false;
+  if (!lines && (wy + wh > hc || bottom > hc)) return false;
+  window.x = 0;
+  window.y = static_cast<int32_t>(wy);
+  window.width = static_cast<int32_t>(wc);
+  window.height = static_cast<int32_t>(wh);
+  image.x = static_cast<int32_t>(x);
+  image.y = static_cast<int32_t>(iy);
+  image.width = static_cast<int32_t>(w);
+  image.height = static_cast<int32_t>(ht);
+  return true;
 }
 
 result viewxline2coax::setup_captureformat(int32_t& frames) {
@@ -392,6 +476,7 @@ result viewxline2coax::setup_captureformat(int32_t& frames) {
 
 result viewxline2coax::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  ZYRA_TRY(start_calibration_capture());
   const int32_t command = coax_start_command((m_acqCommand & 0xFF) == k_acqFrameCountWritten);
   if (!m_regmap->send_acquisition_command(command, false)) return line_camera_error(*m_regmap);
   return ZYRA_OK;
@@ -422,8 +507,6 @@ result viewxline2coax::on_frametransferred(viewbase*, uint32_t, double) {
 }
 
 void viewxline2coax::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
-
-bool viewxline2coax::has_devicememory_access() { return (m_modelFlags & coax_model_flag::device_memory) != 0; }
 
 result viewxline2coax::read_value_table(double& value, int32_t option, int32_t rate_flag) {
   return step_line_interval(value, option, rate_flag != 0, (m_modelFlags & coax_model_flag::interval_snapping) != 0);

@@ -40,6 +40,10 @@ class viewxline2coax : public viewxline2iidc2 {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
   bool has_devicememory_access() override;
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  bool can_capturedirect(bool asked) override;
 
   int32_t get_sensor_width() override { return 0; }
   int32_t get_sensor_height() override { return 0; }
@@ -48,6 +52,13 @@ class viewxline2coax : public viewxline2iidc2 {
   int32_t stop_delay_ms() const { return m_stopDelayMs; }
   int32_t lines_per_frame() const { return m_linesPerFrame; }
   const line_bundle_range& line_buffer() const { return m_lineBuffer; }
+
+  // Writes the combined trigger type of a source, mode and activation; 0 takes what the host asked
+  // for. ZYRAERR_INVALIDPARAM when the camera refuses it.
+  result write_trigger_combination(int32_t source, int32_t mode, int32_t active);
+  // Gives the properties back what the current sensor mode's record keeps: pixel type and depth,
+  // binning, window and trigger.
+  result restore_mode_settings();
 
  protected:
   bool get_regmap_options() override { return true; }
@@ -72,6 +83,32 @@ class viewxline2coax : public viewxline2iidc2 {
   result switch_sensor_mode(int32_t mode) override;
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_NOTSUPPORT; }
+  bool rounds_on_interval_grid() const override;
+  bool snaps_line_interval() const override;
+  int32_t exposure_stage_count() override;
+  // The test pattern the host chose, as the new sensor mode offers it.
+  result reapply_test_pattern();
+  result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot slot) override {
+    return m_testPatternParams[static_cast<size_t>(slot)];
+  }
+  // The coaxial camera reads out one way only.
+  result write_readout_direction(int32_t) override { return ZYRAERR_NOTSUPPORT; }
+
+  line_gain_rules gain_rules() override;
+  uint32_t calibration_mask(bool shading, bool anyMode) const override;
+  // ---- binning and subarray ----
+  int32_t subarray_unit_aligned() const override { return m_unitAligned; }
+  int32_t subarray_channels() const override { return m_gainChannels; }
+  // ---- temperature ----
+  cooling_reread_rule cooling_rule() const override;
+  int32_t m_pollIntervalMs = 1000;  // the least time between two camera reads of a volatile value
+  // ---- camera status and orientation ----
+  uint32_t calibration_caps() const override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  void update_layout_parts(bool values, bool attributes) override;
+  bool fit_subarray_window(const subarraylimits& limits, const iidc2rect& rect, frameregion& window,
+                           frameregion& image);
 
  private:
   void record_mode_formats(uint32_t formatCaps);

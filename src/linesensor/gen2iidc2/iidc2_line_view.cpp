@@ -13,6 +13,9 @@ namespace {
 
 namespace pi = prop_index;
 
+// Values of BINNING from 100 on pair a horizontal and a vertical factor.
+constexpr int32_t k_pairedBinningFrom = 100;
+
 line_limits limits_of(const iidc2rangeinfo& range) { return {range.minimum, range.maximum, range.step}; }
 
 }  // namespace
@@ -114,6 +117,9 @@ void viewxline2iidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical)
     vertical = factors[1];
   }
   if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
+  // A camera that bins down by 1 alone takes a single factor across only, as the binning setter
+  // writes it; the frame is then as high as the camera sends it.
+  if (bins_across_only() && current_int(m_properties, pi::binning) < k_pairedBinningFrom) vertical = 1;
 }
 
 result viewxline2iidc2::release_frame_ring(footer_ring& ring) {

@@ -47,7 +47,7 @@ result step_interval_grid(double lo, double hi, double step, double& value, int3
   const interval_points grid = points_of(lo, hi, step);
   const int64_t last = grid.last;
   const double v = value;
-  const double tolerance = grid.step / k_toleranceDivisor;
+  const double tolerance = query.exact ? 0.0 : grid.step / k_toleranceDivisor;
   const bool snap_down = query.rate && query.snapping;
 
   int64_t index = 0;
@@ -90,6 +90,7 @@ result step_interval_grid(double lo, double hi, double step, double& value, int3
     return ZYRA_OK;
   }
   int64_t steps = option / k_countUnit;
+  if (steps == 0 && query.exact) steps = -1;
   if (query.rate) steps = -steps;
   if (steps > 0 && (index == last || index + steps > last)) return ZYRAERR_OUTOFRANGE;
   if (steps < 0 && (index == 0 || index + steps < 0)) return ZYRAERR_OUTOFRANGE;

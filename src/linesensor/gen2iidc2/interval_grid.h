@@ -12,6 +12,9 @@ namespace zyra {
 struct interval_grid_query {
   bool rate = false;      // the caller works with rates, the reciprocals of the intervals
   bool snapping = false;  // the camera snaps a rate to the interval at or below it
+  // A value counts as on a point only when it is not above it (no tolerance of a thousandth of a
+  // step), and an option whose count of points is 0 moves one point down: the exposure's grid.
+  bool exact = false;
 };
 
 // Moves `value` onto the grid lo, lo + step, ... up to hi as `option` asks: 0 the grid point at or

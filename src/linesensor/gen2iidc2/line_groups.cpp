@@ -1,8 +1,6 @@
 // The feature groups both IIDC2 line-sensor views share: the sensor mode the camera's image
 // format puts it in, with the bundle height of its line and TDI modes, and the image format
-// group, which lays a frame out from the views' limits, regions and pixel format. The groups that
-// set exposure, trigger, gain, binning, corrections and temperature offer nothing yet: their
-// properties stay out of the view's list and a write to one is refused.
+// group, which lays a frame out from the views' limits, regions and pixel format.
 #include <algorithm>
 #include <vector>
 
@@ -49,12 +47,6 @@ std::optional<int32_t> sensor_mode_of_format(int32_t formatType) {
   return std::nullopt;
 }
 
-void offer_choices(zyra_property* property, const std::vector<int32_t>& values) {
-  if (property == nullptr || values.empty()) return;
-  property->set_attribute(values.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
-  property->set_valuelist(values);
-}
-
 void show(zyra_property* property, double value) {
   if (property != nullptr) property->set_value(value, 0, true);
 }
@@ -81,12 +73,22 @@ int32_t bits_of_type(int32_t type) {
 result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
   zyra_property* mode = m_properties.device(pi::sensor_mode);
   if (mode == nullptr) return ZYRA_OK;
-  if (!changes.attributes.none()) {
+  // The modes are the camera's for good; none is switched while a capture runs.
+  if (!changes.attributes.none() && m_opening) {
+    // A camera that cannot tell its formats runs in its area format.
     const uint32_t caps = m_regmap->get_image_format_caps();
     std::vector<int32_t> modes;
     for (const mode_format_row& row : k_modeFormats)
-      if ((caps & row.capability) != 0) modes.push_back(row.sensorMode);
-    offer_choices(mode, modes);
+      if (((caps != 0 ? caps : mode_format::area_cap) & row.capability) != 0) modes.push_back(row.sensorMode);
+    mode->clear_valuelist();
+    mode->set_attribute(modes.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+    mode->clear_accessflags();
+    mode->set_valuelist(modes);
+    if (is_coaxial()) {
+      const std::optional<int32_t> format = m_regmap->get_image_format();
+      mode->set_default(format ? sensor_mode_of_format(*format).value_or(line_sensor_mode::area)
+                               : line_sensor_mode::area);
+    }
   }
   if (!changes.values.none()) {
     if (const std::optional<int32_t> format = m_regmap->get_image_format()) {
@@ -95,7 +97,13 @@ result viewxline2iidc2::update_sensormode_group(const group_changes& changes) {
       if (m_opening) m_driverWord = current;
     }
   }
+  update_readout_direction(changes);
+  update_multi_line_sensor(changes);
   update_bundle_height(changes);
+  // A bundle of lines counts only where the sensor delivers lines.
+  if (zyra_property* bundle = m_properties.device(pi::sensor_mode_line_bundle_height);
+      bundle != nullptr && bundle->is_readable() && !changes.values.none())
+    bundle->set_effective(is_line_or_tdi_mode());
   return ZYRA_OK;
 }
 
@@ -112,8 +120,10 @@ result viewxline2iidc2::set_sensormode_property(zyra_property& property, uint32_
     written = switch_sensor_mode(truncated_int(value));
   } else if (&property == m_properties.device(pi::sensor_mode_line_bundle_height)) {
     written = set_bundle_height(truncated_int(value));
+  } else if (&property == m_properties.device(pi::readout_direction)) {
+    written = write_readout_direction(truncated_int(value));
   } else {
-    return other_sensormode_answer();
+    written = write_other_sensormode_property(property, value);
   }
   if (written.failed()) return written;
   undo.dismiss();
@@ -127,19 +137,14 @@ result viewxline2iidc2::update_imageformat_group(const group_changes& changes) {
   update_capabilities().ignore();
   update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   const int32_t bits = bits_of_type(pixel_format_type());
+  if (m_opening) update_footer_and_stamps(values, attributes);
+  // The layout first: it keeps the data type of the format the camera sends, which the bit
+  // depths offered follow.
+  update_image_format(
+      *this, values, attributes,
+      {.bitDepth = bits, .packedRowStep = k_packedRowStep, .bufferRowsAsImage = true, .fixedOutput = false});
   if (attributes) {
-    if (zyra_property* colour = m_properties.device(pi::colortype)) {
-      colour->set_attribute(iidc2_attr::device_fixed);
-      colour->clear_accessflags();
-      const int32_t b_w[] = {propvalue::colortype::b_w};
-      colour->set_valuelist(b_w);
-    }
-    if (zyra_property* depth = m_properties.device(pi::bit_per_channel)) {
-      depth->set_attribute(iidc2_attr::device_fixed);
-      depth->clear_accessflags();
-      const int32_t offered[] = {bits};
-      depth->set_valuelist(offered);
-    }
+    offer_pixel_depths();
     if (const int32_t channels = channel_count_shown(); channels > 0) {
       if (zyra_property* count = m_properties.device(pi::number_of_channel)) {
         count->set_attribute(iidc2_attr::readable);
@@ -154,9 +159,8 @@ result viewxline2iidc2::update_imageformat_group(const group_changes& changes) {
     if (const int32_t channels = channel_count_shown(); channels > 0)
       show(m_properties.device(pi::number_of_channel), channels);
   }
-  if (m_opening) update_footer_and_stamps(values, attributes);
-  update_image_format(*this, values, attributes,
-                      {.bitDepth = bits, .packedRowStep = k_packedRowStep, .bufferRowsAsImage = true});
+  update_camera_stamp(values, attributes);
+  update_layout_parts(values, attributes);
   return ZYRA_OK;
 }
 
@@ -206,37 +210,7 @@ int32_t viewxline2iidc2::pixel_format_type() {
 }
 
 // The groups this view does not offer yet answer as a group without properties.
-result viewxline2iidc2::update_system_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_exposure_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_outputtrigger_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_trigger_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_temperature_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_gain_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_binning_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_correction_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_timing_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::update_camerastatus_group(const group_changes&) { return ZYRA_OK; }
 result viewxline2iidc2::update_linedelay_group(const group_changes&) { return ZYRA_OK; }
-result viewxline2iidc2::set_trigger_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_exposure_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_outputtrigger_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTSUPPORT; }
-result viewxline2iidc2::set_temperature_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_gain_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_binning_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_correction_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_timing_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::set_imageformat_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::set_system_property(zyra_property&, uint32_t, double) { return ZYRAERR_UNREACH; }
 result viewxline2iidc2::set_linedelay_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
-result viewxline2iidc2::read_temperature_property(zyra_property*, uint32_t) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::update_calibstatus(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::reread_correction_status(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::update_systemalive(zyra_property*) { return ZYRAERR_UNREACH; }
-result viewxline2iidc2::query_exposuretime(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
-result viewxline2iidc2::query_linerate(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
-result viewxline2iidc2::query_linespeed(double&, int32_t) { return ZYRAERR_INVALIDVALUE; }
-// No calibration starts while the correction group offers no calibration capture.
-int32_t viewxline2iidc2::get_calibstatus() { return 2; }
-void viewxline2iidc2::finish_calibration(int32_t) {}
 
 }  // namespace zyra

@@ -15,6 +15,7 @@
 #include "linesensor/gen2iidc2/model_settings.h"
 #include "linesensor/gen2iidc2/view_rules.h"
 #include "viewcore/device_values.h"
+#include "viewcore/toolkit/lut_data_request.h"
 #include "zyra/bridge.h"
 
 namespace zyra {
@@ -28,6 +29,7 @@ constexpr int32_t k_lostframeMarginMs = 100;
 constexpr uint32_t k_commandsImageBuffer = 0x400;
 constexpr uint32_t k_commandsExtra = 0x800;
 constexpr uint32_t k_extraAcquisition = 0x1;
+constexpr int32_t k_packedPixelType = 3;  // the register map's 12 bits packed
 // The register map's acquisition command that writes the stop (register value 1), and its
 // capability bit.
 constexpr int32_t k_commandStop = 2;
@@ -51,8 +53,6 @@ constexpr uint32_t k_footerCameraStamp = 0x4;
 constexpr uint32_t k_devicememoryAccess = 0x3000002;
 // The grabber copies each frame's footer whole into its slot.
 constexpr int32_t k_footerTransferMode = 1;
-// The groups a new bundle height makes stale.
-constexpr uint32_t k_bundleChangeBits = 0x30402;
 
 }  // namespace
 
@@ -175,7 +175,7 @@ void viewxline2usb::update_bundle_height(const group_changes& changes) {
 
 result viewxline2usb::set_bundle_height(int32_t lines) {
   if (lines < 0 || !m_regmap->set_image_vsize(static_cast<uint32_t>(lines))) return ZYRAERR_INVALIDVALUE;
-  m_changes.raise(flags<prop_group>::from_word(k_bundleChangeBits));
+  m_changes.raise(k_bundleChanges);
   return ZYRA_OK;
 }
 
@@ -206,12 +206,21 @@ result viewxline2usb::update_capabilities() {
   m_functionCaps = 1;
   if ((m_footerBits & k_footerCameraStamp) != 0) m_functionCaps |= k_functionFooter;
   if (has_devicememory_access()) m_deviceMemoryCaps |= k_devicememoryAccess;
+  m_lutDataCaps = 0;
+  if (m_regmap->has_lut_enable()) {
+    const zyra_property* mode = m_properties.device(pi::intensity_lut_mode);
+    m_lutDataCaps =
+        lut_access_word(mode != nullptr ? mode->get_attribute() : flags<prop_attr>{}, can_setdata_duringcapture());
+  }
   return ZYRA_OK;
 }
 
 result viewxline2usb::get_device_pixelformat(imageformat& format) {
   format = imageformat{};
-  format.code = device_format_code(pixel_format_type(), {.link = link_kind::usb3});
+  const int32_t type = pixel_format_type();
+  format.code = device_format_code(type, {.link = link_kind::usb3});
+  // Packed 12-bit rows hold three bytes for every two pixels.
+  if (type == k_packedPixelType) format.flags |= imageformat_packed12;
   return ZYRA_OK;
 }
 
@@ -226,40 +235,13 @@ result viewxline2usb::get_binned_subarraylimits(subarraylimits& limits, int32_t 
   return ZYRA_OK;
 }
 
-result viewxline2usb::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
-  limits = subarraylimits{};
-  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
-  if (horizontal == 0) vertical = 1;
-  ZYRA_TRY(get_binned_subarraylimits(limits, horizontal, vertical));
-  for (int_limits* each : {&limits.h_position, &limits.h_size}) {
-    each->min *= horizontal;
-    each->max *= horizontal;
-    each->step *= horizontal;
-  }
-  for (int_limits* each : {&limits.v_position, &limits.v_size}) {
-    each->min *= vertical;
-    each->max *= vertical;
-    each->step *= vertical;
-  }
-  return ZYRA_OK;
-}
-
-// Without a sub-array the frame is the camera's whole binned image.
-bool viewxline2usb::calc_binned_regions(const subarraylimits& limits, frameregion& window, frameregion& image) {
-  if (readable_equals(m_properties, pi::subarray_mode, propvalue::off_on::on)) return false;
-  int32_t h = 1;
-  int32_t v = 1;
-  get_currentbinning(h, v);
-  window = frameregion{};
-  image = frameregion{};
-  window.width = image.width = limits.h_size.max;
-  window.height = image.height = limits.v_size.max;
-  return window.width > 0 && window.height > 0;
-}
-
 result viewxline2usb::setup_captureformat(int32_t& frames) {
   m_ringIndex = 0;
   m_frameRing.reset_counter();
+  // Frame events read no register: the footers of a bundle are counted here, once.
+  m_footersOff = is_datareduction_on();
+  m_footerBundle =
+      is_framebundle_on() ? std::max(0, truncated_int(m_regmap->get_frame_bundle_number().value_or(0))) : 1;
   const usb_acquisition_words words = usb_acquisition_mode(
       frames, (m_usbFlags & usb_model_flag::image_buffer_mode) != 0, (m_acqCapsExtra & k_extraAcquisition) != 0);
   if (m_grabber != nullptr) ZYRA_TRY(m_grabber->set_item1007051(static_cast<int32_t>(words.mode)));
@@ -269,6 +251,7 @@ result viewxline2usb::setup_captureformat(int32_t& frames) {
 
 result viewxline2usb::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
+  ZYRA_TRY(start_calibration_capture());
   const std::optional<int32_t> state =
       usb_acquisition_state(m_acqMode, m_regmap->get_acquisition_command_caps().value_or(0));
   if (!state) return ZYRAERR_CAMERAWRITEFAIL;
@@ -330,19 +313,25 @@ result viewxline2usb::on_frametransferred(viewbase*, uint32_t, double) {
     m_hostStamps.on_event(*this, host_event::frame_transferred);
     return ZYRA_OK;
   }
-  if (m_frameRing.empty()) return ZYRA_OK;
-  m_frameRing.take_reported(1, [this](int32_t slot) { take_footer(slot); });
+  if (m_footersOff || m_frameRing.empty()) return ZYRA_OK;
+  m_frameRing.take_reported(m_footerBundle, [this](int32_t slot) { take_footer(slot); });
   return ZYRA_OK;
 }
 
 void viewxline2usb::catch_up_devicestamps(int64_t end) {
   if (m_frameTimes.kind() != stamp_kind::device_micros) return m_hostStamps.catch_up(*this, end);
-  if (m_frameRing.empty()) return;
+  if (m_footersOff || m_frameRing.empty()) return;
   m_frameRing.take_through(end, [this](int32_t slot) { take_footer(slot); });
 }
 
-uint8_t* viewxline2usb::get_device_frame(int32_t index) { return m_frameRing.footer_buffer(index); }
+// The camera starts its counters again where the host left the stamps to it.
+result viewxline2usb::prepare_device_stamps() {
+  const uint32_t reset = footer_resets_for_producers(current_int(m_properties, pi::time_stamp_producer),
+                                                     current_int(m_properties, pi::frame_stamp_producer));
+  if (reset != 0 && !m_regmap->reset_footer(reset)) return ZYRAERR_INVALIDVALUE;
+  return ZYRA_OK;
+}
 
-bool viewxline2usb::has_devicememory_access() { return (m_usbFlags & usb_model_flag::device_memory) != 0; }
+uint8_t* viewxline2usb::get_device_frame(int32_t index) { return m_frameRing.footer_buffer(index); }
 
 }  // namespace zyra

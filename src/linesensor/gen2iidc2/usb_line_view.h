@@ -44,6 +44,13 @@ class viewxline2usb : public viewxline2iidc2 {
   bool has_device_frame_ring() override { return true; }
   uint8_t* get_device_frame(int32_t index) override;
   bool has_devicememory_access() override;
+  bool get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& unit) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  int32_t get_lutpointcount() override;
+  result set_lutdata(std::span<uint8_t> block) override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result prepare_device_stamps() override;
 
   int32_t get_sensor_width() override { return 0; }
   int32_t get_sensor_height() override { return 0; }
@@ -77,15 +84,46 @@ class viewxline2usb : public viewxline2iidc2 {
   result switch_sensor_mode(int32_t) override { return ZYRAERR_INVALIDVALUE; }
   result set_bundle_height(int32_t lines) override;
   result other_sensormode_answer() override { return ZYRAERR_INVALIDPROPERTY; }
+  result write_host_trigger() override;
+  const test_pattern_slots& mode_test_patterns(line_mode_slot) override { return m_testPatternTable; }
+  result write_readout_direction(int32_t direction) override;
+  void update_multi_line_sensor(const group_changes& changes) override;
+  result write_other_sensormode_property(zyra_property& property, double value) override;
+
+  line_gain_rules gain_rules() override;
+  uint32_t calibration_mask(bool shading, bool anyMode) const override;
+  void record_control_masks() override;
+  bool rewrites_gap_correction() const override;
+  result set_lineaveraging(int32_t count) override;
+  result set_imagefilter(int32_t type) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_intensitygamma(double value) override;
+  result set_sensorgapcorrect_mode(int32_t type) override;
+  result set_edgeenhancement(zyra_property* property, int32_t type) override;
+  uint32_t calibration_caps() const override { return m_bgsMask | m_shcMask; }
+  // ---- binning and subarray ----
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  int32_t subarray_unit_aligned() const override { return m_unitAligned; }
+  int32_t subarray_channels() const override { return m_gainChannels; }
+  bool bins_across_only() const override;
+  void set_bins_across_only(bool across) override;
+  // ---- orientation ----
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result apply_orientation(bool values, bool attributes) override;
+  void update_layout_parts(bool values, bool attributes) override;
 
  private:
   void take_footer(int32_t slot);
+  void publish_band_tops(zyra_property& top);
+  void read_band_tops(zyra_property& top);
 
   iidc2_line_identity m_identity;
   uint32_t m_usbFlags = 0;
   uint32_t m_acqCapsExtra = 0;
   int32_t m_unitAligned = 0;
   int32_t m_gainChannels = 0;
+  uint32_t m_bgsMask = 0;  // BGS CONTROL's capability mask, read as the view opens
+  uint32_t m_shcMask = 0;
   // Four slots by pattern family, so that a family the camera does not offer takes no other's range.
   test_pattern_slots m_testPatternTable{};
   std::span<const char* const> m_versionList{};
@@ -99,6 +137,8 @@ class viewxline2usb : public viewxline2iidc2 {
   footer_ring m_frameRing;
   footer_layout m_footerLayout = footer_layout::big_endian;
   int32_t m_ringIndex = 0;
+  int32_t m_footerBundle = 1;  // footers a frame event brings: the frames of a bundle
+  bool m_footersOff = false;   // data reduction was on at set-up: the frames carry no footers
   uint32_t m_acqMode = 0;
 };
 

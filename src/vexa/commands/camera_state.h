@@ -681,6 +681,7 @@ class vexa_camstate {
   int32_t m_lineBundleDefault = 0;
   int32_t m_lineBundleHeight = 0;  // lines per frame of the line modes
   int32_t m_multilineCount = 0;
+  int32_t m_heightBeforeLineMap = 0;  // SUBARRAY VSIZE before MULTI LINE held it at the map's lines
   flags<timing_option> m_timingFlags;
   int32_t m_frameSkipDefault = 0;
   int32_t m_captureBundleHeight = 0;

@@ -377,11 +377,17 @@ int32_t area_amd_letter(const vexa_camstate& camera, const trigger_choice& t) {
 }
 
 // A camera left on its line map ("SMD" 'M') goes on sending only the mapped lines in whatever
-// mode comes next.
+// mode comes next. The map held SUBARRAY VSIZE at its count of lines, which may lie below the
+// window's smallest height: the window takes back the height it had before, or its default where
+// that no longer fits.
 void leave_line_map(const group_context& context, send_record& record) {
   vexa_camstate& camera = context.camera;
-  if (camera.m_cmdSMD.is_readable() && letter_is(camera.m_cmdSMD, 'M')) {
-    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
+  if (!camera.m_cmdSMD.is_readable() || !letter_is(camera.m_cmdSMD, 'M')) return;
+  record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
+  if (const zyra_property* vsize = context.property(prop_index::subarray_vsize)) {
+    const double before = camera.m_heightBeforeLineMap;
+    force_device_value(context, prop_index::subarray_vsize,
+                       before > 0 && vsize->is_validvalue(before) ? before : vsize->get_default());
   }
 }
 
@@ -414,6 +420,7 @@ void switch_other(const group_context& context, int32_t mode, send_record& recor
       force_device_value(context, prop_index::binning, 1);
     }
     record.note(context.commands.set_command_char(camera.m_cmdSMD, 'M'));
+    camera.m_heightBeforeLineMap = device_int(context, prop_index::subarray_vsize);
     force_device_value(context, prop_index::subarray_vsize, device_int(context, prop_index::number_of_multiline));
     camera.m_cmdMBS.set_pendingflag(1);
     return;

@@ -188,7 +188,7 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
 
   if (attributes) {
     publish_size_ranges(view, reaching_region(geometry.limits, geometry.region), geometry.bytes, options);
-    if (view.m_opening) publish_fixed_output(view, options.bitDepth);
+    if (view.m_opening && options.fixedOutput) publish_fixed_output(view, options.bitDepth);
   }
   if (values) {
     store_size_values(view, geometry);

@@ -31,6 +31,9 @@ struct image_format_options {
   // Without host buffers captured into directly, buffer rows hold the image's row bytes rather
   // than the grabber's transfer layout.
   bool bufferRowsAsImage = false;
+  // While opening, BIT PER CHANNEL and COLORTYPE are offered as the one value each has; a view
+  // that offers the camera's choices itself clears this.
+  bool fixedOutput = true;
 };
 
 // The view's regions and the format its device sends.

@@ -44,6 +44,8 @@ class roi_switching_test : public ::testing::Test {
     const sim::iidc2_model* model = sim::find_iidc2_row("Z50183-20C");
     ASSERT_NE(model, nullptr);
     m_grabber = std::make_unique<test::iidc2_grabber>(*model);
+    // The camera runs the mode's image format: ROI SWITCHING is IMAGE FORMAT SELECTOR 65.
+    if (mode == k_roiSwitching) m_grabber->camera.set_value("IMAGE FORMAT SELECTOR", 65);
     m_view = std::make_unique<roi_view>();
     ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
     ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());
@@ -63,6 +65,11 @@ class roi_switching_test : public ::testing::Test {
       size.set_longrange(4, 2048 * binning, 4);
     }
     ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+    // BINNING shows what the camera runs.
+    m_grabber->camera.set_value("BINNING HORIZONTAL", binning);
+    m_grabber->camera.set_value("BINNING VERTICAL", binning);
+    m_view->m_changes.raise(prop_group::subarray);
+    ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
   }
   void TearDown() override {
     if (m_view != nullptr && m_view->is_open(false, nullptr)) m_view->close(true).ignore();

@@ -18,12 +18,15 @@ namespace {
 class capture_usb_view : public viewiidc2usb {
  public:
   using viewiidc2base::m_acqModeWord;
+  using viewiidc2base::m_cameraTypeCode;
   using viewiidc2base::m_footerKind;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_orientationWord;
+  using viewiidc2base::m_pixelFormatCaps;
   using viewiidc2base::m_quirkFlags;
   using viewiidc2base::property_at;
   using viewiidc2usb::m_forcedPixelFormat;
+  using viewiidc2usb::m_rowAlign;
 };
 
 class usb3_capture_test : public ::testing::Test {
@@ -197,6 +200,93 @@ TEST_F(usb3_capture_test, the_device_format_follows_pixel_format_type_flips_and_
     EXPECT_EQ(format.code & 0x7FFFFFFF, each.code);
     EXPECT_EQ(format.flags & 0x5, each.flags);
   }
+}
+
+// Frames go straight into the module's buffers on a camera with the extra 12-bit type or of the
+// two types made for it, while the host has attached no buffers, and only where the grabber writes
+// them as the host takes them: 16-bit samples (pixel format type 4) and rows of the image's width.
+TEST_F(usb3_capture_test, frames_go_straight_in_only_on_the_cameras_for_it_and_where_they_need_no_copy) {
+  struct row {
+    const char* what;
+    uint32_t pixelCaps;
+    int32_t type;
+    bool hostBuffers;
+    int32_t pixelFormat;
+    uint32_t dataType;
+    int32_t rowAlign;
+    bool direct;
+  };
+  const row rows[] = {
+      {"extra 12-bit type", 0x4, 130, false, 4, 0, 0, true},
+      {"type 135", 0x8, 135, false, 4, 0, 0, true},
+      {"type 136", 0x8, 136, false, 4, 0, 0, true},
+      {"another type", 0x8, 131, false, 4, 0, 0, false},
+      {"the host's buffers", 0x4, 135, true, 4, 0, 0, false},
+      {"packed 12 bits", 0x4, 130, false, 3, 4, 0, false},
+      {"12 bits in 16", 0x4, 130, false, 2, 0, 0, false},
+      {"8 bits", 0x4, 130, false, 1, 0, 0, true},
+      {"rows past the image", 0x4, 130, false, 4, 0, 4, false},
+  };
+  open("Z50169-20UP");
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.what);
+    m_view->m_pixelFormatCaps = each.pixelCaps;
+    m_view->m_cameraTypeCode = each.type;
+    m_view->m_captureFlags =
+        each.hostBuffers ? flags<capture_flag>{capture_flag::host_buffers_attached} : flags<capture_flag>{};
+    m_view->m_forcedPixelFormat = each.pixelFormat;
+    m_view->m_datatype = each.dataType;
+    m_view->m_rowAlign = each.rowAlign;
+    // The geometry as the image format group lays it out.
+    subarraylimits limits{};
+    ASSERT_TRUE(m_view->get_binned_subarraylimits(limits, 0, 0).succeeded());
+    frameregion full{};
+    frameregion region{};
+    ASSERT_TRUE(m_view->calc_binned_regions(limits, full, region));
+    imageformat format;
+    ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+    ASSERT_TRUE(m_view->store_imageformat(format, full, region, 0).succeeded());
+    EXPECT_EQ(m_view->can_capturedirect(false), each.direct);
+    EXPECT_EQ(m_view->can_capturedirect(true), each.direct);
+  }
+}
+
+// The lost-frame period, worked by hand: a 10 ms exposure, 0.5 ms dead time and two readouts of
+// 5 ms are 20.5 ms, 21 whole ms, and the margin of 100 ms makes 0.121 s. In sequential triggering
+// the largest exposure (30 ms) and the largest trigger delay (2 ms) count: 30 + 0.5 + 10 + 2 = 42.5,
+// so 0.143 s. A bundle of 4 adds three frame intervals; a calibration capture and a line readout
+// have no period.
+TEST_F(usb3_capture_test, the_lost_frame_period_counts_exposure_dead_time_readouts_and_delay) {
+  open("Z50183-20UP");
+  const auto set = [this](uint32_t index, double value) {
+    zyra_property& property = m_view->property_at(index);
+    property.set_attribute(flags<prop_attr>::from_word(0x30000));
+    property.set_value(value, 0, true);
+  };
+  set(prop_index::trigger_source, propvalue::trigger_source::external);
+  set(prop_index::exposure_time, 0.01);
+  m_view->property_at(prop_index::exposure_time).set_range(0.001, 0.03, 1e-6);
+  set(prop_index::timing_invalid_exposure_period, 0.0005);
+  set(prop_index::timing_readout_time, 0.005);
+  set(prop_index::trigger_delay, 0.001);
+  m_view->property_at(prop_index::trigger_delay).set_range(0, 0.002, 1e-6);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::normal);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::sequential);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.143);
+  set(prop_index::trigger_mode, propvalue::trigger_mode::normal);
+  double interval = 0;
+  ASSERT_TRUE(m_view->get_frame_interval(interval));
+  set(prop_index::framebundle_mode, propvalue::off_on::on);
+  set(prop_index::framebundle_number, 4);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121 + 3 * interval);
+  set(prop_index::framebundle_mode, propvalue::off_on::off);
+  set(prop_index::capture_mode, propvalue::capture_mode::dark_calibration);
+  EXPECT_EQ(m_view->get_frameperiod(), 0);
+  set(prop_index::capture_mode, propvalue::capture_mode::normal_data);
+  EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.121);
+  set(prop_index::sensor_mode, propvalue::sensor_mode::line);
+  EXPECT_EQ(m_view->get_frameperiod(), 0);
 }
 
 }  // namespace

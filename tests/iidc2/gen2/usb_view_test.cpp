@@ -3,7 +3,11 @@
 // combined trigger types and the frame period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
 #include "iidc2/common/binning_value.h"
@@ -309,8 +313,38 @@ TEST_F(usb3_view_test, a_failed_camera_request_answers_the_maps_code_or_the_oper
 TEST_F(usb3_view_test, a_property_of_a_group_without_a_writer_is_unreachable) {
   make("Z50197-20UP");
   identify();
-  for (uint32_t index : {prop_index::sensor_mode, prop_index::number_of_view}) {
-    EXPECT_EQ(m_view->set_propertyvalue(&m_view->property_at(index), 0, 1).code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(m_view->set_propertyvalue(&m_view->property_at(prop_index::number_of_view), 0, 1).code(), ZYRAERR_UNREACH);
+}
+
+// A segment list needs two points: a block of 15 bytes is refused before the camera is asked, one
+// of 16 bytes writes its two points to the page and commits them.
+TEST_F(usb3_view_test, a_lut_block_of_two_points_is_the_least_written) {
+  sim::iidc2_model row = *sim::find_iidc2_model("Z50183-20UP");
+  row.lut = true;
+  m_grabber = std::make_unique<test::iidc2_grabber>(row);
+  identify();
+  ASSERT_TRUE(m_view->init_propertylist().succeeded());
+  constexpr int32_t k_segments = 1;
+  std::array<int32_t, 4> points = {0, 10, 200, 300};  // (input, output) twice
+  std::vector<uint8_t> block(40, 0);
+  const int32_t* pointer = points.data();
+  std::memcpy(block.data() + 16, &k_segments, 4);
+  std::memcpy(block.data() + 24, &pointer, sizeof pointer);
+  for (const int32_t bytes : {15, 16}) {
+    SCOPED_TRACE(bytes);
+    std::memcpy(block.data() + 32, &bytes, 4);
+    camera().clear_log();
+    const bool taken = bytes == 16;
+    EXPECT_EQ(m_view->set_lutdata(block).code(), taken ? ZYRA_OK : ZYRAERR_INVALIDVALUE);
+    EXPECT_EQ(camera().writes_of("LUT VALUE CONTROL").size(), taken ? 1u : 0u);
+    if (!taken) {
+      EXPECT_TRUE(std::none_of(camera().log().begin(), camera().log().end(),
+                               [](const sim::iidc2_transfer& t) { return t.write; }));
+      continue;
+    }
+    for (uint32_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(camera().element_of("LUT VALUE ALL EXPANDED", i), static_cast<uint32_t>(points[i])) << i;
+    }
   }
 }
 

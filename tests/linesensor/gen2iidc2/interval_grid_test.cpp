@@ -35,6 +35,8 @@ constexpr interval_grid_query k_plain{};
 constexpr interval_grid_query k_rate{.rate = true};
 constexpr interval_grid_query k_snappingRate{.rate = true, .snapping = true};
 constexpr interval_grid_query k_snappingInterval{.rate = false, .snapping = true};
+constexpr interval_grid_query k_exact{.exact = true};
+constexpr int32_t k_noCount = 0x00000001;  // no count of points in the top byte
 
 INSTANTIATE_TEST_SUITE_P(
     cases, interval_grid_test,
@@ -62,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         grid_case{"up past the top is refused", 10, 990, k_upTwo, k_plain, ZYRAERR_OUTOFRANGE, 990},
         grid_case{"down from the bottom is refused", 10, 10, k_down, k_plain, ZYRAERR_OUTOFRANGE, 10},
         grid_case{"a rate step up from the bottom is refused", 10, 10, k_up, k_rate, ZYRAERR_OUTOFRANGE, 10},
+        // The exposure's grid has no tolerance, and an option without a count steps one point down.
+        grid_case{"exact: a hair above a point goes up", 10, 20.005, k_snap, k_exact, ZYRA_OK, 30},
+        grid_case{"exact: nearest on a tie is the lower", 10, 25, k_nearest, k_exact, ZYRA_OK, 20},
+        grid_case{"exact: no count steps one down", 10, 30, k_noCount, k_exact, ZYRA_OK, 20},
+        grid_case{"exact: no count at the bottom is refused", 10, 10, k_noCount, k_exact, ZYRAERR_OUTOFRANGE, 10},
+        grid_case{"exact: up from the top is refused", 10, 1000, k_up, k_exact, ZYRAERR_OUTOFRANGE, 1000},
         // A camera step of 0 leaves one point and no stepping.
         grid_case{"no step: the single point", 0, 500, k_snap, k_plain, ZYRA_OK, 10},
         grid_case{"no step: nearest", 0, 500, k_nearest, k_rate, ZYRA_OK, 10},

@@ -1,0 +1,616 @@
+// The coaxial view's in-frame footers: the words of a footer in each pixel width the link carries,
+// the footer line found at the end of a frame or, in a camera reading backward, at its start, and
+// the synchronisation of the camera's stamps that a footer asks for; and its image format group
+// where it differs from the USB 3 view's: sizes, buffer offsets, stamp producers and bit depths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "../gen1/iidc2_view_fixture.h"
+#include "base/clock.h"
+#include "iidc2/common/attribute_words.h"
+#include "iidc2/gen2/coax_view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "viewcore/view_callback.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+class footer_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_changes;
+  using viewbase::m_opening;
+  using viewbase::update_properties;
+  using viewiidc2base::m_footerFlags;
+  using viewiidc2base::m_footerSizeWord;
+  using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::property_at;
+  using viewiidc2base::publish_bit_depths;
+  using viewiidc2base::publish_stamps;
+  using viewiidc2coax::m_footerBits;
+  using viewiidc2coax::m_footerBlock;
+  using viewiidc2coax::m_footerFirst;
+  using viewiidc2coax::m_footerPacked;
+  using viewiidc2coax::m_lastSyncMs;
+  using viewiidc2coax::m_linkFlags;
+  using viewiidc2coax::m_syncInterval;
+  using viewiidc2coax::m_syncPeriod;
+};
+
+// Sixteen footer words as 16-bit samples, little-endian.
+std::vector<uint8_t> words_as_samples(const std::array<uint16_t, 16>& words) {
+  std::vector<uint8_t> bytes;
+  for (const uint16_t w : words) {
+    bytes.push_back(static_cast<uint8_t>(w));
+    bytes.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return bytes;
+}
+
+// Counter 0x00012345 in words 4 and 5, third word 6, frame 0x42, word 5 0xABCD1234 in words 12 and 13.
+constexpr std::array<uint16_t, 16> k_words = {1, 0, 0, 0, 0x0001, 0x2345, 6, 0x42, 0, 0, 0, 0, 0xABCD, 0x1234, 0, 0};
+
+class coax_capture_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+    ASSERT_NE(model, nullptr);
+    m_grabber = std::make_unique<test::iidc2_grabber>(*model, "1.00");
+    m_grabber->versionText = "1.00";
+    m_view = std::make_unique<footer_coax_view>();
+    ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
+    ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());
+    m_view->m_owner = &m_owner;
+  }
+
+  // One buffer of one frame: four rows of 64 bytes, a footer in the first and in the last row.
+  void lay_out_frame(const std::array<uint16_t, 16>& first, const std::array<uint16_t, 16>& last) {
+    constexpr size_t k_rowBytes = 64;
+    m_frame.assign(4 * k_rowBytes, 0);
+    const std::vector<uint8_t> top = words_as_samples(first);
+    const std::vector<uint8_t> bottom = words_as_samples(last);
+    std::copy(top.begin(), top.end(), m_frame.begin());
+    std::copy(bottom.begin(), bottom.end(), m_frame.begin() + 3 * k_rowBytes);
+    m_view->m_bufferList = {m_frame.data()};
+    m_view->m_bufferCount = 1;
+    m_view->m_imageFormatCache.transfer_row_bytes = k_rowBytes;
+    m_view->m_imageFormatCache.transfer_frame_bytes = static_cast<uint32_t>(m_frame.size());
+    m_view->m_footerSizeWord = 32;
+    m_view->m_footerBits = 16;
+    m_view->m_frameIndexRing.assign(4, -1);
+    m_view->m_frameTable3.assign(4, -1);
+  }
+
+  std::unique_ptr<test::iidc2_grabber> m_grabber;
+  test::counting_owner m_owner;
+  std::unique_ptr<footer_coax_view> m_view;
+  std::vector<uint8_t> m_frame;
+};
+
+// The same footer in the three pixel widths: 8-bit samples carry it big-endian, packed 12-bit
+// samples three words in six bytes, 16-bit samples as they are.
+TEST_F(coax_capture_test, a_footer_gives_the_same_stamp_in_every_pixel_width) {
+  std::vector<uint8_t> bigEndian;
+  for (const uint16_t w : k_words) {
+    bigEndian.push_back(static_cast<uint8_t>(w >> 8));
+    bigEndian.push_back(static_cast<uint8_t>(w));
+  }
+  // Packed: bytes 6-11 unpack to words 3-5 = 0x4125, 0x63A7, 0x8BC9, bytes 12-17 to word 7 = 1.
+  std::vector<uint8_t> packed(32, 0);
+  const uint8_t group[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  std::copy(std::begin(group), std::end(group), packed.begin() + 6);
+  packed[15] = 0x10;
+  struct row {
+    const char* name;
+    int32_t bits;
+    bool packed;
+    std::vector<uint8_t> bytes;
+    uint32_t counter;
+    uint16_t frame;
+    uint16_t third;
+    uint32_t word5;
+  };
+  const row rows[] = {
+      {"16 bits", 16, false, words_as_samples(k_words), 0x00012345, 0x42, 6, 0xABCD1234},
+      {"8 bits", 8, false, bigEndian, 0x00012345, 0x42, 6, 0xABCD1234},
+      {"12 bits packed", 12, true, packed, 0x63A78BC9, 1, 0, 0},
+      // Twelve bits unpacked travel in 16-bit samples.
+      {"12 bits", 12, false, words_as_samples(k_words), 0x00012345, 0x42, 6, 0xABCD1234},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    m_view->m_footerBits = each.bits;
+    m_view->m_footerPacked = each.packed;
+    iidc2framedata data;
+    EXPECT_TRUE(m_view->parse_frame_footer(each.bytes, data));
+    EXPECT_EQ(data.stamp.timeCounter, each.counter);
+    EXPECT_EQ(data.stamp.frameNumber, each.frame);
+    EXPECT_EQ(data.stamp.thirdWord, each.third);
+    EXPECT_EQ(data.words[2], each.word5);
+  }
+  // Words 0 to 3 of 0, 0xFFFF, 0, 0xFFFF mark a footer without a stamp; a short footer reads 0.
+  m_view->m_footerBits = 16;
+  m_view->m_footerPacked = false;
+  iidc2framedata data;
+  EXPECT_FALSE(m_view->parse_frame_footer(words_as_samples({0, 0xFFFF, 0, 0xFFFF}), data));
+  EXPECT_TRUE(m_view->parse_frame_footer(std::vector<uint8_t>{1, 0}, data));
+  EXPECT_EQ(data.stamp.timeCounter, 0u);
+}
+
+// Frames with footers are stamped with the camera's counter, those without on the host's.
+TEST_F(coax_capture_test, the_stamp_kind_follows_the_footer) {
+  for (const int32_t footer : {-1, 0, 1, 32}) {
+    SCOPED_TRACE(footer);
+    m_view->m_footerSizeWord = footer;
+    EXPECT_EQ(m_view->get_frameinfo_kind(), footer < 1 ? stamp_kind::host_counter : stamp_kind::device_micros);
+  }
+}
+
+// Forward the footer is the frame's last line, backward its first.
+TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first_read_backward) {
+  std::array<uint16_t, 16> first = k_words;
+  first[7] = 9;
+  first[13] = 0x99;
+  std::array<uint16_t, 16> last = k_words;
+  last[7] = 7;
+  last[13] = 0x77;
+  for (const bool backward : {false, true}) {
+    SCOPED_TRACE(backward ? "backward" : "forward");
+    lay_out_frame(first, last);
+    m_view->m_footerFirst = backward;
+    m_view->parse_frame_metadata(2);
+    EXPECT_EQ(m_view->m_frameIndexRing[2], backward ? 9 : 7);
+    EXPECT_EQ(m_view->m_frameTable3[2], static_cast<int32_t>(0xABCD0000u | (backward ? 0x99 : 0x77)));
+    // The host's frame gets the footer from where it lies in the frame, when it fits there.
+    m_view->m_footerBlock.assign(32, 0);
+    m_view->m_imageFormatCache.buffer_frame_bytes = 256;
+    int32_t size = 0;
+    int32_t offset = -1;
+    EXPECT_TRUE(m_view->get_framedata_area(size, offset));
+    EXPECT_EQ(size, 32);
+    EXPECT_EQ(offset, backward ? 0 : 192);
+    m_view->m_imageFormatCache.buffer_frame_bytes = 200;
+    EXPECT_EQ(m_view->get_framedata_area(size, offset), backward);
+    m_view->m_footerSizeWord = 0;
+    EXPECT_FALSE(m_view->get_framedata_area(size, offset));
+  }
+}
+
+// A footer with a stamp past the synchronisation period brings the stamps in step again and tells
+// the host (event 28); one without a stamp ends the period and tells nothing.
+TEST_F(coax_capture_test, a_footer_past_the_period_resynchronises_and_raises_event_28) {
+  lay_out_frame(k_words, k_words);
+  m_view->m_linkFlags |= coax_link_flag::device_reset_stamps;
+  m_view->m_syncPeriod = 1;
+  m_view->m_lastSyncMs = static_cast<int32_t>(clock_ms(false)) - 1000;
+  m_view->parse_frame_metadata(0);
+  EXPECT_EQ(m_owner.viewEvents.load(), 1);
+  EXPECT_EQ(view_event_code(static_cast<uint32_t>(m_owner.lastViewEvent.load())), view_event::capture_error_28);
+  EXPECT_EQ(m_view->m_syncPeriod.load(), m_view->m_syncInterval);  // a new period started
+  // Within the new period nothing happens.
+  m_view->parse_frame_metadata(0);
+  EXPECT_EQ(m_owner.viewEvents.load(), 1);
+  // A footer without a stamp ends the period.
+  lay_out_frame({0, 0xFFFF, 0, 0xFFFF}, {0, 0xFFFF, 0, 0xFFFF});
+  m_view->parse_frame_metadata(0);
+  EXPECT_EQ(m_view->m_syncPeriod.load(), 0);
+  EXPECT_EQ(m_view->m_lastSyncMs.load(), 0);
+  EXPECT_EQ(m_owner.viewEvents.load(), 1);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class geometry_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_opening;
+  using viewiidc2base::m_footerFlags;
+  using viewiidc2base::m_footerSizeWord;
+  using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::property_at;
+  using viewiidc2base::publish_bit_depths;
+  using viewiidc2base::publish_stamps;
+};
+
+class coax_geometry_test : public ::testing::Test {
+ protected:
+  // A coaxial camera of 2048 x 2048 pixels that also times its lines.
+  void SetUp() override {
+    const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+    ASSERT_NE(model, nullptr);
+    m_model = *model;
+    m_model.lineSensor = true;
+    m_grabber = std::make_unique<test::iidc2_grabber>(m_model, "1.00");
+    m_grabber->versionText = "1.00";
+    m_view = std::make_unique<geometry_coax_view>();
+    ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
+    ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());
+    ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+  }
+  void TearDown() override {
+    if (m_view != nullptr && m_view->is_open(false, nullptr)) m_view->close(true).ignore();
+  }
+
+  sim::iidc2_model m_model;
+  std::unique_ptr<test::iidc2_grabber> m_grabber;
+  test::counting_owner m_owner;
+  std::unique_ptr<geometry_coax_view> m_view;
+};
+
+// A binning below 1 on either axis is answered for 1 x 1, and the caller reads 1, 1 back; a camera
+// of fixed full frame offers no other.
+TEST_F(coax_geometry_test, subarray_limits_take_binning_1_for_none_and_a_fixed_frame_is_whole) {
+  subarraylimits limits;
+  int32_t horizontal = 0;
+  int32_t vertical = 3;
+  ASSERT_EQ(m_view->get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(horizontal, 1);
+  EXPECT_EQ(vertical, 1);
+  EXPECT_EQ(limits.h_size.max, 2048);
+  EXPECT_EQ(limits.v_size.max, 2048);
+  m_view->m_quirkFlags |= gen2_quirk::fixed_full_frame;
+  ASSERT_EQ(m_view->get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(limits.h_position.max, limits.h_position.min);
+  EXPECT_EQ(limits.v_position.max, limits.v_position.min);
+  EXPECT_EQ(limits.h_size.min, 2048);
+  EXPECT_EQ(limits.v_size.min, 2048);
+}
+
+// The whole frame is transferred with the footer line below it, which the image leaves out.
+TEST_F(coax_geometry_test, a_footer_adds_one_line_to_the_transfer_and_none_to_the_image) {
+  for (const int32_t footer : {0, 32}) {
+    SCOPED_TRACE(footer);
+    m_view->m_footerSizeWord = footer;
+    subarraylimits limits;
+    ASSERT_EQ(m_view->calc_region_limits(limits, 1, 1).code(), ZYRA_OK);
+    frameregion full;
+    frameregion image;
+    ASSERT_TRUE(m_view->calc_binned_regions(limits, full, image));
+    EXPECT_EQ(full.width, 2048);
+    EXPECT_EQ(full.height, footer > 0 ? 2049 : 2048);
+    EXPECT_EQ(image.width, 2048);
+    EXPECT_EQ(image.height, 2048);
+    EXPECT_EQ(image.y, 0);
+  }
+}
+
+// ACQUISITION LINE INTERVAL runs from 10 us to 1 ms in steps of 1 us: a value goes to the grid point
+// at or above it, the nearer neighbour, or k points on; past the grid's end is out of range.
+TEST_F(coax_geometry_test, a_line_interval_rounds_onto_the_cameras_grid_by_the_option) {
+  struct row {
+    const char* name;
+    double value;
+    uint32_t option;
+    bool reciprocal;
+    int32_t expected;
+    double rounded;
+  };
+  const row rows[] = {
+      {"up", 123.4e-6, 0, false, ZYRA_OK, 124e-6},
+      {"on a point", 124e-6, 0, false, ZYRA_OK, 124e-6},
+      {"nearer", 123.4e-6, 0x80000000u, false, ZYRA_OK, 123e-6},
+      {"single precision", 123.4e-6, 0x81000000u, false, ZYRA_OK, 124e-6},
+      {"one on", 123.4e-6, 0x1000000u, false, ZYRA_OK, 125e-6},
+      {"one on as a rate", 123.4e-6, 0x1000000u, true, ZYRA_OK, 123e-6},
+      {"below the grid", 1e-6, 0, false, ZYRA_OK, 10e-6},
+      {"past the top", 1e-3, 0x1000000u, false, ZYRAERR_OUTOFRANGE, 1e-3},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    double value = each.value;
+    EXPECT_EQ(m_view->round_line_interval(value, static_cast<int32_t>(each.option), each.reciprocal).code(),
+              each.expected);
+    EXPECT_NEAR(value, each.rounded, 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class trigger_coax_view : public viewiidc2coax {
+ public:
+  using viewiidc2coax::m_frameDeadline;
+  using viewiidc2coax::m_softTriggerWait;
+};
+
+// The grabber triggers the camera's trigger inputs and the fired frame gets a deadline, which the
+// next trigger waits out; the camera's own software trigger (register 64) sets none.
+TEST(coax_trigger, a_grabber_trigger_sets_the_frame_deadline_the_next_trigger_waits_for) {
+  const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(model, nullptr);
+  test::iidc2_grabber grabber(*model, "1.00");
+  grabber.versionText = "1.00";
+  test::counting_owner owner;
+  trigger_coax_view view;
+  ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+  ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+  ASSERT_EQ(view.open(&owner).code(), ZYRA_OK);
+  view.m_softTriggerWait = true;
+  struct row {
+    uint32_t source;  // TRIGGER SOURCE as the camera holds it
+    int32_t flag;
+    int32_t expected;
+    bool deadline;
+  };
+  const row rows[] = {
+      {0, 0, ZYRA_OK, true},
+      {126, -1, ZYRA_OK, true},
+      {127, 1, ZYRAERR_INVALIDPARAM, false},
+      {64, 0, ZYRA_OK, false},
+      {5, 0, ZYRAERR_CAMERAREADFAIL, false},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.source);
+    grabber.camera.set_value("TRIGGER SOURCE", each.source);
+    EXPECT_EQ(view.fire_trigger(2, each.flag).code(), each.expected);
+    EXPECT_EQ(view.m_frameDeadline.load() != 0, each.deadline);
+    ASSERT_EQ(view.prepare_firetrigger().code(), ZYRA_OK);
+    EXPECT_EQ(view.m_frameDeadline.load(), 0u);
+  }
+  // The trigger a capture start fires sets no deadline; a stop clears one.
+  grabber.camera.set_value("TRIGGER SOURCE", 0);
+  EXPECT_EQ(view.fire_trigger(3, 0).code(), ZYRA_OK);
+  EXPECT_EQ(view.m_frameDeadline.load(), 0u);
+  EXPECT_EQ(view.fire_trigger(2, 0).code(), ZYRA_OK);
+  view.stop_capture_hook(0).ignore();
+  EXPECT_EQ(view.m_frameDeadline.load(), 0u);
+  view.close(true).ignore();
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class counted_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_event4IsError;
+  using viewbase::m_recordFramesMin;
+  using viewbase::m_seqFramesExtra;
+  using viewbase::m_seqFramesMin;
+  using viewbase::m_snapFramesExtra;
+};
+
+// The view keeps at least 100 frame buffers for a sequence and 200 for a recording unless the
+// options ask for others, and a FIFO overflow counts as an error only where the options say so.
+TEST(coax_identification, buffer_counts_and_the_overflow_signal_come_from_the_options) {
+  const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(model, nullptr);
+  struct row {
+    int32_t normal;
+    int32_t recording;
+    bool overflowSignal;
+    int32_t sequence;
+    int32_t record;
+  };
+  const row rows[] = {{0, 0, false, 100, 200}, {-3, 7, true, 100, 7}, {5, 0, false, 5, 200}};
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.normal);
+    test::iidc2_grabber grabber(*model, "1.00");
+    grabber.versionText = "1.00";
+    camera_options options = default_camera_options();
+    options.m_internalallocMincountNormal = each.normal;
+    options.m_internalallocMincountRecording = each.recording;
+    options.m_flags1.set(camera_flags1::fifooverflow_signal, each.overflowSignal);
+    counted_coax_view view;
+    ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+    ASSERT_TRUE(view.open_camera(options).succeeded());
+    EXPECT_EQ(view.m_seqFramesMin, each.sequence);
+    EXPECT_EQ(view.m_recordFramesMin, each.record);
+    EXPECT_EQ(view.m_seqFramesExtra, 10);
+    EXPECT_EQ(view.m_snapFramesExtra, 20);
+    EXPECT_EQ(view.m_event4IsError, each.overflowSignal);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+class direct_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_captureFlags;
+  using viewbase::m_directCaptureBlock;
+  using viewiidc2coax::m_linkFlags;
+};
+
+// Frames go straight into the module's buffers only where the grabber can, the host attached no
+// buffers and nothing blocks it; through a primary buffer first they do so only when asked (no
+// record file is live here).
+TEST(coax_direct_capture, the_grabber_decides_unless_the_host_or_the_primary_buffer_stands_in_the_way) {
+  const sim::iidc2_model* model = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(model, nullptr);
+  struct row {
+    const char* name;
+    bool grabberCan;
+    bool hostBuffers;
+    bool primaryBuffer;
+    bool blocked;
+    bool asked;
+    bool expected;
+  };
+  const row rows[] = {
+      {"the grabber can", true, false, false, false, false, true},
+      {"the grabber cannot", false, false, false, false, false, false},
+      {"host buffers", true, true, false, false, true, false},
+      {"primary buffer, not asked", true, false, true, false, false, false},
+      {"primary buffer, asked", true, false, true, false, true, true},
+      {"blocked", true, false, false, true, true, false},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    test::iidc2_grabber grabber(*model, "1.00");
+    grabber.versionText = "1.00";
+    grabber.values[GRABITEM_CAN_CAPTURE_DIRECT] = each.grabberCan ? 1 : 0;
+    direct_coax_view view;
+    ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+    ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+    if (each.hostBuffers) view.m_captureFlags.set(capture_flag::host_buffers_attached);
+    if (each.primaryBuffer) view.m_linkFlags |= coax_link_flag::extra_primary_buffer;
+    view.m_directCaptureBlock = each.blocked ? 1 : 0;
+    EXPECT_EQ(view.can_capturedirect(each.asked), each.expected);
+    EXPECT_EQ(view.is_directcapture_restricted(), each.primaryBuffer);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The simulated coaxial camera's footer line, in 8- and 16-bit samples, reads back as the frame
+// it follows and the camera's 10 ms a frame; the camera sends it only with FOOTER MODE on, and
+// frames only once an ACQUISITION COMMAND started them.
+TEST_F(coax_capture_test, the_simulated_cameras_footer_line_reads_back_as_its_frame) {
+  sim::iidc2_camera& camera = m_grabber->camera;
+  EXPECT_FALSE(camera.acquiring());
+  camera.set_value("ACQUISITION COMMAND", 8);
+  EXPECT_TRUE(camera.acquiring());
+  camera.set_value("ACQUISITION COMMAND", 1);
+  EXPECT_FALSE(camera.acquiring());
+  camera.set_value("FOOTER MODE", 0);
+  EXPECT_FALSE(camera.sends_line_footer());
+  camera.set_value("FOOTER MODE", 1);
+  EXPECT_TRUE(camera.sends_line_footer());
+  for (const int32_t sampleBytes : {1, 2}) {
+    SCOPED_TRACE(sampleBytes);
+    std::vector<uint8_t> line(64);
+    camera.fill_line_footer(line, 300, sampleBytes);
+    m_view->m_footerBits = sampleBytes == 1 ? 8 : 16;
+    m_view->m_footerPacked = false;
+    iidc2framedata data;
+    EXPECT_TRUE(m_view->parse_frame_footer(line, data));
+    EXPECT_EQ(data.stamp.frameNumber, 300);
+    EXPECT_EQ(data.stamp.timeCounter, 300u * 10000u);
+  }
+}
+
+std::vector<int32_t> list_of(const zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  return {values.begin(), values.end()};
+}
+
+// The view opened whole, its groups read.
+class coax_image_format_test : public coax_capture_test {
+ protected:
+  void SetUp() override {
+    coax_capture_test::SetUp();
+    ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  }
+  void TearDown() override { m_view->close(true).ignore(); }
+  zyra_property& at(uint32_t index) { return m_view->property_at(index); }
+};
+
+// The 2048 x 2048 sensor in 16-bit samples: sizes range from 1, the OEM cut-off is none, and the
+// buffer's top offset may lie anywhere in the largest buffer.
+TEST_F(coax_image_format_test, sizes_range_from_one_and_the_buffer_offset_over_the_whole_buffer) {
+  constexpr int64_t k_side = 2048;
+  constexpr int64_t k_frameBytes = k_side * k_side * 2;
+  for (const uint32_t index :
+       {prop_index::image_width, prop_index::image_height, prop_index::frame_width, prop_index::frame_height}) {
+    EXPECT_EQ(at(index).get_min(), 1) << index;
+    EXPECT_EQ(at(index).get_max(), k_side) << index;
+    EXPECT_EQ(at(index).get_int(), k_side) << index;
+  }
+  for (const uint32_t index : {prop_index::oem_cut_off_image_width, prop_index::oem_cut_off_image_height}) {
+    EXPECT_EQ(at(index).get_max(), 0) << index;
+    EXPECT_EQ(at(index).get_int(), 0) << index;
+  }
+  EXPECT_EQ(at(prop_index::image_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::frame_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::buffer_framebytes).get_int(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::buffer_top_offset_bytes).get_max(), at(prop_index::buffer_framebytes).get_max());
+  EXPECT_EQ(at(prop_index::buffer_top_offset_bytes).get_max(), k_frameBytes);
+  EXPECT_EQ(at(prop_index::image_top_offset_bytes).get_max(), 0);
+  // The camera writes its footer as a line of the transfer, never behind the image.
+  EXPECT_FALSE(at(prop_index::image_footer_format).is_readable());
+}
+
+// A camera stamp of its own the coaxial camera has not: the handler does not know the property,
+// even one made writable, and the camera is asked nothing.
+TEST_F(coax_image_format_test, the_camera_stamp_is_no_property_of_the_group) {
+  zyra_property& stamp = at(prop_index::image_camera_stamp);
+  EXPECT_EQ(m_view->set_imageformat_group(stamp, 0, 1).code(), ZYRAERR_NOTWRITABLE);
+  stamp.set_attribute(iidc2_attr::device_choice);
+  stamp.clear_accessflags();
+  stamp.set_longrange(0, 10, 1);
+  EXPECT_EQ(m_view->set_imageformat_group(stamp, 0, 1).code(), ZYRAERR_INVALIDPROPERTY);
+  EXPECT_NE(stamp.get_int(), 1);
+}
+
+// The producers are always listed: the camera for a footer that carries the stamp, else the
+// module; each takes its own value.
+TEST_F(coax_image_format_test, each_stamp_producer_follows_its_own_footer_bit) {
+  struct producer_case {
+    uint32_t footerFlags;
+    int32_t times;
+    int32_t frames;
+  };
+  constexpr int32_t k_camera = propvalue::time_stamp_producer::imaging_device;
+  constexpr int32_t k_module = propvalue::time_stamp_producer::zyra_module;
+  const producer_case cases[] = {
+      {0x1, k_camera, k_module}, {0x2, k_module, k_camera}, {0x3, k_camera, k_camera}, {0x0, k_module, k_module}};
+  for (const producer_case& each : cases) {
+    m_view->m_footerFlags = each.footerFlags;
+    m_view->m_opening = true;
+    m_view->publish_stamps(true, true);
+    m_view->m_opening = false;
+    EXPECT_EQ(list_of(at(prop_index::time_stamp_producer)), std::vector<int32_t>{each.times}) << each.footerFlags;
+    EXPECT_EQ(list_of(at(prop_index::frame_stamp_producer)), std::vector<int32_t>{each.frames}) << each.footerFlags;
+    EXPECT_EQ(at(prop_index::time_stamp_producer).get_int(), each.times) << each.footerFlags;
+    EXPECT_EQ(at(prop_index::frame_stamp_producer).get_int(), each.frames) << each.footerFlags;
+  }
+}
+
+// The coaxial 12-bit type is the packed one: it offers 12 bits alone, while MONO16 offers every
+// depth PIXEL SIZE has and defaults to the bits of the format the camera had at open.
+TEST_F(coax_image_format_test, the_packed_type_offers_twelve_bits_alone) {
+  zyra_property& type = at(prop_index::image_pixel_type);
+  zyra_property& bits = at(prop_index::bit_per_channel);
+  const std::vector<int32_t> offered = list_of(bits);
+  ASSERT_GT(offered.size(), 1u);
+  EXPECT_TRUE(bits.is_writable());
+  EXPECT_EQ(bits.get_default(), 16);  // the simulated camera opens in 16-bit pixels
+  type.set_value(propvalue::image_pixel_type::mono12p, 0, true);
+  m_view->publish_bit_depths();
+  EXPECT_EQ(list_of(bits), std::vector<int32_t>{12});
+  EXPECT_FALSE(bits.is_writable());
+  type.set_value(propvalue::image_pixel_type::mono12, 0, true);
+  m_view->publish_bit_depths();
+  EXPECT_EQ(list_of(bits), offered);
+}
+
+// The coaxial buffer defaults to the pixels the camera sends now, whatever IMAGE PIXEL TYPE's own
+// default is.
+TEST_F(coax_image_format_test, the_buffer_pixel_type_defaults_to_the_current_pixel_type) {
+  zyra_property& type = at(prop_index::image_pixel_type);
+  zyra_property& buffer = at(prop_index::buffer_pixel_type);
+  EXPECT_EQ(buffer.get_default(), type.get_value());
+  ASSERT_TRUE(type.is_validvalue(propvalue::image_pixel_type::mono8));
+  ASSERT_EQ(m_view->prop_setvalue(type.get_id(), propvalue::image_pixel_type::mono8, 0, false).code(), ZYRA_OK);
+  m_view->m_opening = true;  // the choices and the default are laid down while the view opens
+  m_view->m_changes.raise(prop_group::image_format);
+  ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
+  m_view->m_opening = false;
+  EXPECT_EQ(type.get_int(), propvalue::image_pixel_type::mono8);
+  EXPECT_NE(type.get_default(), propvalue::image_pixel_type::mono8);
+  EXPECT_EQ(buffer.get_default(), propvalue::image_pixel_type::mono8);
+}
+
+}  // namespace
+}  // namespace zyra
