@@ -233,6 +233,7 @@ class viewmulti : public viewbase {
 
   // ---- Frames as the host reads them ----
   int32_t caller_stacked_views(uint32_t options) override;
+  int32_t caller_stacked_windows(uint32_t options) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
   result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame) override;
   result copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,

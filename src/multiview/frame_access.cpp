@@ -61,6 +61,14 @@ int32_t viewmulti::caller_stacked_views(uint32_t options) {
   return (options & k_cameraMask) != 0 || m_activeView != nullptr ? 1 : k_viewCount;
 }
 
+// Each image stacked in the host's window is the copying camera's own copy, which lays a bundle's
+// frames one below the other in its share of the rows.
+int32_t viewmulti::caller_stacked_windows(uint32_t options) {
+  const auto camera = static_cast<int32_t>((options & k_cameraMask) >> k_cameraShift);
+  viewbase& copying = camera >= 1 && camera <= k_viewCount ? subview(camera - 1) : active_or_first();
+  return caller_stacked_views(options) * copying.caller_stacked_windows(options & ~k_cameraMask);
+}
+
 result viewmulti::caller_copy_extent(const host_framerecord& record, caller_extent& extent) {
   int32_t camera = 0;
   ZYRA_TRY(named_camera(record.options, camera));

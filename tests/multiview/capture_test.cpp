@@ -299,6 +299,45 @@ const copy_extent_case k_copyExtents[] = {
 INSTANTIATE_TEST_SUITE_P(capture, copy_extent, ::testing::ValuesIn(k_copyExtents),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The host's window is shared among both cameras' images, and each image's share among the frames
+// of that camera's bundle: the rows each frame of the copy takes.
+struct stacked_windows_case {
+  const char* name;
+  int32_t cameraShares;  // shares one camera's copy gives its bundle's frames
+  uint32_t options;
+  bool secondActive;  // ACTIVE VIEW INDEX 2: camera 2 runs alone
+  int32_t windows;
+};
+
+class stacked_windows : public ::testing::TestWithParam<stacked_windows_case> {};
+
+TEST_P(stacked_windows, share_the_rows_among_both_images_and_their_bundles) {
+  const stacked_windows_case& each = GetParam();
+  camera_pair pair{{}, {}};
+  pair.first->m_stackedWindows = each.cameraShares;
+  pair.second->m_stackedWindows = each.cameraShares;
+  std::unique_ptr<viewmulti> view = testing::open_pair(pair);
+  if (each.secondActive) {
+    zyra_property* active = view->m_properties.host(prop_index::active_view_index);
+    active->set_attribute(active->get_attribute() | prop_attr::writable);
+    active->set_range(0, 2, 1);
+    ASSERT_EQ(view->set_activeview(active, 2).code(), ZYRA_OK);
+    ASSERT_EQ(view->active_subview_index(), 1);
+    pair.first->m_stackedWindows = 0;  // a camera that does not copy
+  }
+  EXPECT_EQ(view->caller_stacked_windows(each.options), each.windows);
+}
+
+const stacked_windows_case k_stackedWindows[] = {
+    {"both_images", 1, 0, false, 2},
+    {"both_with_four_bundle_frames_each", 4, 0, false, 8},
+    {"camera_2_with_two_bundle_frames", 2, 0x200000, false, 2},
+    {"the_active_camera_with_two_bundle_frames", 2, 0, true, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(capture, stacked_windows, ::testing::ValuesIn(k_stackedWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A header entry must lie inside the frame.
 TEST(capture, header_entries_beyond_the_frame_are_refused) {
   camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};

@@ -79,6 +79,7 @@ class fake_camera : public test_view {
     extent.windows = m_copyWindows;
     return ZYRA_OK;
   }
+  int32_t caller_stacked_windows(uint32_t) override { return m_stackedWindows; }
   result get_readoutspeed_max(int32_t& speed) override {
     speed = m_fastestReadout;
     return m_readoutAnswer;
@@ -105,6 +106,7 @@ class fake_camera : public test_view {
   int32_t m_directOffset = 0;                   // where its header lies in its frame
   int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
   int32_t m_copyWindows = 1;                    // windows its copy into the caller's lays down
+  int32_t m_stackedWindows = 1;                 // shares of the rows its copy gives a bundle's frames
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera
