@@ -37,7 +37,7 @@ inline constexpr int32_t k_gen1LineCamera = 10;
 inline constexpr int32_t k_usb3Camera = 11;
 // A USB 3 IIDC2 line sensor replaying its 4096 x 256 frames of 16 bits, each with its footer.
 inline constexpr int32_t k_iidc2LineCamera = 12;
-inline constexpr int32_t k_cameraCount = 12;
+inline constexpr int32_t k_cameraCount = 13;
 
 struct module_session {
   module_session() = default;
