@@ -30,7 +30,7 @@ class coax_groups_test : public ::testing::Test {
     prepare(*m_grabber);
     m_view = std::make_unique<groups_view>();
     ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
-    ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());
+    ASSERT_TRUE(m_view->open_camera(m_options).succeeded());
     ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
   }
   void open(const char* row) {
@@ -51,6 +51,7 @@ class coax_groups_test : public ::testing::Test {
   }
   sim::iidc2_camera& camera() { return m_grabber->camera; }
 
+  camera_options m_options = default_camera_options();
   std::function<void(test::iidc2_grabber&)> prepare = [](test::iidc2_grabber&) {};
   std::unique_ptr<test::iidc2_grabber> m_grabber;
   test::counting_owner m_owner;
@@ -184,6 +185,22 @@ TEST_F(coax_groups_test, a_queried_exposure_rounds_onto_the_grid_without_the_off
     ASSERT_EQ(m_view->query_exposure_value(at(prop_index::exposure_time), value, 0).code(), ZYRA_OK);
     EXPECT_NEAR(value, row.value, 1e-12);
   }
+}
+
+// The LUT of a camera whose early firmware's limits the host lifted: the open shows the camera's
+// mode, and a host's mode and page reach LUT ENABLE and LUT BANK SELECTOR.
+TEST_F(coax_groups_test, the_lut_mode_and_page_reach_the_camera) {
+  m_options.m_flags6 |= camera_flags6::unlimited_camera_features;
+  open("Z50159-20C");
+  ASSERT_TRUE(at(prop_index::intensity_lut_mode).is_readable());
+  EXPECT_EQ(at(prop_index::intensity_lut_mode).get_int(), propvalue::intensity_lut_mode::through);
+  EXPECT_FALSE(at(prop_index::intensity_lut_page).is_effective());
+  ASSERT_EQ(set(prop_index::intensity_lut_mode, propvalue::intensity_lut_mode::page), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("LUT ENABLE"), 1u);
+  ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
+  EXPECT_TRUE(at(prop_index::intensity_lut_page).is_effective());
+  ASSERT_EQ(set(prop_index::intensity_lut_page, 3), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("LUT BANK SELECTOR"), 2u);  // pages 1 to 4 are banks 0 to 3
 }
 
 }  // namespace
