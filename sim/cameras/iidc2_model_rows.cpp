@@ -279,8 +279,8 @@ const iidc2_model k_usb3Models[] = {
 };
 
 // The second generation's cameras on coaxial links: the early and later firmware of one family
-// with its high-speed sibling, a scientific head, and a first-generation model that also comes on
-// a coaxial link, listed under a name of its own.
+// with its high-speed sibling (which recalibrates its offset), a scientific head, and a
+// first-generation model that also comes on a coaxial link, listed under a name of its own.
 const iidc2_model k_coaxialModels[] = {
     {.model = "Z50159-20C",
      .firmware = "0.95",
@@ -292,7 +292,12 @@ const iidc2_model k_coaxialModels[] = {
      .cooler = true,
      .outputTriggers = true,
      .coaxial = true},
-    {.model = "Z50159-60-50P", .firmware = "1.00", .width = 2048, .height = 2048, .coaxial = true},
+    {.model = "Z50159-60-50P",
+     .firmware = "1.00",
+     .width = 2048,
+     .height = 2048,
+     .calibrations = iidc2_calibrations::area,
+     .coaxial = true},
     {.model = "Z50183-20C",
      .firmware = "1.20",
      .formats = {0, 65},
