@@ -1,13 +1,15 @@
 // Second-generation IIDC2 cameras on coaxial links through the module: every simulated model opens
 // with its texts, closes and opens again, and an open is refused for a configuring camera, link
 // registers that disagree, a limited version the camera does not take and a grabber that needs
-// newer firmware, in that order.
+// newer firmware, in that order. A camera recalibrates its offset by itself in a capture of its own.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
+#include "iidc2_register_log.h"
 #include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -102,6 +104,42 @@ TEST_P(coax_refusal, open_answers_the_first_refusal) {
 
 INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_refusal, testing::ValuesIn(k_refusals),
                          [](const testing::TestParamInfo<refusal_case>& info) { return std::string(info.param.name); });
+
+// An offset recalibration runs in the camera alone: the capture asks the camera's control to start
+// and no stop command follows; the end is reported and the camera's status
+// shows the recalibration good.
+TEST(iidc2_coax_camera, an_offset_recalibration_runs_in_the_camera_and_reports_its_end) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_captureMode = 0x00380410;
+    constexpr uint32_t k_recalibStatus = 0x003806B0;
+    constexpr double k_offsetRecalib = 8;
+    constexpr double k_good = 3;
+    constexpr int32_t k_snap = 0;
+    constexpr uint32_t k_recalibStart = 16;
+    // BGR CONTROL's value, in group 29 of the camera's directory.
+    constexpr uint64_t k_bgrControl = iidc2_log::group_base(29) + 0x500 + 28;
+    platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50159-60-50P", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_offsetRecalib), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+    const bool ended = simulated::comes_true([&] {
+      return request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask) >= 0 &&
+             (mask & ZYRAEVENT_CAPTURESTOPPED) != 0;
+    });
+    if (!ended) failure += "no end was reported; ";
+    const std::vector<std::string> controls =
+        iidc2_log::log_lines_with(log, {iidc2_log::block_set(), iidc2_log::address_text(k_bgrControl) + " "});
+    if (controls.size() != 1 || controls[0].find(iidc2_log::words_text(k_recalibStart)) == std::string::npos) {
+      failure += "BGR CONTROL was written " + std::to_string(controls.size()) + " times, not once with the start; ";
+    }
+    failure += iidc2_log::expect_value(host, camera, "offset recalib status", k_recalibStatus, k_good);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace
 }  // namespace zyra

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/regmap/register_map.h"
 #include "platform/time.h"
@@ -165,8 +167,9 @@ result set_cooling_value(iidc2regmap& regmap, cooling_properties& properties, zy
                          bool& coolerChanged) {
   coolerChanged = false;
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  const auto wanted = static_cast<int32_t>(value);
+  // An infinite value or NaN is refused before it is converted for the camera.
+  if (!std::isfinite(value) || !property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  const int32_t wanted = truncated_int(value);
   if (&property == &properties.target) {
     if (!regmap.set_target_temperature(value)) return ZYRAERR_INVALIDPARAM;
   } else if (&property == &properties.cooler) {

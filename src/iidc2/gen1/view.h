@@ -21,8 +21,8 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
-#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/camera_data_requests.h"
+#include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/correction_choices.h"
 #include "iidc2/common/device_memory_record.h"
 #include "iidc2/common/format_records.h"

@@ -107,14 +107,17 @@ result viewiidc2coax::start_capture(int32_t frames) {
 }
 
 // The camera starts its frames on the acquisition command itself; an internal trigger that runs
-// as a software start gets its first trigger.
+// as a software start gets its first trigger. An offset recalibration runs in the camera alone,
+// started by its control: the acquisition command is then only recorded.
 result viewiidc2coax::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
   m_lastSyncMs = 0;
   m_syncPeriod = 0;
+  bool writeCommand = true;
+  ZYRA_TRY(start_calibration(writeCommand));  // its refusal is translated already
   const result started =
       record_view_start(*this, *m_regmap, m_acqModeWord, m_quirkFlags.has(gen2_quirk::internal_as_software_start),
-                        k_startTriggerKind, true);
+                        k_startTriggerKind, writeCommand);
   if (started.failed()) return translate_error(started);
   return ZYRA_OK;
 }

@@ -54,6 +54,7 @@ const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
     {.groups = prop_group::output_trigger, .set = &viewiidc2coax::set_outputtrigger_property},
     {.groups = prop_group::image_format, .set = &viewiidc2coax::set_imageformat_group},
     {.groups = prop_group::subarray, .set = &viewiidc2coax::set_binning_group},
+    {.groups = prop_group::corrections, .set = &viewiidc2coax::set_imageproc_group},
 };
 
 // The coaxial refresh order; each later group takes its place in it.
@@ -64,6 +65,7 @@ const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
     {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
     {.groups = prop_group::temperature, .update = &viewiidc2coax::update_cooling_group},
     {.groups = prop_group::subarray, .update = &viewiidc2coax::update_binning_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2coax::update_coax_correction_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
 };

@@ -113,8 +113,11 @@ void viewiidc2coax::check_resync() {
   if (m_owner != nullptr) m_owner->on_view_event(make_view_event(view_event::capture_error_28), 0);
 }
 
+// Only a progressive readout turns the frame round when it runs backward; a dual light sheet
+// keeps the footer as the last line.
 bool viewiidc2coax::footer_comes_first() {
-  return is_progressive_or_dls() && m_regmap->get_readout_direction() == k_readoutBackward;
+  return get_sensor_mode() == propvalue::sensor_mode::progressive &&
+         m_regmap->get_readout_direction() == k_readoutBackward;
 }
 
 void viewiidc2coax::parse_frame_metadata(int32_t buffer) {

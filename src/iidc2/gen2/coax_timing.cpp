@@ -74,6 +74,17 @@ result viewiidc2coax::get_hdrmode_caps(uint32_t& caps) {
   return ZYRA_OK;
 }
 
+// On a camera with the high-dynamic-range switch the LUT changes the pixels the camera sends, and
+// with them the pixel formats and gains it offers.
+result viewiidc2coax::set_intensitylut(zyra_property* property, double value) {
+  const result set = viewiidc2base::set_intensitylut(property, value);
+  if (set.succeeded() && m_featureQuirks.has(coax_feature_quirk::hdr_firmware) &&
+      property == &property_at(prop_index::intensity_lut_mode)) {
+    m_changes.raise(prop_group::image_format | prop_group::contrast_gain);
+  }
+  return set;
+}
+
 bool viewiidc2coax::has_lut() { return !m_featureQuirks.has(coax_feature_quirk::no_lut) && viewiidc2base::has_lut(); }
 
 bool viewiidc2coax::has_conversion_factor() {

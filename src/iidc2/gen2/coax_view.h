@@ -80,6 +80,7 @@ class viewiidc2coax : public viewiidc2base {
   result get_lutenable_caps(uint32_t& caps) override;
   result get_hdrmode_caps(uint32_t& caps) override;
   bool has_lut() override;
+  result set_intensitylut(zyra_property* property, double value) override;
   bool has_conversion_factor() override;
   bool has_conversion_factor2() override;
   bool get_exposuredelay(double& seconds) override;

@@ -124,7 +124,7 @@ result viewiidc2usb::set_orientation_group(zyra_property& property, uint32_t /*e
   return set_outputdata_orientation(&property, value);
 }
 
-result viewiidc2usb::set_imageproc_group(zyra_property& property, uint32_t /*element*/, double value) {
+result viewiidc2base::set_imageproc_group(zyra_property& property, uint32_t /*element*/, double value) {
   return set_imageproc_property(&property, value);
 }
 

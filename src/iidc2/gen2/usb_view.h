@@ -199,7 +199,6 @@ class viewiidc2usb : public viewiidc2base {
   void read_footer_state();
   result set_mpp_property(zyra_property& property, double value);
   result set_orientation_group(zyra_property& property, uint32_t element, double value);
-  result set_imageproc_group(zyra_property& property, uint32_t element, double value);
   result set_datareduction_group(zyra_property& property, uint32_t element, double value);
   result update_orientation_group(const group_changes& changes);
   result update_datareduction_group(const group_changes& changes);

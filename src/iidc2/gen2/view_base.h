@@ -346,6 +346,8 @@ class viewiidc2base : public viewgrab {
   // The correction group and the calibration properties.
   result update_usb_correction_group(const group_changes& changes);
   result update_coax_correction_group(const group_changes& changes);
+  // The corrections group's setter: the image-processing setter of the view base.
+  result set_imageproc_group(zyra_property& property, uint32_t element, double value);
   void update_usb_calibration_properties(bool values, bool attributes);
   void update_coax_calibration_properties(bool values, bool attributes);
   result set_capturemode(int32_t mode) override;

@@ -3,8 +3,10 @@
 // answer (1 ended, -1 failed, 0 still going); and a start whose worker cannot run.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -93,7 +95,9 @@ TEST(iidc2_calibration_look, each_state_and_reading_moves_the_status_word_as_the
   }
 }
 
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+// The address-space limit that keeps a thread from starting is a POSIX one, and the sanitizers
+// need more room than it leaves.
+#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 // The process's address space, in bytes, as the system counts it against its limit.
 uint64_t address_space_in_use() {
   std::ifstream statm("/proc/self/statm");

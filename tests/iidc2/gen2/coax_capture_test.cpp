@@ -29,9 +29,11 @@ class footer_coax_view : public viewiidc2coax {
   using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::m_regmap;
   using viewiidc2base::property_at;
   using viewiidc2base::publish_bit_depths;
   using viewiidc2base::publish_stamps;
+  using viewiidc2coax::footer_comes_first;
   using viewiidc2coax::m_footerBits;
   using viewiidc2coax::m_footerBlock;
   using viewiidc2coax::m_footerFirst;
@@ -179,6 +181,39 @@ TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first
     m_view->m_footerSizeWord = 0;
     EXPECT_FALSE(m_view->get_framedata_area(size, offset));
   }
+}
+
+// Only a progressive readout running backward sends the footer line first; a dual light sheet
+// that runs backward still sends it last.
+TEST(coax_footer_place, the_footer_comes_first_only_in_a_progressive_readout_run_backward) {
+  sim::iidc2_model model = *sim::find_iidc2_row("Z50159-60-50P");
+  model.readoutDirections = {0, 1};
+  model.formats = {0, 16, 17};  // area, progressive and dual light sheet
+  test::iidc2_grabber grabber(model, "1.00");
+  grabber.versionText = "1.00";
+  footer_coax_view view;
+  ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+  ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+  test::counting_owner owner;
+  ASSERT_EQ(view.open(&owner).code(), ZYRA_OK);
+  struct row {
+    int32_t mode;
+    int32_t direction;  // 1 forward, 2 backward
+    bool first;
+  };
+  const row rows[] = {
+      {propvalue::sensor_mode::progressive, 2, true},
+      {propvalue::sensor_mode::progressive, 1, false},
+      {propvalue::sensor_mode::dual_light_sheet, 2, false},
+      {propvalue::sensor_mode::area, 2, false},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(std::to_string(each.mode) + " " + std::to_string(each.direction));
+    view.property_at(prop_index::sensor_mode).set_value(each.mode, 0, true);
+    ASSERT_TRUE(view.m_regmap->set_readout_direction(each.direction));
+    EXPECT_EQ(view.footer_comes_first(), each.first);
+  }
+  view.close(true).ignore();
 }
 
 // A footer with a stamp past the synchronisation period brings the stamps in step again and tells

@@ -20,6 +20,7 @@ class groups_view : public viewiidc2coax {
   using viewbase::m_changes;
   using viewbase::update_properties;
   using viewiidc2base::property_at;
+  using viewiidc2coax::m_featureQuirks;
 };
 
 class coax_groups_test : public ::testing::Test {
@@ -30,7 +31,7 @@ class coax_groups_test : public ::testing::Test {
     prepare(*m_grabber);
     m_view = std::make_unique<groups_view>();
     ASSERT_TRUE(m_view->attach_grabber(m_grabber.get(), nullptr));
-    ASSERT_TRUE(m_view->open_camera(default_camera_options()).succeeded());
+    ASSERT_TRUE(m_view->open_camera(m_options).succeeded());
     ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
   }
   void open(const char* row) {
@@ -51,6 +52,7 @@ class coax_groups_test : public ::testing::Test {
   }
   sim::iidc2_camera& camera() { return m_grabber->camera; }
 
+  camera_options m_options = default_camera_options();
   std::function<void(test::iidc2_grabber&)> prepare = [](test::iidc2_grabber&) {};
   std::unique_ptr<test::iidc2_grabber> m_grabber;
   test::counting_owner m_owner;
@@ -183,6 +185,40 @@ TEST_F(coax_groups_test, a_queried_exposure_rounds_onto_the_grid_without_the_off
     double value = row.candidate;
     ASSERT_EQ(m_view->query_exposure_value(at(prop_index::exposure_time), value, 0).code(), ZYRA_OK);
     EXPECT_NEAR(value, row.value, 1e-12);
+  }
+}
+
+// The LUT of a camera whose early firmware's limits the host lifted: the open shows the camera's
+// mode, and a host's mode and page reach LUT ENABLE and LUT BANK SELECTOR.
+TEST_F(coax_groups_test, the_lut_mode_and_page_reach_the_camera) {
+  m_options.m_flags6 |= camera_flags6::unlimited_camera_features;
+  open("Z50159-20C");
+  ASSERT_TRUE(at(prop_index::intensity_lut_mode).is_readable());
+  EXPECT_EQ(at(prop_index::intensity_lut_mode).get_int(), propvalue::intensity_lut_mode::through);
+  EXPECT_FALSE(at(prop_index::intensity_lut_page).is_effective());
+  ASSERT_EQ(set(prop_index::intensity_lut_mode, propvalue::intensity_lut_mode::page), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("LUT ENABLE"), 1u);
+  ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
+  EXPECT_TRUE(at(prop_index::intensity_lut_page).is_effective());
+  ASSERT_EQ(set(prop_index::intensity_lut_page, 3), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("LUT BANK SELECTOR"), 2u);  // pages 1 to 4 are banks 0 to 3
+}
+
+// On firmware with the high-dynamic-range switch a LUT mode change puts the image format and the
+// gains out of date, in values and attributes; elsewhere it puts nothing out of date.
+TEST_F(coax_groups_test, a_lut_mode_change_marks_format_and_gain_only_on_hdr_firmware) {
+  m_options.m_flags6 |= camera_flags6::unlimited_camera_features;
+  open("Z50159-20C");
+  constexpr flags<prop_group> k_marked = prop_group::image_format | prop_group::contrast_gain;
+  for (const bool hdrFirmware : {false, true}) {
+    SCOPED_TRACE(hdrFirmware ? "hdr firmware" : "other firmware");
+    m_view->m_featureQuirks.set(coax_feature_quirk::hdr_firmware, hdrFirmware);
+    ASSERT_EQ(m_view->update_properties().code(), ZYRA_OK);
+    ASSERT_EQ(m_view->set_intensitylut(&at(prop_index::intensity_lut_mode), propvalue::intensity_lut_mode::page).code(),
+              ZYRA_OK);
+    const group_changes changes = m_view->m_changes.peek();
+    EXPECT_EQ((changes.values & k_marked).value() == k_marked.value(), hdrFirmware);
+    EXPECT_EQ((changes.attributes & k_marked).value() == k_marked.value(), hdrFirmware);
   }
 }
 
