@@ -91,9 +91,10 @@ void load_session(module_session& s) {
                  .string();
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
-  platform::set_environment("ZYRA_SIM_CAMERAS",
-                            "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay,Z50145-"
-                            "20CU-replay,Z50162DK-51_STD-replay,Z50108-507-replay,Z50183-20UP-replay,Z50161-01-replay,Z6116-13x2-replay");
+  platform::set_environment(
+      "ZYRA_SIM_CAMERAS",
+      "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay,Z50145-"
+      "20CU-replay,Z50162DK-51_STD-replay,Z50108-507-replay,Z50183-20UP-replay,Z50161-01-replay,Z6116-13x2-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";
