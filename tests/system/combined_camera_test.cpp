@@ -369,7 +369,7 @@ TEST(combined_camera, refuses_a_record_and_captures_on) {
     void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
     failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
-    const std::string path = std::filesystem::path(log).parent_path() / "pair.img";
+    const std::string path = (std::filesystem::path(log).parent_path() / "pair.img").string();
     std::filesystem::remove(path);
     zyrarec_create create{.size = sizeof(zyrarec_create), .path = path.c_str(), .maxFrames = 3};
     failure += expect_answer("create the record",
