@@ -1,7 +1,8 @@
 // Second-generation line sensors over IIDC2 through the module: the CoaXPress camera and one camera
 // of each USB 3 family open with their texts and model settings, close and open again; the
 // device-limited version is kept as the model needs it and the camera's required module version is
-// honoured; and a first frame arrives at the size and row bytes the image properties say.
+// honoured; a first frame arrives at the size and row bytes the image properties say; and the
+// CoaXPress grabber captures straight into the module's buffers where it can.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "module_process.h"
+#include "platform/registry.h"
 #include "platform/time.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
 #include "zyra/host.h"
@@ -231,6 +235,16 @@ const frame_case k_frames[] = {
     {"usb3_family_z50190", "Z50190-01", "", k_area, 0, 2048, 8, 16, 4096, true},
 };
 
+// A snap into two buffers, its first frame locked into `record`.
+std::string snap_and_lock_first(const sim::zyra_host& host, void* camera, zyraframe& record) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+  return failure +
+         expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+}
+
 class first_frame : public testing::TestWithParam<frame_case> {};
 
 TEST_P(first_frame, arrives_at_the_size_and_row_bytes_the_properties_say) {
@@ -261,12 +275,8 @@ TEST_P(first_frame, arrives_at_the_size_and_row_bytes_the_properties_say) {
     reads("IMAGE ROWBYTES", k_imageRowbytes, each.rowBytes);
     reads("IMAGE FRAMEBYTES", k_imageFramebytes, static_cast<double>(each.rowBytes) * each.height);
     if (!failure.empty()) return failure + simulated::close_camera(host, camera);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    simulated::transfer_info info;
-    failure += simulated::wait_for_frames(host, camera, k_buffers, info);
     zyraframe record{.size = sizeof(zyraframe), .frame = 0};
-    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+    failure += snap_and_lock_first(host, camera, record);
     failure += expect_answer("frame width", record.width, each.width);
     failure += expect_answer("frame height", record.height, each.height);
     failure += expect_answer("frame row bytes", record.rowBytes, each.rowBytes);
@@ -342,6 +352,54 @@ TEST_P(coaxial_start, writes_the_frame_count_and_the_start_and_stop_commands) {
 std::string start_name(const testing::TestParamInfo<start_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_line_camera, coaxial_start, testing::ValuesIn(k_starts), start_name);
+
+// ---- Direct capture ----
+
+// A grabber that can write the frames straight into the module's buffers is handed them (request
+// 0x1B40), unless the host's option sends frames through a primary buffer first: then only a live
+// record file takes them straight in. Either way the frame holds the sensor's pixels.
+struct direct_case {
+  const char* name;
+  const char* itemValues;    // ZYRA_SIM_ITEM_VALUES: 10013E2 the grabber's "can capture direct"
+  bool primaryBufferOption;  // "force.extra.primary.buffer"
+  bool direct;
+};
+
+const direct_case k_directs[] = {
+    {"a_grabber_that_can_takes_the_module_buffers", "10013E2=1", false, true},
+    {"a_grabber_that_cannot_leaves_the_copy_to_the_module", "", false, false},
+    {"through_a_primary_buffer_without_a_record_file_the_module_copies", "10013E2=1", true, false},
+};
+
+class coaxial_direct : public testing::TestWithParam<direct_case> {};
+
+TEST_P(coaxial_direct, capture_goes_straight_into_the_module_buffers_only_where_it_may) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const direct_case& each = GetParam();
+    platform::set_environment("ZYRA_SIM_ITEM_VALUES", each.itemValues);
+    platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
+    if (each.primaryBufferOption) {
+      constexpr int32_t k_on = 1;
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey)
+          .set("force.extra.primary.buffer", platform::registry_type::dword,
+               std::span(reinterpret_cast<const uint8_t*>(&k_on), sizeof k_on));
+    }
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50173-01", failure);
+    if (camera == nullptr) return failure;
+    zyraframe record{.size = sizeof(zyraframe), .frame = 0};
+    failure += snap_and_lock_first(host, camera, record);
+    if (failure.empty()) failure += simulated::check_sensor_pixels(record, 0, {.bits = 16});
+    const bool handed = read_log(log).find(" 1B40 ") != std::string::npos;
+    if (handed != each.direct)
+      failure += handed ? "the grabber was handed the module's buffers; " : "the module kept the frames to copy; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+std::string direct_name(const testing::TestParamInfo<direct_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_line_camera, coaxial_direct, testing::ValuesIn(k_directs), direct_name);
 
 }  // namespace
 }  // namespace zyra

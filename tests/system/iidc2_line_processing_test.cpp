@@ -1,10 +1,13 @@
 // The image processing of the second-generation line sensors over IIDC2, through the module: the
 // USB 3 camera's line averaging, filter, LUT, gamma, edge enhancement and sensor-gap correction
-// are written, read back and refused; the CoaXPress camera aligns its zigzag output.
+// are written, read back and refused, and its LUT takes the host's point lists; the CoaXPress
+// camera aligns its zigzag output.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -51,6 +54,9 @@ constexpr uint64_t k_gapRegister = group_base(29) + 0x060 + 28;
 constexpr uint64_t k_edgeModeRegister = group_base(72) + 0x020 + 28;
 constexpr uint64_t k_edgeLevelRegister = group_base(72) + 0x040 + 28;
 constexpr uint64_t k_zigzag = group_base(2) + 0x1500 + 28;
+constexpr uint64_t k_lutSegments = group_base(6) + 0x1000 + 28;
+constexpr uint64_t k_lutCommit = group_base(6) + 0x1020 + 28;
+constexpr uint64_t k_lutPoints = group_base(6) + 0x1100 + 32;
 
 std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
@@ -165,6 +171,100 @@ TEST(line_processing, values_out_of_reach_and_refused_writes_are_refused) {
     failure += expect_value(host, camera, "LINE AVERAGING after the refusal", k_lineAveraging, 1);
     failure += expect_answer("INTENSITY GAMMA refused", host.set_property(camera, k_gamma, 2.0), ZYRAERR_INVALIDVALUE);
     failure += expect_value(host, camera, "INTENSITY GAMMA after the refusal", k_gamma, 1.0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A host's LUT block: a list of (input, output) points for a page, 0 the page INTENSITY LUT PAGE
+// shows.
+struct lut_block {
+  std::array<uint8_t, 40> bytes{};
+  lut_block(int32_t kind, int32_t page, const int32_t* points, int32_t length) {
+    put(0, static_cast<uint32_t>(bytes.size()));
+    put(4, int32_t{2});  // LUT data
+    put(16, kind);
+    put(20, page);
+    put(24, static_cast<const void*>(points));
+    put(32, length);
+  }
+  template <typename T>
+  void put(size_t at, const T& value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+  }
+  int32_t send(const sim::zyra_host& host, void* camera) {
+    return request(host, camera, ZYRAFN_DEV_SETDATA, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+};
+
+// The writes the bridge's log shows to the register at `address`.
+int32_t writes_to(const std::string& log, uint64_t address) {
+  return static_cast<int32_t>(log_lines_with(log, {block_set(), address_text(address) + " "}).size());
+}
+
+constexpr int32_t k_pointList = 1;
+constexpr int32_t k_curve = 2;
+
+// A point list goes to the bank of its page, or of the page the property shows: the number of
+// points, each input and output in turn, then the commit.
+TEST(line_processing, a_lut_point_list_reaches_the_bank_of_its_page) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_usb3, failure);
+    if (camera == nullptr) return failure;
+    const int32_t points[] = {0, 0, 0x8000, 0x4000, 0xFFFF, 0xFFFF};
+    const int32_t commits = writes_to(log, k_lutCommit);
+    failure += expect_answer("page 2", lut_block(k_pointList, 2, points, sizeof points).send(host, camera), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR", k_lutBank, 1);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_lutSegments, 3);
+    for (size_t i = 0; i < std::size(points); ++i)
+      failure += expect_written(log, ("LUT point word " + std::to_string(i)).c_str(), k_lutPoints + 4 * i,
+                                static_cast<uint32_t>(points[i]));
+    failure += expect_answer("commits", writes_to(log, k_lutCommit) - commits, 1);
+    failure += set_or_fail(host, camera, "INTENSITY LUT MODE PAGE", k_lutMode, 2);
+    failure += set_or_fail(host, camera, "INTENSITY LUT PAGE 4", k_lutPage, 4);
+    failure += expect_answer("page 2 again", lut_block(k_pointList, 2, points, 16).send(host, camera), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR", k_lutBank, 1);
+    failure += expect_answer("page 0", lut_block(k_pointList, 0, points, 16).send(host, camera), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR of the shown page", k_lutBank, 3);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_lutSegments, 2);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Lists shorter than two points, longer than the camera's 16, pages past its four banks and kinds
+// other than a point list are refused before the camera hears of them; a list the camera refuses
+// answers so.
+TEST(line_processing, lut_lists_out_of_reach_and_refused_lists_are_refused) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    // The open commits the camera's straight LUT once; the camera refuses the commit after that.
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "LUT VALUE CONTROL:valuewrite:2=writefail");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_usb3, failure);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+    if (camera == nullptr) return failure;
+    std::array<int32_t, 2 * 17> points{};
+    for (size_t i = 0; i < points.size(); ++i) points[i] = static_cast<int32_t>(i);
+    const struct {
+      const char* name;
+      int32_t kind;
+      int32_t page;
+      int32_t bytes;
+      int32_t answer;
+    } cases[] = {
+        {"15 bytes", k_pointList, 1, 15, ZYRAERR_INVALIDVALUE},
+        {"17 points", k_pointList, 1, 17 * 8, ZYRAERR_INVALIDVALUE},
+        {"page 5", k_pointList, 5, 16, ZYRAERR_INVALIDVALUE},
+        {"a curve", k_curve, 1, 16, ZYRAERR_NOTSUPPORT},
+        {"an unknown kind", 3, 1, 16, ZYRAERR_INVALIDVALUE},
+    };
+    const int32_t segments = writes_to(log, k_lutSegments);
+    for (const auto& each : cases)
+      failure += expect_answer(each.name, lut_block(each.kind, each.page, points.data(), each.bytes).send(host, camera),
+                               each.answer);
+    failure += expect_answer("lists the camera heard of", writes_to(log, k_lutSegments) - segments, 0);
+    failure += expect_answer("16 points", lut_block(k_pointList, 1, points.data(), 16 * 8).send(host, camera),
+                             ZYRAERR_INVALIDPARAM);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_lutSegments, 16);
     return failure + simulated::close_camera(host, camera);
   });
 }
