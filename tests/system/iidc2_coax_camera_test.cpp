@@ -283,6 +283,26 @@ TEST(iidc2_coax_camera, the_full_well_deepens_the_pixels_and_bundles_take_the_nu
   });
 }
 
+// A camera without FRAME BUNDLE MODE on a grabber that bundles frames itself: the mode and the
+// number are the grabber's, and they read back as set.
+TEST(iidc2_coax_camera, a_grabber_that_bundles_takes_the_mode_and_the_number) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    // The coaxial link's channel bit and the grabber's own bundling.
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "0=0x11000000");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50185-1/k5", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_limits(host, camera, "FRAMEBUNDLE MODE of a whole frame", k_bundleMode, 1, 1);
+    failure += open_quarter_window(host, camera);
+    failure += expect_limits(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 2, 3);
+    failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "three frames", k_bundleNumber, 3);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE MODE", k_bundleMode, k_on);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 3);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A write the camera refuses answers the group's code and leaves the property as it was; the next
 // write goes through.
 struct coax_refusal_case {
