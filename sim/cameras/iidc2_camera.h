@@ -162,6 +162,8 @@ struct iidc2_model {
   bool unscaledLineTiming = false;
   bool readoutDirection = false;  // READOUT DIRECTION, forward or backward
   bool testPatterns = false;      // TEST PATTERN with its inverter and parameter
+  bool cameraPattern = false;     // TEST PATTERN offers the plain image (0) and the camera's own pattern (120)
+  bool highFullWell = false;      // HIGH FULL WELL MODE: 16-bit pixels of a deeper well
   bool multiLineSensor = false;   // MULTI LINE SENSOR READOUT MODE, TOP and HEIGHT
   bool buriedData = false;        // BURIED DATA MODE
   bool triggerEnable = false;     // TRIGGER ENABLE: triggers always or after a start

@@ -31,6 +31,7 @@ constexpr block_place k_places[] = {
     {"TEST PATTERN", 2, 0x01E0, iidc2_kind::enumerated},
     {"TEST PATTERN INVERTER", 2, 0x1400, iidc2_kind::enumerated},
     {"TEST PATTERN ADDITIONAL PARAMETER", 2, 0x1420, iidc2_kind::numeric},
+    {"HIGH FULL WELL MODE", 2, 0x2000, iidc2_kind::enumerated},
     {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
     {"REVERSE X", 2, 0x01A0, iidc2_kind::bitfield},
     {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
@@ -445,6 +446,9 @@ void add_output_triggers(block_list& blocks, const iidc2_model& model) {
 }
 
 void add_system(block_list& blocks, const iidc2_model& model) {
+  // The camera's own test pattern beside the plain image, and a deeper full well.
+  if (model.cameraPattern) blocks.push_back(choice("TEST PATTERN", {0, 120}, 0));
+  if (model.highFullWell) blocks.push_back(choice("HIGH FULL WELL MODE", {0, 1}, 0));
   // A pixel pitch of 6.5 um, in nanometres.
   blocks.push_back(number("IMAGE DETECTOR SIZE HORIZONTAL", 1, 1000000000, 6500, 6500, 6500, read_only));
   blocks.push_back(number("IMAGE DETECTOR SIZE VERTICAL", 1, 1000000000, 6500, 6500, 6500, read_only));

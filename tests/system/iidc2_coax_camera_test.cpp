@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -137,6 +139,261 @@ TEST(iidc2_coax_camera, an_offset_recalibration_runs_in_the_camera_and_reports_i
       failure += "BGR CONTROL was written " + std::to_string(controls.size()) + " times, not once with the start; ";
     }
     failure += iidc2_log::expect_value(host, camera, "offset recalib status", k_recalibStatus, k_good);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- The gain, frame bundle, master pulse and system groups ----
+
+// A camera with GAIN in register steps (0 to 240), HIGH FULL WELL MODE as its high-dynamic-range
+// switch, frame bundles of 2 to 16 frames and its own test pattern; another with the master pulse.
+constexpr const char* k_groupsCamera = "Z50183-20C";
+constexpr const char* k_pulseCamera = "Z50159-60-50P";
+
+constexpr uint32_t k_contrastGain = 0x00300120;
+constexpr uint32_t k_highDynamicRange = 0x00300150;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_outputIntensity = 0x00400410;
+constexpr uint32_t k_masterPulseMode = 0x001E0020;
+constexpr uint32_t k_masterPulseBurst = 0x001E0050;
+constexpr uint32_t k_bundleMode = 0x00421010;
+constexpr uint32_t k_bundleNumber = 0x00421020;
+constexpr uint32_t k_conversionCoeff = 0x00FFE010;
+constexpr uint32_t k_conversionOffset = 0x00FFE020;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+
+// Each feature's value, 28 bytes into its block.
+constexpr uint64_t k_gainValue = iidc2_log::group_base(4) + 0x60 + 28;
+constexpr uint64_t k_fullWellValue = iidc2_log::group_base(2) + 0x2000 + 28;
+constexpr uint64_t k_testPatternValue = iidc2_log::group_base(2) + 0x1E0 + 28;
+constexpr uint64_t k_masterPulseModeValue = iidc2_log::group_base(47) + 0x120 + 28;
+constexpr uint64_t k_masterPulseNumberValue = iidc2_log::group_base(47) + 0x180 + 28;
+constexpr uint64_t k_bundleModeValue = iidc2_log::group_base(68) + 0x20 + 28;
+constexpr uint64_t k_bundleNumberValue = iidc2_log::group_base(68) + 0x40 + 28;
+
+constexpr double k_on = 2;
+constexpr double k_burst = 3;
+constexpr double k_testPattern = 2;
+
+// A window of a quarter of the sensor's lines: with its footer line three such frames fit into a
+// full one, so that the camera may bundle them.
+std::string open_quarter_window(const sim::zyra_host& host, void* camera) {
+  return iidc2_log::set_or_fail(host, camera, "SUBARRAY MODE", k_subarrayMode, k_on) +
+         iidc2_log::set_or_fail(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, 512);
+}
+
+std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+  if (request(host, camera, ZYRAFN_PROP_GETATTR, static_cast<int32_t>(id), &attr, sizeof attr) < 0) return std::nullopt;
+  return attr;
+}
+
+std::string expect_limits(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double least,
+                          double most) {
+  const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+  if (!attr) return std::string(what) + " has no attributes; ";
+  if (attr->min != least || attr->max != most) {
+    return std::string(what) + " runs " + std::to_string(attr->min) + " to " + std::to_string(attr->max) + "; ";
+  }
+  return {};
+}
+
+// The camera's limits as the host sees them: GAIN's register range, the switch, the pulses'
+// modes, bundles of 2 up to the 3 frames of a quarter window, the plain image or the pattern.
+TEST(iidc2_coax_camera, the_gain_pulse_bundle_and_pattern_show_the_cameras_limits) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_limits(host, camera, "CONTRAST GAIN", k_contrastGain, 0, 240);
+    failure += expect_limits(host, camera, "HIGH DYNAMIC RANGE MODE", k_highDynamicRange, 1, 2);
+    failure += expect_limits(host, camera, "FRAMEBUNDLE MODE of a whole frame", k_bundleMode, 1, 1);
+    failure += open_quarter_window(host, camera);
+    failure += expect_limits(host, camera, "FRAMEBUNDLE MODE", k_bundleMode, 1, 2);
+    failure += expect_limits(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 2, 3);
+    failure += expect_limits(host, camera, "OUTPUT INTENSITY", k_outputIntensity, 1, 2);
+    failure += iidc2_log::expect_value(host, camera, "HIGH DYNAMIC RANGE MODE as opened", k_highDynamicRange, 1);
+    failure += iidc2_log::expect_value(host, camera, "OUTPUT INTENSITY as opened", k_outputIntensity, 1);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE MODE as opened", k_bundleMode, 1);
+    failure += simulated::close_camera(host, camera);
+    camera = simulated::open_only_camera(host, k_pulseCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_limits(host, camera, "MASTER PULSE MODE", k_masterPulseMode, 1, 3);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// One write of each group: what the camera's register then holds and what the property reads.
+struct coax_write_case {
+  const char* name;
+  const char* camera;
+  uint32_t id;
+  double value;
+  uint64_t reg;
+  uint32_t written;
+  double shown;
+  bool window = false;  // in a quarter window
+};
+const coax_write_case k_writes[] = {
+    {"gain", k_groupsCamera, k_contrastGain, 120, k_gainValue, 120, 120},
+    {"full_well", k_groupsCamera, k_highDynamicRange, k_on, k_fullWellValue, 1, k_on},
+    {"pulse_burst_mode", k_pulseCamera, k_masterPulseMode, k_burst, k_masterPulseModeValue, 2, k_burst},
+    {"burst_of_ten", k_pulseCamera, k_masterPulseBurst, 10, k_masterPulseNumberValue, 10, 10},
+    {"bundles_on", k_groupsCamera, k_bundleMode, k_on, k_bundleModeValue, 1, k_on, true},
+    {"test_pattern", k_groupsCamera, k_outputIntensity, k_testPattern, k_testPatternValue, 120, k_testPattern},
+};
+
+class coax_group_write : public testing::TestWithParam<coax_write_case> {};
+
+TEST_P(coax_group_write, reaches_the_camera_and_reads_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const coax_write_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, each.camera, failure);
+    if (camera == nullptr) return failure;
+    if (each.window) failure += open_quarter_window(host, camera);
+    failure += iidc2_log::set_or_fail(host, camera, each.name, each.id, each.value);
+    failure += iidc2_log::expect_written(log, each.name, each.reg, each.written);
+    failure += iidc2_log::expect_value(host, camera, each.name, each.id, each.shown);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_group_write, testing::ValuesIn(k_writes),
+                         [](const testing::TestParamInfo<coax_write_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A deeper full well sends 16 bits; bundling on writes the host's number, kept while it was off.
+TEST(iidc2_coax_camera, the_full_well_deepens_the_pixels_and_bundles_take_the_number_kept) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::set_or_fail(host, camera, "full well", k_highDynamicRange, k_on);
+    failure += iidc2_log::expect_value(host, camera, "BIT PER CHANNEL", k_bitPerChannel, 16);
+    failure += open_quarter_window(host, camera);
+    failure += iidc2_log::set_or_fail(host, camera, "three frames", k_bundleNumber, 3);
+    if (iidc2_log::last_written(log, k_bundleNumberValue).has_value()) failure += "the number reached the camera; ";
+    failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+    failure += iidc2_log::expect_written(log, "FRAME BUNDLE NUMBER", k_bundleNumberValue, 3);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 3);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A camera without FRAME BUNDLE MODE on a grabber that bundles frames itself: the mode and the
+// number are the grabber's, and they read back as set.
+TEST(iidc2_coax_camera, a_grabber_that_bundles_takes_the_mode_and_the_number) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    // The coaxial link's channel bit and the grabber's own bundling.
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "0=0x11000000");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50185-1/k5", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_limits(host, camera, "FRAMEBUNDLE MODE of a whole frame", k_bundleMode, 1, 1);
+    failure += open_quarter_window(host, camera);
+    failure += expect_limits(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 2, 3);
+    failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "three frames", k_bundleNumber, 3);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE MODE", k_bundleMode, k_on);
+    failure += iidc2_log::expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 3);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A write the camera refuses answers the group's code and leaves the property as it was; the next
+// write goes through.
+struct coax_refusal_case {
+  const char* camera;
+  const char* fault;
+  int32_t code;
+  uint32_t id;
+  double value;
+  double kept;
+  uint64_t reg;
+  uint32_t written;
+  bool window = false;
+};
+const coax_refusal_case k_groupRefusals[] = {
+    {k_groupsCamera, "GAIN:valuewrite:1", ZYRAERR_INVALIDPARAM, k_contrastGain, 120, 0, k_gainValue, 120},
+    {k_groupsCamera, "HIGH FULL WELL MODE:valuewrite:1", ZYRAERR_INVALIDVALUE, k_highDynamicRange, k_on, 1,
+     k_fullWellValue, 1},
+    {k_pulseCamera, "MASTER PULSE MODE:valuewrite:1", ZYRAERR_NOTIMPLEMENT, k_masterPulseMode, k_burst, 1,
+     k_masterPulseModeValue, 2},
+    {k_groupsCamera, "FRAME BUNDLE MODE:valuewrite:1", ZYRAERR_CAMERAWRITEFAIL, k_bundleMode, k_on, 1,
+     k_bundleModeValue, 1, true},
+    {k_groupsCamera, "TEST PATTERN:valuewrite:1", ZYRAERR_INVALIDPARAM, k_outputIntensity, k_testPattern, 1,
+     k_testPatternValue, 120},
+};
+
+TEST(iidc2_coax_camera, a_refused_group_write_answers_its_code_and_keeps_the_value) {
+  for (const coax_refusal_case& each : k_groupRefusals) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.fault);
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
+      if (camera == nullptr) return failure;
+      if (each.window) failure += open_quarter_window(host, camera);
+      failure += expect_answer("the refused write", host.set_property(camera, each.id, each.value), each.code);
+      failure += iidc2_log::expect_value(host, camera, "the value after the refusal", each.id, each.kept);
+      failure += expect_answer("the next write", host.set_property(camera, each.id, each.value), ZYRA_OK);
+      failure += iidc2_log::expect_written(log, "the register", each.reg, each.written);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.fault) + ": " + failure;
+    });
+  }
+}
+
+// The conversion factor of later firmware: CONVERTION COEFF 0.46 and OFFSET 100 while no LUT is in
+// use, the offset's range the 16 bits of the camera's samples.
+TEST(iidc2_coax_camera, the_conversion_factor_is_the_cameras) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50159-20C@2.00", failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::expect_value(host, camera, "CONVERSION FACTOR COEFF", k_conversionCoeff, 0.46);
+    failure += iidc2_log::expect_value(host, camera, "CONVERSION FACTOR OFFSET", k_conversionOffset, 100);
+    failure +=
+        expect_answer("setting the coefficient", host.set_property(camera, k_conversionCoeff, 1), ZYRAERR_NOTWRITABLE);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- The internal timing group ----
+
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_timingReadoutTime = 0x00403010;
+constexpr uint32_t k_timingMinTriggerInterval = 0x00403050;
+constexpr uint32_t k_timingExposure = 0x00403060;
+constexpr uint32_t k_internalFrameRate = 0x00403810;
+constexpr uint32_t k_internalFrameInterval = 0x00403820;
+constexpr double k_internal = 1;
+constexpr double k_rolling = 3;
+
+// The early camera reads its 2048 lines four at a time and two more, each line of the frame
+// interval's unit of 1 us: 514 us. Its frame interval is 10 ms, its shortest 1 ms; a triggered
+// camera waits for the frame and two lines more, a free-running one for its shortest frame.
+TEST(iidc2_coax_camera, the_timing_figures_are_the_sensors_own) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50159-20C", failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::expect_value(host, camera, "TIMING READOUT TIME", k_timingReadoutTime, 514e-6);
+    const bool freeRunning = host.get_property(camera, k_triggerSource) == k_internal;
+    failure += iidc2_log::expect_value(host, camera, "TIMING MIN TRIGGER INTERVAL", k_timingMinTriggerInterval,
+                                       freeRunning ? 0.001 : 0.01 + 2e-6);
+    failure += iidc2_log::expect_value(host, camera, "TIMING EXPOSURE", k_timingExposure, k_rolling);
+    failure += iidc2_log::expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
+    failure += iidc2_log::expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
+    failure += simulated::close_camera(host, camera);
+    // A camera that tells no readout time hides it.
+    camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+    if (camera == nullptr) return failure;
+    int32_t code = 0;
+    if (host.get_property(camera, k_timingReadoutTime, &code).has_value()) failure += "the readout time shows; ";
+    failure += iidc2_log::expect_value(host, camera, "TIMING EXPOSURE of the other", k_timingExposure, k_rolling);
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -12,10 +12,8 @@ namespace {
 
 constexpr int32_t k_leastBundle = 2;
 
-// Groups that follow a change of the bundle: the geometry, the timing, the orientation and, for
-// the mode, the trigger.
+// Groups that follow a change of the bundle's number: those of the mode but the trigger.
 constexpr flags<prop_group> k_numberGroups = prop_group::image_format | prop_group::timing | prop_group::output_data;
-constexpr flags<prop_group> k_modeGroups = k_numberGroups | prop_group::trigger;
 
 }  // namespace
 
@@ -29,13 +27,15 @@ framebundle_group framebundle_group_of(viewbase& view, iidc2regmap& regmap) {
           .stepBytes = *properties.device(prop_index::framebundle_frame_step_bytes)};
 }
 
-result set_framebundle_group_property(const framebundle_group& group, zyra_property& property, double value) {
+result set_framebundle_group_property(const framebundle_group& group, zyra_property& property, double value,
+                                      const framebundle_rules& rules) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
   iidc2feature* bundleNumber = group.regmap.feature(feature_id::frame_bundle_number);
   flags<prop_group> raised;
   if (&property == &group.mode) {
-    const bool on = truncated_int(value) != propvalue::off_on::off;
+    const int32_t wanted = truncated_int(value);
+    const bool on = rules.onMeansOn ? wanted == propvalue::off_on::on : wanted != propvalue::off_on::off;
     if (!group.regmap.set_frame_bundle_mode(on ? propvalue::off_on::on : propvalue::off_on::off)) {
       return ZYRAERR_CAMERAWRITEFAIL;
     }
@@ -45,16 +45,18 @@ result set_framebundle_group_property(const framebundle_group& group, zyra_prope
           std::clamp(number.get_aux_value(), number.get_min(), std::max(number.get_min(), number.get_max()));
       if (group.regmap.set_real(*bundleNumber, wanted)) number.set_value(wanted, 0, true);  // else the camera's own
     }
-    raised = k_modeGroups;
+    raised = framebundle_mode_groups;
   } else if (&property == &group.number) {
     if (group.view.is_framebundle_on()) {
-      if (bundleNumber == nullptr || !group.regmap.set_real(*bundleNumber, value)) return ZYRAERR_CAMERAWRITEFAIL;
+      if (!rules.grabberBundles && (bundleNumber == nullptr || !group.regmap.set_real(*bundleNumber, value))) {
+        return ZYRAERR_CAMERAWRITEFAIL;
+      }
     } else if (!property.is_locked()) {
       property.set_aux_value(value);  // kept as the last request; written once bundling is on
     }
     raised = k_numberGroups;
   } else {
-    return ZYRAERR_NOTSUPPORT;
+    return rules.otherPropertyCode;
   }
   group.view.m_changes.raise(raised);
   property.set_value(value, 0, true);

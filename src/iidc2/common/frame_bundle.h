@@ -9,7 +9,9 @@
 #include "frames/image_format.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/property.h"
+#include "viewcore/property_ids.h"
 #include "viewcore/view_base.h"
+#include "zyra/errors.h"
 
 namespace zyra {
 
@@ -23,8 +25,21 @@ struct framebundle_group {
 };
 framebundle_group framebundle_group_of(viewbase& view, iidc2regmap& regmap);
 
-// FRAMEBUNDLE MODE (OFF is 1, anything else ON) or FRAMEBUNDLE NUMBER.
-result set_framebundle_group_property(const framebundle_group& group, zyra_property& property, double value);
+// Groups that follow a change of FRAMEBUNDLE MODE: the geometry, the timing, the orientation and
+// the trigger.
+inline constexpr flags<prop_group> framebundle_mode_groups =
+    prop_group::image_format | prop_group::timing | prop_group::output_data | prop_group::trigger;
+
+// What a link does differently when the host sets the group.
+struct framebundle_rules {
+  bool onMeansOn = false;       // only ON switches bundles on; else anything but OFF does
+  bool grabberBundles = false;  // the grabber bundles the frames: FRAME BUNDLE NUMBER is not written
+  int32_t otherPropertyCode = ZYRAERR_NOTSUPPORT;
+};
+
+// FRAMEBUNDLE MODE or FRAMEBUNDLE NUMBER.
+result set_framebundle_group_property(const framebundle_group& group, zyra_property& property, double value,
+                                      const framebundle_rules& rules = {});
 // FRAMEBUNDLE NUMBER's range from 2 up to the camera's largest, or `limit` frames where fewer
 // than that fit (0: no limit); a camera that bundles fewer than two frames cannot switch it on.
 void publish_framebundle_number(const framebundle_group& group, int32_t limit);

@@ -70,20 +70,27 @@ result set_gain_group_property(const gain_group& group, const gain_rules& rules,
 
 void offer_dynamic_range(const gain_group& group) {
   std::optional<uint32_t> caps = group.regmap.get_high_dynamic_range_mode_caps();
-  if (!caps || (*caps & k_hdrCaps) == 0) return;
+  if (!caps) return;
+  offer_dynamic_range_of(group, *caps, group.regmap.get_high_dynamic_range_mode());
+}
+
+void offer_dynamic_range_of(const gain_group& group, uint32_t caps, std::optional<int32_t> current) {
+  if ((caps & k_hdrCaps) == 0) return;
   std::vector<int32_t> choices;
-  if ((*caps & 0x1) != 0) choices.push_back(k_off);
-  if ((*caps & 0x2) != 0) choices.push_back(k_on);
+  if ((caps & 0x1) != 0) choices.push_back(k_off);
+  if ((caps & 0x2) != 0) choices.push_back(k_on);
   publish_list(
       group.hdr, choices,
       {.attributes = iidc2_attr::read_write, .access = capture_access::none, .write = host_write::with_choice});
-  std::optional<int32_t> current = group.regmap.get_high_dynamic_range_mode();
   if (current == k_hdrOff || current == k_hdrOn) group.hdr.set_default(*current == k_hdrOn ? k_on : k_off);
 }
 
-void read_dynamic_range(const gain_group& group) {
+void read_dynamic_range(const gain_group& group) { read_dynamic_range_of(group, false); }
+
+void read_dynamic_range_of(const gain_group& group, bool fullWellStandsIn) {
   if (!group.hdr.is_readable()) return;
   std::optional<int32_t> current = group.regmap.get_high_dynamic_range_mode();
+  if (fullWellStandsIn && current != k_hdrOff && current != k_hdrOn) current = group.regmap.get_high_full_well_mode();
   if (current == k_hdrOff || current == k_hdrOn) group.hdr.set_value(*current == k_hdrOn ? k_on : k_off, 0, true);
 }
 

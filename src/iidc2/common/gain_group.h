@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/result.h"
@@ -41,7 +42,12 @@ result set_gain_group_property(const gain_group& group, const gain_rules& rules,
 
 // HIGH DYNAMIC RANGE MODE's choices and default as the camera offers them; nothing without them.
 void offer_dynamic_range(const gain_group& group);
+// The same from the switch's capability bits and its current switch type, where another switch
+// stands in for it.
+void offer_dynamic_range_of(const gain_group& group, uint32_t caps, std::optional<int32_t> current);
 // HIGH DYNAMIC RANGE MODE as the camera runs it; a register value it does not know leaves it.
 void read_dynamic_range(const gain_group& group);
+// The same, where HIGH FULL WELL MODE answers when the camera's own switch does not.
+void read_dynamic_range_of(const gain_group& group, bool fullWellStandsIn);
 
 }  // namespace zyra

@@ -39,6 +39,16 @@ const gen2_group_rules k_coaxRules{
     .masterPulseOwnStart = true,
     .exposureGridWithOffset = false,
     .cooling = {.coolerLast = true, .temperatureOnOpen = false},
+    .gainFollowsPresets = false,
+    .hdrByFullWell = true,
+    .fullWellGroup = false,
+    .bundleNumberWithoutMode = true,
+    .bundleWidthIsSubarray = true,
+    .masterPulseIntervalDefault = true,
+    .detectorLineRow = false,
+    .conversionRangesEveryPass = false,
+    .viewCount = false,
+    .outputIntensity = true,
 };
 
 }  // namespace
@@ -55,6 +65,11 @@ const group_setter_row<viewiidc2coax> viewiidc2coax::k_setters[] = {
     {.groups = prop_group::image_format, .set = &viewiidc2coax::set_imageformat_group},
     {.groups = prop_group::subarray, .set = &viewiidc2coax::set_binning_group},
     {.groups = prop_group::corrections, .set = &viewiidc2coax::set_imageproc_group},
+    {.groups = prop_group::contrast_gain, .set = &viewiidc2coax::set_coax_gain_property},
+    {.groups = prop_group::frame_bundle, .set = &viewiidc2coax::set_coax_framebundle_property},
+    {.groups = prop_group::master_pulse, .set = &viewiidc2coax::set_masterpulse_property},
+    {.groups = prop_group::timing, .set = &viewiidc2coax::set_coax_internaltiming_property},
+    {.groups = prop_group::system, .set = &viewiidc2coax::set_system_property},
 };
 
 // The coaxial refresh order; each later group takes its place in it.
@@ -63,11 +78,16 @@ const group_updater_row<viewiidc2coax> viewiidc2coax::k_updaters[] = {
     {.groups = prop_group::roi_switching, .update = &viewiidc2coax::update_roiswitching_group},
     {.groups = prop_group::readout_speed, .update = &viewiidc2coax::update_readoutspeed_group},
     {.groups = prop_group::output_trigger, .update = &viewiidc2coax::update_outputtrigger_group},
+    {.groups = prop_group::master_pulse, .update = &viewiidc2coax::update_masterpulse_group},
     {.groups = prop_group::temperature, .update = &viewiidc2coax::update_cooling_group},
+    {.groups = prop_group::contrast_gain, .update = &viewiidc2coax::update_gain_group},
     {.groups = prop_group::subarray, .update = &viewiidc2coax::update_binning_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2coax::update_coax_framebundle_group},
     {.groups = prop_group::corrections, .update = &viewiidc2coax::update_coax_correction_group},
+    {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2coax::update_coax_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2coax::update_record_group},
+    {.groups = prop_group::system, .update = &viewiidc2coax::update_system_group},
 };
 
 result viewiidc2coax::set_propertyvalue(zyra_property* property, uint32_t element, double value) {

@@ -132,6 +132,24 @@ class viewiidc2coax : public viewiidc2base {
   result update_record_group(const group_changes& changes);
   const gen2_imageformat_row& imageformat_row() const override;
 
+  // ---- Gain and frame bundle groups ----
+  result set_coax_gain_property(zyra_property& property, uint32_t element, double value);
+  result switch_dynamic_range(bool on);
+  result switch_full_well(bool on);
+  result set_coax_framebundle_property(zyra_property& property, uint32_t element, double value);
+  result update_coax_framebundle_group(const group_changes& changes);
+  // ---- Internal timing group ----
+  result set_coax_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result set_clocked_line(zyra_property& property, double value);
+  result set_gridded_line(zyra_property& property, double value);
+  result set_camera_line(zyra_property& property, double value);
+  result update_coax_internaltiming_group(const group_changes& changes);
+  void publish_coax_timing(const timing_modes& modes);
+  void publish_tdi_line_timing();
+  void read_coax_timing(const timing_modes& modes);
+  void read_tdi_line_timing();
+  bool offers_tdi();
+
   // ---- Geometry the capture asks for ----
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
   result get_device_pixelformat(imageformat& format) override;

@@ -37,11 +37,12 @@ result viewiidc2base::update_gain_group(const group_changes& changes) {
   if (values && group.contrast.is_readable()) {
     if (std::optional<double> read = m_regmap->get_gain()) group.contrast.set_value(*read, 0, true);
   }
-  if (attributes) offer_dynamic_range(group);
-  if (attributes && m_opening) publish_full_well();
+  const gen2_group_rules& rules = group_rules();
+  if (attributes) offer_dynamic_range_switch(group);
+  if (attributes && m_opening && rules.fullWellGroup) publish_full_well();
   if (values) {
-    read_dynamic_range(group);
-    if (group.fullWell.is_readable()) {
+    read_dynamic_range_of(group, rules.hdrByFullWell);
+    if (rules.fullWellGroup && group.fullWell.is_readable()) {
       const std::optional<uint32_t> current = m_regmap->get_full_well_mode();
       if (current == 0u || current == 1u) group.fullWell.set_value(*current, 0, true);
     }
@@ -73,7 +74,24 @@ void viewiidc2base::publish_contrast_gain() {
   contrast.remove_attribute(k_factorBits);
   contrast.set_range(lo, hi, step);
   contrast.set_default(current);
-  contrast.set_effective(!(is_triggermode_sequential() && is_readable(prop_index::preset_feature_contrast_gain)));
+  const bool presetsHoldGains = is_triggermode_sequential() && is_readable(prop_index::preset_feature_contrast_gain);
+  contrast.set_effective(!(group_rules().gainFollowsPresets && presetsHoldGains));
+}
+
+// Where HIGH FULL WELL MODE stands in, it offers the switch on a camera whose own switch is
+// missing or withheld by its firmware.
+void viewiidc2base::offer_dynamic_range_switch(const gain_group& group) {
+  if (!group_rules().hdrByFullWell) {
+    offer_dynamic_range(group);
+    return;
+  }
+  uint32_t caps = 0;
+  if (get_hdrmode_caps(caps).succeeded()) {
+    offer_dynamic_range_of(group, caps, m_regmap->get_high_dynamic_range_mode());
+  } else if (m_regmap->has_high_full_well_mode()) {
+    offer_dynamic_range_of(group, m_regmap->get_high_full_well_mode_caps().value_or(0),
+                           m_regmap->get_high_full_well_mode());
+  }
 }
 
 // The camera rounds a GAIN it does not take to one it does: step up from the lowest until the

@@ -48,24 +48,32 @@ double viewiidc2base::pixel_pitch_metres() {
 result viewiidc2base::set_internaltiming_property(zyra_property& property, uint32_t /*element*/, double value) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  if (is_frame_timing(property)) return set_frame_timing(property, value);
+  return set_line_timing(property, value);
+}
+
+bool viewiidc2base::is_frame_timing(const zyra_property& property) {
+  return &property == &property_at(prop_index::internal_frame_interval) ||
+         &property == &property_at(prop_index::internal_frame_rate);
+}
+
+// The frame interval, given as itself or as a rate, realised through the output's pre-sync delay.
+result viewiidc2base::set_frame_timing(zyra_property& property, double value) {
   zyra_property& frame = property_at(prop_index::internal_frame_interval);
   zyra_property& rate = property_at(prop_index::internal_frame_rate);
-  if (&property == &frame || &property == &rate) {
-    if (value <= 0) return ZYRAERR_INVALIDPARAM;  // no interval without a rate, nor a rate without one
-    const double interval = &property == &frame ? value : 1 / value;
-    const result applied = apply_prehsync(frame, interval);
-    if (applied.failed()) return applied;
-    double taken = 0;
-    if (get_frame_interval(taken)) {
-      frame.set_value(taken, 0, true);
-      rate.set_value(reciprocal(taken), 0, true);
-    }
-    // Each keeps the other's request, so that either can program the interval again.
-    (&property == &frame ? rate : frame).set_aux_value(1 / value);
-    m_changes.raise(k_frameDependents);
-    return applied;
+  if (value <= 0) return ZYRAERR_INVALIDPARAM;  // no interval without a rate, nor a rate without one
+  const double interval = &property == &frame ? value : 1 / value;
+  const result applied = apply_prehsync(frame, interval);
+  if (applied.failed()) return applied;
+  double taken = 0;
+  if (get_frame_interval(taken)) {
+    frame.set_value(taken, 0, true);
+    rate.set_value(reciprocal(taken), 0, true);
   }
-  return set_line_timing(property, value);
+  // Each keeps the other's request, so that either can program the interval again.
+  (&property == &frame ? rate : frame).set_aux_value(1 / value);
+  m_changes.raise(k_frameDependents);
+  return applied;
 }
 
 // The line interval, given as itself or as the speed of a pixel row across the detector.
@@ -80,19 +88,26 @@ result viewiidc2base::set_line_timing(zyra_property& property, double value) {
   if (is_sensormode_line()) {
     if (!set_lineinterval(interval)) return ZYRAERR_INVALIDPARAM;
     property.set_value(value, 0, true);
-  } else {
-    gen2_range lines;
-    double divisor = 0;
-    if (get_hlinenumber_range(lines).failed()) return ZYRAERR_INVALIDPARAM;
-    if (!get_lineperiod_divisor(divisor) || divisor < 1) return ZYRAERR_INVALIDPARAM;
-    const double count = line_clock_count(interval, divisor, std::min(lines.minimum, lines.maximum),
-                                          std::max(lines.minimum, lines.maximum));
-    if (const result written = set_hlinenumber(count); written.failed()) return written;
-    const double taken = count / divisor;
-    property.set_value(speed ? pitch / taken : taken, 0, true);
+  } else if (const result written = write_line_clocks(property, interval, speed); written.failed()) {
+    return written;
   }
   if (is_progressive_or_dls()) apply_prehsync(property, 0).ignore();  // the frame follows where it can
   m_changes.raise(k_lineDependents);
+  return ZYRA_OK;
+}
+
+// The line interval as whole line clocks within HORIZONTAL LINE NUMBER's range; the property shows
+// the interval, or the speed, that the clocks give.
+result viewiidc2base::write_line_clocks(zyra_property& property, double interval, bool speed) {
+  gen2_range lines;
+  double divisor = 0;
+  if (get_hlinenumber_range(lines).failed()) return ZYRAERR_INVALIDPARAM;
+  if (!get_lineperiod_divisor(divisor) || divisor < 1) return ZYRAERR_INVALIDPARAM;
+  const double count = line_clock_count(interval, divisor, std::min(lines.minimum, lines.maximum),
+                                        std::max(lines.minimum, lines.maximum));
+  if (const result written = set_hlinenumber(count); written.failed()) return written;
+  const double taken = count / divisor;
+  property.set_value(speed ? pixel_pitch_metres() / taken : taken, 0, true);
   return ZYRA_OK;
 }
 
@@ -140,7 +155,7 @@ void viewiidc2base::publish_internal_timing(const timing_modes& modes) {
     if (get_linerate_range(range)) offer(lineRate, range);
     if (get_lineinterval_range(range)) offer(lineInterval, range);
   } else {
-    publish_frame_timing(modes);
+    publish_frame_timing(modes, true);
     publish_line_interval_limits();
   }
   property_at(prop_index::timing_cyclic_trigger_period).set_effective(modes.area);
@@ -155,7 +170,7 @@ void viewiidc2base::publish_internal_timing(const timing_modes& modes) {
 
 // The frame interval is settable only on a camera that times its frames by lines, and only while
 // it runs free in such a mode; a range without room leaves nothing to set.
-void viewiidc2base::publish_frame_timing(const timing_modes& modes) {
+void viewiidc2base::publish_frame_timing(const timing_modes& modes, bool equalBoundsFixed) {
   zyra_property& frame = property_at(prop_index::internal_frame_interval);
   zyra_property& rate = property_at(prop_index::internal_frame_rate);
   for (zyra_property* p : {&frame, &rate}) {
@@ -172,7 +187,7 @@ void viewiidc2base::publish_frame_timing(const timing_modes& modes) {
   if (!get_frameinterval_range(range)) return;
   frame.set_rangenostep(range.minimum, range.maximum);
   if (range.minimum > 0 && range.maximum > 0) rate.set_rangenostep(1 / range.maximum, 1 / range.minimum);
-  if (range.minimum == range.maximum) {
+  if (equalBoundsFixed && range.minimum == range.maximum) {
     frame.remove_attribute(k_settable);
     rate.remove_attribute(k_settable);
   }
@@ -235,12 +250,14 @@ void viewiidc2base::read_internal_timing(const timing_modes& modes) {
     if (lineInterval.is_readable()) lineInterval.set_value(get_lineinterval(read) ? read : 0, 0, true);
     return;
   }
-  if (intervalRead) {
-    property_at(prop_index::internal_frame_interval).set_value(interval, 0, true);
-    property_at(prop_index::internal_frame_rate).set_value(reciprocal(interval), 0, true);
-  }
+  if (intervalRead) show_frame_interval(interval);
   if (lineInterval.is_readable()) lineInterval.set_value(unit, 0, true);
   if (lineSpeed.is_readable()) lineSpeed.set_value(unit > 0 ? pixel_pitch_metres() / unit : 0, 0, true);
+}
+
+void viewiidc2base::show_frame_interval(double interval) {
+  property_at(prop_index::internal_frame_interval).set_value(interval, 0, true);
+  property_at(prop_index::internal_frame_rate).set_value(reciprocal(interval), 0, true);
 }
 
 }  // namespace zyra

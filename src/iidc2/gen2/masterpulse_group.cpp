@@ -46,7 +46,15 @@ result viewiidc2base::update_masterpulse_group(const group_changes& changes) {
     mark_masterpulse_effective(group, value_of(prop_index::trigger_source) == propvalue::trigger_source::master_pulse);
     update_masterpulse_volatile().ignore();  // it only marks the property
   }
-  if (!changes.values.none() && m_opening) read_masterpulse_values(group, group_rules().masterPulseLastChannel);
+  if (!changes.values.none() && m_opening) {
+    read_masterpulse_values(group, group_rules().masterPulseLastChannel);
+    // The coaxial camera starts its pulses at the interval the host sees as the default.
+    zyra_property& interval = group.interval;
+    if (group_rules().masterPulseIntervalDefault && interval.is_readable() &&
+        interval.get_value() != interval.get_default()) {
+      set_masterpulse_property(interval, 0, interval.get_default()).ignore();  // a refusal leaves the camera's
+    }
+  }
   return ZYRA_OK;
 }
 

@@ -134,6 +134,17 @@ struct gen2_group_rules {
   bool masterPulseOwnStart;     // SOFTWARE is the camera's own software start, where it has one
   bool exposureGridWithOffset;  // the exposure grid lies EXPOSURE TIME OFFSET higher
   cooling_offer cooling;
+  // What the links do differently in the gain, frame bundle, master pulse and system groups.
+  bool gainFollowsPresets = true;           // CONTRAST GAIN does not act while presets hold gains
+  bool hdrByFullWell = false;               // HIGH FULL WELL MODE stands in for the high-dynamic-range switch
+  bool fullWellGroup = true;                // FULLWELL MODE belongs to the gain group
+  bool bundleNumberWithoutMode = false;     // the number's range follows the mode's capability; ON needs two frames
+  bool bundleWidthIsSubarray = false;       // a bundle's frames are the subarray's, partial or not, of one view
+  bool masterPulseIntervalDefault = false;  // the open gives the camera MASTER PULSE INTERVAL's default
+  bool detectorLineRow = true;              // in the LINE mode the detector shows one row
+  bool conversionRangesEveryPass = true;    // the conversion ranges are set on a value pass too
+  bool viewCount = true;                    // NUMBER OF VIEW belongs to the system group
+  bool outputIntensity = false;             // OUTPUT INTENSITY switches the camera's test pattern
 };
 
 // What the USB and the coaxial forms of the image format group do differently.
@@ -416,6 +427,7 @@ class viewiidc2base : public viewgrab {
   result set_framebundle_property(zyra_property& property, uint32_t element, double value);
   result update_framebundle_group(const group_changes& changes);
   result update_system_group(const group_changes& changes);
+  result set_system_property(zyra_property& property, uint32_t element, double value);
   result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
   result update_internaltiming_group(const group_changes& changes);
   // Values the camera changes by itself, read again when the host asks.
@@ -509,13 +521,20 @@ class viewiidc2base : public viewgrab {
   void publish_contrast_gain();
   std::vector<int32_t> probe_gain_values(iidc2feature& gain, double lo, double hi, double step);
   void publish_full_well();
+  void offer_dynamic_range_switch(const gain_group& group);
+  void offer_output_intensity();
+  void publish_bundle_modes(const framebundle_group& group, std::span<const int32_t> choices);
   framebundle_steps bundle_steps();
   // The footer bytes each frame of a bundle carries beside its pixels.
   virtual int64_t bundle_footer_bytes();
   double pixel_pitch_metres();
   result set_line_timing(zyra_property& property, double value);
   void publish_internal_timing(const timing_modes& modes);
-  void publish_frame_timing(const timing_modes& modes);
+  void publish_frame_timing(const timing_modes& modes, bool equalBoundsFixed);
+  bool is_frame_timing(const zyra_property& property);
+  result set_frame_timing(zyra_property& property, double value);
+  result write_line_clocks(zyra_property& property, double interval, bool speed);
+  void show_frame_interval(double interval);
   void publish_line_interval_limits();
   void read_internal_timing(const timing_modes& modes);
   std::array<int32_t, 2> roiswitching_binning();
