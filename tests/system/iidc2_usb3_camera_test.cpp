@@ -389,5 +389,37 @@ TEST(iidc2_usb3_camera, a_bundle_goes_straight_into_the_modules_buffers_with_eac
   });
 }
 
+// ---- Selected lines changed in their mode ----
+
+// In SELECTED LINES mode a new region goes to the camera's mask at once; regions that overlap are
+// refused with 0x80000842 and the value stays as it was. The first word of ABANDON QUADLETS' list
+// holds lines 0 to 31, 1 for a line not read.
+TEST(iidc2_usb3_camera, selected_lines_changed_in_their_mode_reach_the_camera_or_are_refused) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_count = 0x00440010;
+    constexpr uint32_t k_vpos = 0x441000;
+    constexpr uint32_t k_vsize = 0x442000;
+    constexpr uint32_t k_second = 0x10;
+    constexpr double k_selectedLinesMode = 7;
+    const uint64_t firstMaskWord = iidc2_log::group_base(2) + 0x3000 + 16;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50183-20UP", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "two regions", k_count, 2);
+    failure += set_or_fail(host, camera, "first lines", k_vsize, 10);
+    failure += set_or_fail(host, camera, "second start", k_vpos + k_second, 10);
+    failure += set_or_fail(host, camera, "second lines", k_vsize + k_second, 10);
+    failure += set_or_fail(host, camera, "SELECTED LINES", k_sensorMode, k_selectedLinesMode);
+    failure += iidc2_log::expect_written(log, "the mask of lines 0 to 19", firstMaskWord, 0xFFF00000u);
+    failure += set_or_fail(host, camera, "second lines in the mode", k_vsize + k_second, 12);
+    failure += iidc2_log::expect_written(log, "the mask of lines 0 to 21", firstMaskWord, 0xFFC00000u);
+    failure += expect_answer("overlapping regions", host.set_property(camera, k_vpos + k_second, 5),
+                             ZYRAERR_INVALIDSELECTEDLINES);
+    failure += expect_value(host, camera, "the second start after the refusal", k_vpos + k_second, 10);
+    failure += iidc2_log::expect_written(log, "the mask after the refusal", firstMaskWord, 0xFFC00000u);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 }  // namespace
 }  // namespace zyra
