@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,15 +170,23 @@ std::string expect_copy_of_lock(const sim::zyra_host& host, void* camera, const 
   return "";
 }
 
+// Locks buffer frame `index` into `locked`; the failure, prefixed by `which`, when it cannot.
+std::string lock_frame(const sim::zyra_host& host, void* camera, int32_t index, const std::string& which,
+                       zyraframe& locked) {
+  locked = {};
+  locked.size = sizeof locked;
+  locked.frame = index;
+  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked); answer != ZYRA_OK)
+    return which + "the lock answered " + simulated::hex(answer) + "; ";
+  return "";
+}
+
 // Frame `index`: each view locked alone, and the whole frame locked and copied, both views one
 // below the other; all of them camera frame `frame`'s pixels from each view's corner.
 std::string check_two_views(const sim::zyra_host& host, void* camera, int32_t index) {
   const std::string which = "frame " + std::to_string(index) + ", ";
   zyraframe whole{};
-  whole.size = sizeof whole;
-  whole.frame = index;
-  if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &whole, sizeof whole); locked != ZYRA_OK)
-    return which + "the lock answered " + simulated::hex(locked) + "; ";
+  if (std::string failed = lock_frame(host, camera, index, which, whole); !failed.empty()) return failed;
   if (whole.width != k_viewWidth || whole.height != 2 * k_viewLines)
     return which + "the whole frame is " + std::to_string(whole.width) + " x " + std::to_string(whole.height) + "; ";
   const int64_t frame = whole.frameStamp;
@@ -204,6 +214,27 @@ std::string check_two_views(const sim::zyra_host& host, void* camera, int32_t in
   return failure + expect_copy_of_lock(host, camera, whole, which);
 }
 
+// Two frames snapped, each checked, then a sequence past the ring's end whose newest frame is
+// checked too: past the wrap it still holds its own camera frame.
+std::string snap_then_sequence(const sim::zyra_host& host, void* camera,
+                               const std::function<std::string(int32_t)>& check) {
+  constexpr int32_t k_frames = 2;
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_frames, info);
+  for (int32_t index = 0; failure.empty() && index < k_frames; ++index) failure += check(index);
+  failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
+  failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
+  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  info = {};
+  failure += expect_answer("transfer information",
+                           request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+  if (failure.empty()) failure += check(info.index);
+  return failure;
+}
+
 class two_view_frames : public testing::TestWithParam<two_view_case> {};
 
 TEST_P(two_view_frames, hold_both_views_from_their_own_corners_in_snaps_and_sequences) {
@@ -219,22 +250,7 @@ TEST_P(two_view_frames, hold_both_views_from_their_own_corners_in_snaps_and_sequ
     failure += set_or_fail(host, camera, "view 2's vpos", k_subarrayVpos | k_view2, 512);
     failure += expect_view_figures(host, camera);
     if (!failure.empty()) return failure + simulated::close_camera(host, camera);
-    constexpr int32_t k_frames = 2;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
-    simulated::transfer_info info;
-    failure += simulated::wait_for_frames(host, camera, k_frames, info);
-    for (int32_t index = 0; failure.empty() && index < k_frames; ++index)
-      failure += check_two_views(host, camera, index);
-    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    // Past the ring's end, the newest frame still holds both views of its own camera frame.
-    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
-    failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
-    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    info = {};
-    failure += expect_answer("transfer information",
-                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
-    if (failure.empty()) failure += check_two_views(host, camera, info.index);
+    failure += snap_then_sequence(host, camera, [&](int32_t index) { return check_two_views(host, camera, index); });
     return failure + simulated::close_camera(host, camera);
   });
 }
@@ -250,6 +266,16 @@ constexpr double k_mono16 = 2;
 constexpr double k_mono12 = 3;
 // The grabber's switch between writing frames into the module's buffers and into its own ring.
 constexpr const char* k_directCaptureItem = "020020C2";
+
+// Whether the grabber was told, at every capture, to write the frames straight in (`direct`) or
+// into its own ring.
+std::string expect_direct_switch(const std::string& log, bool direct) {
+  const size_t straight = log_lines_with(log, {k_directCaptureItem, " value=1"}).size();
+  const size_t copied = log_lines_with(log, {k_directCaptureItem, " value=0"}).size();
+  if (direct && (straight == 0 || copied != 0)) return "the grabber was not told to write every capture straight in; ";
+  if (!direct && (straight != 0 || copied == 0)) return "the grabber was told to write frames straight in; ";
+  return "";
+}
 
 struct direct_case {
   const char* name;
@@ -273,10 +299,7 @@ std::string check_direct_frame(const sim::zyra_host& host, void* camera, const d
                                int64_t& after) {
   const std::string which = "frame " + std::to_string(index) + ": ";
   zyraframe locked{};
-  locked.size = sizeof locked;
-  locked.frame = index;
-  if (const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked); answer != ZYRA_OK)
-    return which + "the lock answered " + simulated::hex(answer) + "; ";
+  if (std::string failed = lock_frame(host, camera, index, which, locked); !failed.empty()) return failed;
   if (locked.width != each.width || locked.height != each.height)
     return which + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
   std::string failure;
@@ -297,36 +320,106 @@ TEST_P(direct_capture, takes_frames_straight_in_only_where_they_need_no_copy_in_
     void* camera = simulated::open_only_camera(host, each.model, failure);
     if (camera == nullptr) return failure;
     failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
-    constexpr int32_t k_frames = 2;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
-    simulated::transfer_info info;
-    failure += simulated::wait_for_frames(host, camera, k_frames, info);
     int64_t after = -1;
-    for (int32_t index = 0; failure.empty() && index < k_frames; ++index)
-      failure += check_direct_frame(host, camera, each, index, after);
-    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    // Past the ring's end the newest frame still holds its own camera frame.
-    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, -1), ZYRA_OK);
-    failure += simulated::wait_for_frames(host, camera, 3 * k_frames, info);
-    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    info = {};
-    failure += expect_answer("transfer information",
-                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
-    if (failure.empty()) failure += check_direct_frame(host, camera, each, info.index, after);
+    failure += snap_then_sequence(host, camera,
+                                  [&](int32_t index) { return check_direct_frame(host, camera, each, index, after); });
     failure += simulated::close_camera(host, camera);
-    const size_t straight = log_lines_with(log, {k_directCaptureItem, " value=1"}).size();
-    const size_t copied = log_lines_with(log, {k_directCaptureItem, " value=0"}).size();
-    if (each.direct && (straight == 0 || copied != 0))
-      failure += "the grabber was not told to write every capture straight in; ";
-    if (!each.direct && (straight != 0 || copied == 0)) failure += "the grabber was told to write frames straight in; ";
-    return failure;
+    return failure + expect_direct_switch(log, each.direct);
   });
 }
 
 std::string direct_name(const testing::TestParamInfo<direct_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, direct_capture, testing::ValuesIn(k_directCases), direct_name);
+
+// ---- Bundles written straight into the module's buffers ----
+
+constexpr uint32_t k_bundleMode = 0x00421010;
+constexpr uint32_t k_bundleNumber = 0x00421020;
+constexpr uint32_t k_bundleStepBytes = 0x00421040;
+
+// Bundle `index` of four camera frames of 2048 x 512: the lock shows the first frame, numbered as
+// it, and the others follow one FRAMEBUNDLE FRAME STEP BYTES apart; a copy of the whole bundle
+// holds the four frames one below the other. All with the camera frames' own pixels.
+std::string check_direct_bundle(const sim::zyra_host& host, void* camera, int32_t index, double step) {
+  constexpr int32_t k_width = 2048;
+  constexpr int32_t k_lines = 512;
+  constexpr int32_t k_frames = 4;
+  constexpr int32_t k_rowBytes = k_width * 2;
+  const std::string which = "bundle " + std::to_string(index) + ": ";
+  zyraframe locked{};
+  if (std::string failed = lock_frame(host, camera, index, which, locked); !failed.empty()) return failed;
+  if (locked.width != k_width || locked.height != k_lines || locked.rowBytes != k_rowBytes)
+    return which + std::to_string(locked.width) + " x " + std::to_string(locked.height) + " in rows of " +
+           std::to_string(locked.rowBytes) + "; ";
+  const int64_t first = locked.frameStamp;
+  if (first % k_frames != 0) return which + "numbered " + std::to_string(first) + "; ";
+  std::string failure;
+  std::vector<uint8_t> copy(size_t{k_rowBytes} * k_lines * k_frames);
+  zyraframe copied =
+      simulated::copy_record(index, {"the whole bundle", 0, 0, k_width, k_lines * k_frames}, copy.data(), k_rowBytes);
+  failure += expect_answer("the copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copied, sizeof copied), ZYRA_OK);
+  for (int32_t part = 0; part < k_frames; ++part) {
+    zyraframe image = locked;
+    image.data = static_cast<uint8_t*>(locked.data) + static_cast<int64_t>(step) * part;
+    failure += simulated::check_sensor_pixels(image, first + part, {.bits = 16});
+    image.data = copy.data() + size_t{k_rowBytes} * k_lines * part;
+    failure += simulated::check_sensor_pixels(image, first + part, {.bits = 16});
+  }
+  return failure.empty() ? "" : which + failure;
+}
+
+// A camera of a type made for it takes its bundles straight into the module's buffers, each frame
+// with its footer behind its rows as the host walks them, in a snap and past a sequence's ring end.
+TEST(iidc2_usb3_camera, a_bundle_goes_straight_into_the_modules_buffers_with_each_frames_pixels) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50197-20UP", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, 512);
+    failure += set_or_fail(host, camera, "bundles", k_bundleMode, k_on);
+    failure += set_or_fail(host, camera, "frames", k_bundleNumber, 4);
+    const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
+    if (!step || *step < 2048.0 * 2 * 512) return failure + "FRAMEBUNDLE FRAME STEP BYTES holds no frame; ";
+    failure += snap_then_sequence(host, camera,
+                                  [&](int32_t index) { return check_direct_bundle(host, camera, index, *step); });
+    failure += simulated::close_camera(host, camera);
+    return failure + expect_direct_switch(log, true);
+  });
+}
+
+// ---- Selected lines changed in their mode ----
+
+// In SELECTED LINES mode a new region goes to the camera's mask at once; regions that overlap are
+// refused with 0x80000842 and the value stays as it was. The first word of ABANDON QUADLETS' list
+// holds lines 0 to 31, 1 for a line not read.
+TEST(iidc2_usb3_camera, selected_lines_changed_in_their_mode_reach_the_camera_or_are_refused) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_count = 0x00440010;
+    constexpr uint32_t k_vpos = 0x441000;
+    constexpr uint32_t k_vsize = 0x442000;
+    constexpr uint32_t k_second = 0x10;
+    constexpr double k_selectedLinesMode = 7;
+    const uint64_t firstMaskWord = iidc2_log::group_base(2) + 0x3000 + 16;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50183-20UP", failure);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "two regions", k_count, 2);
+    failure += set_or_fail(host, camera, "first lines", k_vsize, 10);
+    failure += set_or_fail(host, camera, "second start", k_vpos + k_second, 10);
+    failure += set_or_fail(host, camera, "second lines", k_vsize + k_second, 10);
+    failure += set_or_fail(host, camera, "SELECTED LINES", k_sensorMode, k_selectedLinesMode);
+    failure += iidc2_log::expect_written(log, "the mask of lines 0 to 19", firstMaskWord, 0xFFF00000u);
+    failure += set_or_fail(host, camera, "second lines in the mode", k_vsize + k_second, 12);
+    failure += iidc2_log::expect_written(log, "the mask of lines 0 to 21", firstMaskWord, 0xFFC00000u);
+    failure += expect_answer("overlapping regions", host.set_property(camera, k_vpos + k_second, 5),
+                             ZYRAERR_INVALIDSELECTEDLINES);
+    failure += expect_value(host, camera, "the second start after the refusal", k_vpos + k_second, 10);
+    failure += iidc2_log::expect_written(log, "the mask after the refusal", firstMaskWord, 0xFFC00000u);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace
 }  // namespace zyra

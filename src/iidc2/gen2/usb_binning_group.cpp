@@ -146,8 +146,14 @@ result viewiidc2usb::set_binning_group(zyra_property& property, uint32_t option,
     ZYRA_TRY(write_subarray(property, option, value));
     if (m_modelFlags.has(usb_model_flag::rewrite_rect)) reapply_image_rect().ignore();  // the camera keeps its own
   } else if (is_selected_lines_property(property)) {
-    // Outside SELECTED LINES mode the lines wait for the mode, whose group writes the camera's mask.
-    if (is_sensormode_selectedlines()) return ZYRAERR_NOTIMPLEMENT;
+    // In SELECTED LINES mode the camera takes the new mask at once; outside it the lines wait for
+    // the mode, whose group writes the mask.
+    if (is_sensormode_selectedlines()) {
+      if (!are_selected_lines_valid()) return ZYRAERR_INVALIDSELECTEDLINES;
+      ZYRA_TRY(write_selected_lines());
+      undo.dismiss();
+      return ZYRA_OK;
+    }
   } else {
     return ZYRAERR_NOTIMPLEMENT;
   }

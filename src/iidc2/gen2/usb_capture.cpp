@@ -144,9 +144,10 @@ double viewiidc2usb::get_frameperiod() {
 
 // The cameras that deliver frames the grabber may write straight into the module's buffers: those
 // with the extra 12-bit pixel type and the two types made for it, while the host has attached no
-// buffers of its own. The grabber writes each frame as the host takes it; a frame whose transfer
-// rows are not the image's (packed samples, rows running past the image) goes through the copy,
-// or the host's frames would show rows shifted and samples not unpacked. The image format group
+// buffers of its own. The grabber writes each frame, or each bundle with its footers, as the host
+// takes it; a frame whose transfer rows are not the host's (packed samples, rows running past the
+// image) goes through the copy, or the host's frames would show rows shifted and samples in the
+// camera's packing. The image format group
 // decides that as it lays out the geometry, under the view mutex; the frame path only reads it.
 bool viewiidc2usb::can_capturedirect(bool /*asked*/) {
   if (m_captureFlags.has(capture_flag::host_buffers_attached)) return false;

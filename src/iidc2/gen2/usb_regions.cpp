@@ -16,14 +16,18 @@ namespace zyra {
 namespace {
 
 // Whether the grabber can write the camera's frames into the host's buffers as the host takes
-// them: one frame in rows of the image's bytes from the transfer's first byte on, samples in whole
-// bytes. Packed samples, transfer rows longer than the image's and bundles need the copier.
-bool frames_as_taken(const imageformat& format, const imageformat_cache& cache) {
+// them: each frame in rows of the host's bytes from its first byte on, samples in whole bytes. A
+// bundle's transfer keeps each frame's footer behind its rows, as the host's bundle does; a single
+// frame has no bytes before its rows. Packed samples (the host's 12-bit packing is not the
+// camera's), rows running past the image and images below the transfer's first row need the copier.
+bool frames_as_taken(const imageformat& format, const imageformat_cache& cache, int32_t bundle_frames) {
   constexpr uint32_t k_bitsPerByte = 8;
   if ((format.flags & imageformat_packed12) != 0 || (format.code & pixelcode::sample_bits_mask) % k_bitsPerByte != 0)
     return false;
-  return !is_bundle_format(format) && cache.transfer_header_bytes == 0 &&
-         cache.transfer_row_bytes == cache.image_row_bytes;
+  const int64_t frames = is_bundle_format(format) ? std::max(bundle_frames, 1) : 1;
+  if (int64_t{cache.full.height} != int64_t{cache.image_height} * frames) return false;
+  if (is_bundle_format(format)) return cache.transfer_row_bytes == cache.bundle_row_bytes;
+  return cache.transfer_header_bytes == 0 && cache.transfer_row_bytes == cache.image_row_bytes;
 }
 
 // The camera's pixel format type when it does not say.
@@ -325,7 +329,7 @@ bool viewiidc2usb::calc_view_regions(const subarraylimits& limits, frameregion& 
 result viewiidc2usb::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                        int32_t header_bytes) {
   ZYRA_TRY(store_iidc2_imageformat(*this, format, full, region, header_bytes, is_footer_format3(), bundle_number()));
-  m_framesAsTaken = frames_as_taken(format, m_imageFormatCache);
+  m_framesAsTaken = frames_as_taken(format, m_imageFormatCache, bundle_number());
   if (!is_bundle_format(format)) return ZYRA_OK;
   imageformat_cache& cache = m_imageFormatCache;
   const int64_t frame = int64_t{cache.output_frame_bytes} + std::max(full.first_row_offset, 0);
