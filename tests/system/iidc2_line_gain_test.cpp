@@ -88,6 +88,24 @@ TEST(iidc2_line_gain, the_coaxial_tap_gains_write_their_elements) {
   });
 }
 
+// A camera that counts more taps than there are tap properties: the count names only those that
+// exist, and the last of them is offered.
+TEST(iidc2_line_gain, a_tap_count_past_the_tap_properties_names_only_those) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0x14140C=300");  // ARRAY OF GAIN's dimension
+    void* camera = simulated::open_only_camera(host, k_coaxial, failure);
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "NUMBER OF TAPCALIB", k_tapCount, 256);
+    const std::optional<zyra_propattr> count = attributes(host, camera, k_tapCount);
+    if (!count || count->max != 256) failure += "NUMBER OF TAPCALIB reaches past 256; ";
+    const std::optional<zyra_propattr> last = attributes(host, camera, tap_gain(255));
+    if (!last || (last->attribute & k_readable) == 0) failure += "TAPCALIB GAIN[255] is not offered; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A camera that refuses the element leaves the tap gain the host reads as the camera has it.
 TEST(iidc2_line_gain, a_refused_tap_gain_keeps_the_old_value) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
