@@ -1,7 +1,7 @@
 // The dark and shading calibrations of the second-generation line sensors over IIDC2, through the
 // module: a calibration capture arms the camera, executes once the camera is ready, switches the
 // correction on and ends with the capture-stopped event; a refused arm answers its code; a stop
-// before the execute aborts; banks load and store.
+// before the execute aborts; banks load and store, and give up on a camera that never finishes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -233,6 +233,35 @@ TEST_P(line_calibration, a_bank_load_gives_dark_data_and_a_store_writes_the_bank
     failure += expect_written(log, "BGS BANK SELECTOR", k_bgsBank, 1);
     failure += expect_writes(log, "BGS CONTROL", k_bgsControl, {25, 24});
     return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A control that never returns to idle: the bank load and the store each give up within their
+// bound (5 s for the USB 3 store, 30 s otherwise, on a scaled clock here) with the camera's write
+// code, and the load gives no dark data.
+TEST_P(line_calibration, a_bank_load_or_store_the_camera_never_finishes_gives_up) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "BGS CONTROL:stuck");
+    // The camera subtracts from the start, so its banks count for the store.
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0x2D01BC=1");
+    platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+    void* camera = simulated::open_only_camera(host, GetParam().model, failure);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+    if (camera != nullptr) {
+      failure += expect_answer("load", host.set_property(camera, k_subtractMemory, 1), ZYRAERR_CAMERAWRITEFAIL);
+      const std::optional<zyra_propattr> subtract = attributes(host, camera, k_subtract);
+      if (subtract && (subtract->attribute & k_writable) != 0) failure += "a load never finished gave dark data; ";
+      failure += expect_value(host, camera, "SUBTRACT", k_subtract, k_on);
+      // A change of the group shows the banks in effect under the subtraction the camera runs.
+      failure += set_or_fail(host, camera, "DARKCALIB SAMPLES 4", k_darkSamples, 4);
+      failure += expect_answer("store", host.set_property(camera, k_subtractStore, 1), ZYRAERR_CAMERAWRITEFAIL);
+      failure += expect_writes(log, "BGS CONTROL", k_bgsControl, {25, 24});
+      failure += simulated::close_camera(host, camera);
+    }
+    platform::set_environment("ZYRA_TIME_SCALE", "1");
+    return failure;
   });
 }
 

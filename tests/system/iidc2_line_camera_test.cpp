@@ -20,6 +20,7 @@
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -95,6 +96,13 @@ TEST_P(line_model, opens_with_its_texts_closes_and_opens_again) {
     if (each.linesPerFrame > 0) {
       const std::optional<double> lines = host.get_property(camera, k_bundleHeight);
       if (lines != each.linesPerFrame) failure += "the bundle height is " + std::to_string(lines.value_or(-1)) + "; ";
+      // A camera with a line format bundles 1 to 65536 lines, all of which the grabber's line
+      // buffer takes here.
+      zyra_propattr range{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_bundleHeight)};
+      if (request(host, camera, ZYRAFN_PROP_GETATTR, range.id, &range, sizeof range) < 0 || range.min != 1 ||
+          range.max != 0x10000 || range.step != 1)
+        failure += "the bundle heights are " + std::to_string(range.min) + " to " + std::to_string(range.max) +
+                   " in steps of " + std::to_string(range.step) + "; ";
     }
     failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);

@@ -2,13 +2,16 @@
 // options let it reach the camera's memory writes and reads it at the camera's own addresses, one
 // register block each way; the register window and unknown kinds are refused before anything
 // reaches the camera; without the option nothing is offered. The USB 3 camera hands the grabber's
-// own parameter blocks on, and a capture resets the stamps the camera makes.
+// own parameter blocks on, takes LUT point lists for its banks, and a capture resets the stamps
+// the camera makes.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
 #include "iidc2_register_log.h"
@@ -105,6 +108,40 @@ TEST(iidc2_line_device_data, usb3_hands_the_grabbers_parameter_blocks_on_and_kno
     std::array<uint32_t, 4> grabbers = block_of(0x801081A1);
     request(host, camera, ZYRAFN_EXT_GET, 0, grabbers.data(), 16);  // the grabber's answer is its own
     if (log_lines_with(log, {request_text}).empty()) failure += "the grabber's block did not reach it; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A USB 3 LUT point list reaches the bank of its page; a list of less than two points, or of more
+// than the camera's sixteen segments, is refused before the camera hears of it.
+TEST(iidc2_line_device_data, usb3_lut_point_lists_reach_their_bank_within_the_cameras_count) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_bankValue = group_base(6) + 0x40 + 28;
+    constexpr uint64_t k_segmentsValue = group_base(6) + 0x1000 + 28;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50161-01", failure);
+    if (camera == nullptr) return failure;
+    std::vector<int32_t> points = {0, 0, 0x800, 0x400, 0xFFF, 0xFFF};
+    std::array<uint8_t, 40> block{};
+    const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    const auto send = [&](int32_t bytes) {
+      put(0, static_cast<uint32_t>(block.size()));
+      put(4, int32_t{2});   // LUT data
+      put(16, int32_t{1});  // a point list
+      put(20, int32_t{2});  // page 2
+      put(24, static_cast<const void*>(points.data()));
+      put(32, bytes);
+      return request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40);
+    };
+    failure += expect_answer("three points", send(24), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR", k_bankValue, 1);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_segmentsValue, 3);
+    const size_t written = log_lines_with(log, {block_set(), address_text(k_segmentsValue) + " "}).size();
+    failure += expect_answer("15 bytes", send(15), ZYRAERR_INVALIDVALUE);
+    points.resize(17 * 2, 0);
+    failure += expect_answer("17 points", send(17 * 8), ZYRAERR_INVALIDVALUE);
+    if (log_lines_with(log, {block_set(), address_text(k_segmentsValue) + " "}).size() != written)
+      failure += "a refused list reached the camera; ";
     return failure + simulated::close_camera(host, camera);
   });
 }

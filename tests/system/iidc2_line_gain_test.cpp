@@ -88,6 +88,24 @@ TEST(iidc2_line_gain, the_coaxial_tap_gains_write_their_elements) {
   });
 }
 
+// A camera that counts more taps than there are tap properties: the count names only those that
+// exist, and the last of them is offered.
+TEST(iidc2_line_gain, a_tap_count_past_the_tap_properties_names_only_those) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0x14140C=300");  // ARRAY OF GAIN's dimension
+    void* camera = simulated::open_only_camera(host, k_coaxial, failure);
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "NUMBER OF TAPCALIB", k_tapCount, 256);
+    const std::optional<zyra_propattr> count = attributes(host, camera, k_tapCount);
+    if (!count || count->max != 256) failure += "NUMBER OF TAPCALIB reaches past 256; ";
+    const std::optional<zyra_propattr> last = attributes(host, camera, tap_gain(255));
+    if (!last || (last->attribute & k_readable) == 0) failure += "TAPCALIB GAIN[255] is not offered; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A camera that refuses the element leaves the tap gain the host reads as the camera has it.
 TEST(iidc2_line_gain, a_refused_tap_gain_keeps_the_old_value) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
@@ -146,6 +164,32 @@ TEST(iidc2_line_gain, the_coaxial_real_time_correction_is_not_written) {
     // The CoaXPress view has no interval list of its own: nothing to choose.
     const std::optional<zyra_propattr> interval = attributes(host, camera, k_rtgcInterval);
     if (!interval || (interval->attribute & k_writable) != 0) failure += "the interval is not read-only; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The line-only CoaXPress camera has a plain GAIN and no gain array: CONTRAST GAIN takes GAIN's
+// range and value, one value and no channel elements, and no tap gains are offered. The view does
+// not write it, so a write is refused and the camera's value stays.
+TEST(iidc2_line_gain, the_coaxial_plain_gain_shows_its_range_without_elements) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_gainValue = group_base(4) + 0x60 + 28;
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0x14007C=30");
+    void* camera = simulated::open_only_camera(host, "Z50173-01-LINE", failure);
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+    if (camera == nullptr) return failure;
+    const std::optional<zyra_propattr> contrast = attributes(host, camera, k_contrastGain);
+    if (!contrast) return failure + "CONTRAST GAIN is missing; " + simulated::close_camera(host, camera);
+    if (contrast->min != 0 || contrast->max != 240) failure += "CONTRAST GAIN does not span GAIN's 0 to 240; ";
+    failure += expect_value(host, camera, "CONTRAST GAIN", k_contrastGain, 30);
+    if (host.get_property(camera, k_contrastGain + 1)) failure += "CONTRAST GAIN has a channel element; ";
+    if (const std::optional<zyra_propattr> tap = attributes(host, camera, tap_gain(0));
+        tap && (tap->attribute & k_readable) != 0)
+      failure += "a tap gain is offered; ";
+    failure += expect_answer("CONTRAST GAIN 100", host.set_property(camera, k_contrastGain, 100), ZYRAERR_UNREACH);
+    failure += expect_value(host, camera, "CONTRAST GAIN after the refusal", k_contrastGain, 30);
+    if (last_written(log, k_gainValue)) failure += "GAIN was written; ";
     return failure + simulated::close_camera(host, camera);
   });
 }

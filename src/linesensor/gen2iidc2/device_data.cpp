@@ -5,11 +5,7 @@
 //
 // Locks: as the base, every call runs under the view mutex the core holds.
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
-#include "base/model_match.h"
-#include "base/wire_block.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/camera_data_requests.h"
 #include "linesensor/gen2iidc2/coax_line_view.h"
@@ -17,7 +13,6 @@
 #include "linesensor/gen2iidc2/usb_line_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/device_memory_request.h"
-#include "viewcore/toolkit/lut_data_request.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -33,12 +28,6 @@ struct memory_window {
 };
 constexpr memory_window k_coaxMemory{.start = 4, .bytes = 128, .unit = 4};
 constexpr memory_window k_usbMemory{.start = 0, .bytes = 1024, .unit = 4};
-
-// A register block moves whole, in bytes.
-constexpr int32_t k_wholeTransfer = -1;
-constexpr int32_t k_byteTransfer = 1;
-
-constexpr int32_t k_leastLutBytes = 2 * lut_data_point_bytes;
 
 bool fill_window(const memory_window& window, int64_t& start, int64_t& size, int32_t& unit) {
   start = window.start;
@@ -56,10 +45,7 @@ result viewxline2iidc2::transfer_devicememory(std::span<uint8_t> block, bool wri
   if (request.kind == static_cast<uint32_t>(device_memory_kind::registers)) return registers;
   if (request.kind != static_cast<uint32_t>(device_memory_kind::camera)) return ZYRAERR_INVALIDVALUE;
   if (m_grabber == nullptr) return ZYRAERR_CAMERAWRITEFAIL;
-  if (write)
-    return m_grabber->write_register_block(request.address, request.data, request.bytes, k_wholeTransfer,
-                                           k_byteTransfer);
-  return m_grabber->read_register_block(request.address, request.data, request.bytes, k_wholeTransfer, k_byteTransfer);
+  return move_iidc2_memory(*m_grabber, block, request.address, write);
 }
 
 // ---- CoaXPress ----
@@ -119,18 +105,11 @@ int32_t viewxline2usb::get_lutpointcount() {
 // A point list goes to the bank of its page; the system group reads the LUT again.
 result viewxline2usb::set_lutdata(std::span<uint8_t> block) {
   ZYRA_TRY(viewgrab::set_lutdata(block));
-  const lut_data_request request = read_lut_data_request(block);
-  zyra_property* pages = m_properties.device(pi::intensity_lut_page);
-  const int32_t page = request.page != 0 ? request.page : current_int(m_properties, pi::intensity_lut_page);
-  if (pages == nullptr || page < 1 || page > pages->get_max()) return ZYRAERR_INVALIDVALUE;
-  if (request.kind == static_cast<uint32_t>(lut_data_kind::curve)) return ZYRAERR_NOTSUPPORT;
-  if (request.kind != static_cast<uint32_t>(lut_data_kind::point_list)) return ZYRAERR_INVALIDVALUE;
-  const int32_t count = request.bytes / lut_data_point_bytes;
-  if (request.bytes < k_leastLutBytes || count > get_lutpointcount() || request.points == nullptr)
-    return ZYRAERR_INVALIDVALUE;
-  std::vector<iidc2lutpoint> points(static_cast<size_t>(count));
-  std::memcpy(points.data(), request.points, points.size() * sizeof(iidc2lutpoint));
-  if (!m_regmap->set_lut_segments(page, points, false)) return ZYRAERR_INVALIDPARAM;
+  const zyra_property* pages = m_properties.device(pi::intensity_lut_page);
+  const iidc2_lut_limits limits{.currentPage = current_int(m_properties, pi::intensity_lut_page),
+                                .lastPage = pages != nullptr ? pages->get_max() : 0,
+                                .points = get_lutpointcount()};
+  ZYRA_TRY(write_iidc2_lut(*m_regmap, block, limits));
   m_changes.raise(prop_group::system);
   return ZYRA_OK;
 }

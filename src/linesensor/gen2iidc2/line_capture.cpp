@@ -15,9 +15,6 @@ constexpr uint32_t k_modeLowByte = 0xFF;
 
 constexpr uint32_t command_cap(int32_t command) { return 1u << command; }
 
-constexpr int64_t k_pointBytes = 8;  // an input and an output, 32 bits each
-constexpr int64_t k_minimumListBytes = 2 * k_pointBytes;
-
 }  // namespace
 
 std::optional<double> coax_frame_count(int32_t frames, bool bundled, double bundleHeight) {
@@ -45,10 +42,6 @@ std::optional<int32_t> usb_acquisition_state(uint32_t mode, uint32_t commandCaps
   const int32_t state = (mode & k_modeLowByte) == k_imageBufferMode ? acquisition_buffered : acquisition_continuous;
   if ((commandCaps & command_cap(state)) == 0) return std::nullopt;
   return state;
-}
-
-bool lut_point_list_fits(int64_t bytes, int32_t pointCount) {
-  return bytes >= k_minimumListBytes && bytes / k_pointBytes <= pointCount;
 }
 
 }  // namespace zyra

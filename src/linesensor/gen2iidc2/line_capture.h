@@ -30,7 +30,4 @@ usb_acquisition_words usb_acquisition_mode(int32_t frames, bool imageBufferMode,
 // continuous, each only when the camera offers that command. None when it does not.
 std::optional<int32_t> usb_acquisition_state(uint32_t mode, uint32_t commandCaps);
 
-// Whether a LUT point list of `bytes` holds at least two points and no more than the camera's.
-bool lut_point_list_fits(int64_t bytes, int32_t pointCount);
-
 }  // namespace zyra

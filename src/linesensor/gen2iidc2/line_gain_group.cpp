@@ -134,14 +134,15 @@ void viewxline2iidc2::offer_contrast_range(zyra_property& contrast, const iidc2r
 void viewxline2iidc2::offer_tap_gains(const gain_array_shape& shape, const iidc2rangeinfo& range) {
   const double lo = std::min(range.minimum, range.maximum);
   const double hi = std::max(range.minimum, range.maximum);
+  // The count numbers the tap properties, so it never names more of them than exist.
+  const int32_t taps = std::min(shape.taps, k_tapProperties);
   if (zyra_property* count = m_properties.device(pi::number_of_tapcalib)) {
     count->set_attribute(iidc2_attr::readable);
     count->change_attribute2(prop_attr2::array_count, {});
     count->clear_accessflags();
-    count->set_longrange(shape.taps, shape.taps, 0);
-    count->set_default(shape.taps);
+    count->set_longrange(taps, taps, 0);
+    count->set_default(taps);
   }
-  const int32_t taps = std::min(shape.taps, k_tapProperties);
   for (int32_t i = 0; i < taps; ++i) {
     zyra_property* tap = m_properties.device(pi::tapcalib_gain + static_cast<uint32_t>(i));
     if (tap == nullptr) continue;

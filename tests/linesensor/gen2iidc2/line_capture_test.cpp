@@ -45,13 +45,5 @@ TEST(usb_capture, the_start_state_needs_its_command) {
   EXPECT_FALSE(usb_acquisition_state(0x100, 0x400).has_value());
 }
 
-TEST(usb_lut, a_point_list_needs_two_points_within_the_camera_count) {
-  EXPECT_FALSE(lut_point_list_fits(15, 256));
-  EXPECT_TRUE(lut_point_list_fits(16, 256));
-  EXPECT_TRUE(lut_point_list_fits(256 * 8, 256));
-  EXPECT_FALSE(lut_point_list_fits(257 * 8, 256));
-  EXPECT_FALSE(lut_point_list_fits(16, 0));
-}
-
 }  // namespace
 }  // namespace zyra
