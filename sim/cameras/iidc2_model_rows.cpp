@@ -303,6 +303,7 @@ const iidc2_model k_coaxialModels[] = {
      .formats = {0, 65},
      .unitH = 4,
      .unitV = 4,
+     .ownSoftwareSource = true,
      .roiSwitching = true,
      .coaxial = true},
     {.model = "Z50185-1",

@@ -48,7 +48,6 @@ class viewiidc2usb : public viewiidc2base {
   result apply_moduleoptions(uint32_t options) override;
   void build_viewproperties() override;
   result apply_trigger(int32_t source, int32_t mode, int32_t active) override;
-  result finish_open() override;
   bool dipswitch_bit14() const;
   bool dipswitch_bit15() const;
 
