@@ -381,19 +381,15 @@ result viewiidc2coax::set_exposure_property(zyra_property& property, uint32_t /*
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
   if (&property != &property_at(prop_index::exposure_time)) return ZYRAERR_INVALIDPARAM;
-  if (!is_trigger_combination_valid()) {
-    property.set_aux_value(value);
-    property.set_value(value);
-    return ZYRA_OK;
-  }
   double taken = value;
   result written{ZYRA_OK};
-  if (is_sensormode_tdi()) {
+  const bool exposes = is_trigger_combination_valid();  // else the value waits for such a trigger
+  if (exposes && is_sensormode_tdi()) {
     const double lines = m_regionDataHeight;
     double interval = 0;
     if (lines < 1 || !set_lineinterval(value / lines) || !get_lineinterval(interval)) return ZYRAERR_INVALIDVALUE;
     taken = lines * interval;
-  } else {
+  } else if (exposes) {
     written = set_exposure_time_readback(taken, m_changes.peek().attributes.has(prop_group::exposure));
   }
   if (written.succeeded()) {

@@ -253,5 +253,18 @@ TEST_F(coax_groups_test, an_exposure_reaches_the_camera_less_its_offset) {
   EXPECT_NEAR(at(prop_index::exposure_time).get_value(), 0.02, 1e-12);
 }
 
+// A level trigger brings its own exposure: the host's is kept and reaches the camera only once a
+// trigger lets the camera expose for it.
+TEST_F(coax_groups_test, an_exposure_under_a_level_trigger_is_kept_without_a_write) {
+  open("Z50159-20C");
+  const uint32_t before = camera().value_of("EXPOSURE TIME");
+  ASSERT_EQ(set(prop_index::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  ASSERT_EQ(set(prop_index::trigger_active, propvalue::trigger_active::level), ZYRA_OK);
+  ASSERT_EQ(set(prop_index::exposure_time, 0.03), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("EXPOSURE TIME"), before);
+  EXPECT_NEAR(at(prop_index::exposure_time).get_value(), 0.03, 1e-12);
+  EXPECT_TRUE(m_view->m_changes.peek().values.has(prop_group::exposure));
+}
+
 }  // namespace
 }  // namespace zyra
