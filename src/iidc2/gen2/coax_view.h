@@ -65,7 +65,6 @@ class viewiidc2coax : public viewiidc2base {
   result open(callback_fromview* owner) override;
   result init_propertylist() override;
   const output_link_rules& output_rules() const override { return coax_output_rules; }
-  const gen2_trigger_rules& trigger_rules() const override { return coax_trigger_rules; }
   // ---- Corrections and calibration ----
   const gen2_calibration_row& calibration_row() const override { return coax_calibration_row; }
 
@@ -117,7 +116,8 @@ class viewiidc2coax : public viewiidc2base {
   std::array<int32_t, 2> binning_pair();
   void show_camera_area(std::array<int32_t, 2> binning);
 
-  // ---- Exposure group ----
+  // ---- Trigger and exposure groups ----
+  const gen2_trigger_rules& trigger_rules() const override { return coax_trigger_rules; }
   result set_exposure_property(zyra_property& property, uint32_t option, double value);
   result update_exposure_group(const group_changes& changes);
   result apply_exposure_time() override;
