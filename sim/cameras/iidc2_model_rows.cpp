@@ -307,6 +307,7 @@ const iidc2_model k_coaxialModels[] = {
      .unitV = 4,
      .frameBundles = true,
      .gain = true,
+     .ownSoftwareSource = true,
      .roiSwitching = true,
      .coaxial = true,
      .cameraPattern = true,

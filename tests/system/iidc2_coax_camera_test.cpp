@@ -2,9 +2,14 @@
 // with its texts, closes and opens again, and an open is refused for a configuring camera, link
 // registers that disagree, a limited version the camera does not take and a grabber that needs
 // newer firmware, in that order. A camera recalibrates its offset by itself in a capture of its own.
+// Each trigger reaches the camera as its combined type and reads back as chosen; the exposure lies
+// on the camera's grid, and a write the camera refuses leaves the property and the camera as they
+// were.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -397,6 +402,163 @@ TEST(iidc2_coax_camera, the_timing_figures_are_the_sensors_own) {
     return failure + simulated::close_camera(host, camera);
   });
 }
+
+// TRIGGER SOURCE, MODE and ACTIVE as the host counts them, and where the camera keeps TRIGGER MODE,
+// SEQUENCE and SOURCE and EXPOSURE TIME (microseconds).
+constexpr uint32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_triggerMode = 0x00100210;
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr double k_external = 2;
+constexpr double k_software = 3;
+constexpr double k_normal = 1;
+constexpr double k_start = 6;
+constexpr double k_sequential = 9;
+constexpr double k_edge = 1;
+constexpr double k_level = 2;
+constexpr uint64_t k_triggerModeValue = iidc2_log::group_base(7) + 0x20 + 28;
+constexpr uint64_t k_triggerSequenceValue = iidc2_log::group_base(7) + 0x40 + 28;
+constexpr uint64_t k_triggerSourceValue = iidc2_log::group_base(7) + 0x60 + 28;
+constexpr uint64_t k_exposureValue = iidc2_log::group_base(4) + 0x20 + 28;
+
+// One camera takes software triggers through the interface (64), the other through a software
+// source of its own (125).
+constexpr const char* k_plainSoftware = "Z50159-20C";
+constexpr const char* k_ownSoftware = "Z50183-20C";
+
+// A trigger is mode 1 with edge (sequence 0), level (1), start (126) or sequential (124), from the
+// connector (source 0) or the software source. Free running, the idle camera waits for a software
+// start of its own, which reads back as INTERNAL.
+struct trigger_case {
+  const char* name;
+  const char* cameras;
+  double source, mode, active;
+  uint32_t registerMode, sequence, registerSource;
+};
+const trigger_case k_triggers[] = {
+    {"external_edge", k_plainSoftware, k_external, k_normal, k_edge, 1, 0, 0},
+    {"external_level", k_plainSoftware, k_external, k_normal, k_level, 1, 1, 0},
+    {"external_start", k_plainSoftware, k_external, k_start, k_edge, 1, 126, 0},
+    {"external_sequential", k_plainSoftware, k_external, k_sequential, k_edge, 1, 124, 0},
+    {"software_edge", k_plainSoftware, k_software, k_normal, k_edge, 1, 0, 64},
+    {"software_start", k_plainSoftware, k_software, k_start, k_edge, 1, 126, 64},
+    {"internal", k_plainSoftware, k_internal, k_normal, k_edge, 1, 126, 64},
+    {"own_software_edge", k_ownSoftware, k_software, k_normal, k_edge, 1, 0, 125},
+    {"own_software_start", k_ownSoftware, k_software, k_start, k_edge, 1, 126, 125},
+    {"own_internal", k_ownSoftware, k_internal, k_normal, k_edge, 1, 126, 125},
+};
+
+class coax_trigger : public testing::TestWithParam<trigger_case> {};
+
+TEST_P(coax_trigger, reaches_the_cameras_registers_and_reads_back_as_its_three_properties) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const trigger_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, each.cameras, failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::set_or_fail(host, camera, "trigger source", k_triggerSource, each.source);
+    if (each.source != k_internal) {
+      failure += iidc2_log::set_or_fail(host, camera, "trigger mode", k_triggerMode, each.mode);
+      if (each.mode == k_normal)
+        failure += iidc2_log::set_or_fail(host, camera, "trigger active", k_triggerActive, each.active);
+    }
+    const auto holds = [&](const char* what, uint64_t address, uint32_t expected) {
+      const uint32_t got = iidc2_log::last_written(log, address).value_or(0);
+      if (got != expected) failure += std::string(what) + " holds " + std::to_string(got) + "; ";
+    };
+    holds("TRIGGER MODE", k_triggerModeValue, each.registerMode);
+    holds("TRIGGER SEQUENCE", k_triggerSequenceValue, each.sequence);
+    holds("TRIGGER SOURCE", k_triggerSourceValue, each.registerSource);
+    failure += iidc2_log::expect_value(host, camera, "the trigger source", k_triggerSource, each.source);
+    if (each.source != k_internal) {
+      failure += iidc2_log::expect_value(host, camera, "the trigger mode", k_triggerMode, each.mode);
+      if (each.mode == k_normal)
+        failure += iidc2_log::expect_value(host, camera, "the trigger active", k_triggerActive, each.active);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_trigger, testing::ValuesIn(k_triggers),
+                         [](const testing::TestParamInfo<trigger_case>& info) { return std::string(info.param.name); });
+
+// The camera has no exposure offset: the host's 20 ms are 20000 us in its register. A query lies
+// on its grid of 1 us from 10 us.
+TEST(iidc2_coax_camera, the_exposure_reaches_the_camera_and_a_query_answers_its_grid_points) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_atOrAbove = 0;
+    constexpr auto k_nearest = static_cast<int32_t>(0x80000000u);
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_plainSoftware, failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::set_or_fail(host, camera, "20 ms", k_exposureTime, 0.02);
+    failure += iidc2_log::expect_written(log, "EXPOSURE TIME", k_exposureValue, 20000);
+    failure += iidc2_log::expect_value(host, camera, "EXPOSURE TIME", k_exposureTime, 0.02);
+    const struct {
+      double candidate;
+      int32_t option;
+      double expected;
+    } queries[] = {{25.4e-6, k_atOrAbove, 26e-6}, {25.4e-6, k_nearest, 25e-6}, {5e-6, k_atOrAbove, 10e-6}};
+    for (const auto& each : queries) {
+      double value = each.candidate;
+      const int32_t answer =
+          request(host, camera, ZYRAFN_PROP_QUERYVALUE, static_cast<int32_t>(k_exposureTime), &value, sizeof value,
+                  reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(each.option))));
+      const std::string what = "query " + std::to_string(each.candidate);
+      failure += expect_answer(what.c_str(), answer, ZYRA_OK);
+      if (std::fabs(value - each.expected) > 1e-12) failure += what + " gives " + std::to_string(value) + "; ";
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A refused write answers the group's code; the trigger's three registers go back together, the
+// camera keeps its exposure and the property what it showed.
+struct refused_case {
+  const char* name;
+  const char* faults;  // ZYRA_SIM_IIDC2_FAULTS
+  uint32_t property;
+  double value;
+  double before;
+  uint64_t address;
+  int32_t code;
+  size_t writes;  // requests the register then sees: the refused one, and a put-back
+};
+
+// The open's software start wrote TRIGGER SEQUENCE first; the refused external trigger is its second
+// write, and the put-back its third.
+const refused_case k_refusedSets[] = {
+    {"trigger", "TRIGGER SEQUENCE:valuewrite:2", k_triggerSource, k_external, k_internal, k_triggerSequenceValue,
+     ZYRAERR_INVALIDPARAM, 2},
+    {"exposure", "EXPOSURE TIME:valuewrite:1", k_exposureTime, 0.02, 0.01, k_exposureValue, ZYRAERR_CAMERAWRITEFAIL, 1},
+};
+
+class coax_refused_set : public testing::TestWithParam<refused_case> {};
+
+TEST_P(coax_refused_set, answers_the_groups_code_and_keeps_the_old_value) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const refused_case& each = GetParam();
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.faults);
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_plainSoftware, failure);
+    if (camera == nullptr) return failure;
+    const std::optional<uint32_t> held = iidc2_log::last_written(log, each.address);
+    const auto writes = [&] {
+      return iidc2_log::log_lines_with(log, {iidc2_log::block_set(), iidc2_log::address_text(each.address) + " "})
+          .size();
+    };
+    const size_t before = writes();
+    failure += expect_answer("the refused set", host.set_property(camera, each.property, each.value), each.code);
+    failure += iidc2_log::expect_value(host, camera, "the property", each.property, each.before);
+    if (writes() != before + each.writes)
+      failure += "the register was written " + std::to_string(writes() - before) + " times; ";
+    if (each.writes > 1 && iidc2_log::last_written(log, each.address) != held)
+      failure += "the register was not put back; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_refused_set, testing::ValuesIn(k_refusedSets),
+                         [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zyra

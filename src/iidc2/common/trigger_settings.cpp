@@ -229,7 +229,7 @@ void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& conne
   std::optional<uint32_t> offered = regmap.get_trigger_source_caps();
   if (!offered || (*offered & 0x1F) == 0) return;
   const bool bnc = (*offered & 0x1) != 0;
-  const bool interface = (*offered & 0x2) != 0;
+  const bool interface = (*offered & chosen.interfaceCaps) != 0;
   const bool user = (*offered & 0x8) != 0;
   std::vector<int32_t> choices;
   bool effective = false;
@@ -243,7 +243,7 @@ void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& conne
     if (interface) choices.push_back(propvalue::trigger_connector::interface_);
     effective = true;
   }
-  if (choices.empty()) choices.push_back(propvalue::trigger_connector::bnc);
+  if (choices.empty() && chosen.emptyIsBnc) choices.push_back(propvalue::trigger_connector::bnc);
   offer_trigger_choices(connector, choices);
   if (offers_value(connector, propvalue::trigger_connector::bnc))
     connector.set_default(propvalue::trigger_connector::bnc);

@@ -93,6 +93,8 @@ struct connector_choice {
   bool external = false;          // an external trigger, or a master pulse started by one
   bool software = false;          // a software trigger, or a master pulse started by one
   bool continuousPulses = false;  // a master pulse that runs by itself
+  uint32_t interfaceCaps = 0x2;   // the TRIGGER SOURCE capability bits that offer the interface
+  bool emptyIsBnc = true;         // a trigger that offers no connector still shows BNC
 };
 connector_choice connector_choice_of(int32_t triggerSource, int32_t pulseMode, int32_t pulseTrigger);
 void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& connector, const connector_choice& chosen);

@@ -116,6 +116,12 @@ class viewiidc2coax : public viewiidc2base {
   std::array<int32_t, 2> binning_pair();
   void show_camera_area(std::array<int32_t, 2> binning);
 
+  // ---- Trigger and exposure groups ----
+  const gen2_trigger_rules& trigger_rules() const override { return coax_trigger_rules; }
+  result set_exposure_property(zyra_property& property, uint32_t option, double value);
+  result update_exposure_group(const group_changes& changes);
+  result apply_exposure_time() override;
+
   // ---- Readout speed group ----
   result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
   result update_readoutspeed_group(const group_changes& changes);

@@ -1,11 +1,13 @@
-// The exposure group of the USB 3 view: EXPOSURE TIME and EXPOSURE TIME CONTROL. A camera with two
+// The exposure group: EXPOSURE TIME, and on USB 3 EXPOSURE TIME CONTROL. A USB 3 camera with two
 // views keeps an exposure for each in ARRAY OF EXPOSURE TIME; a line camera in burst mode exposes
 // for its line interval. Every exposure the camera holds is the host's less EXPOSURE TIME OFFSET,
 // and the copies of EXPOSURE TIME for the single view, both views and each view show the host's.
+// A coaxial camera in TDI exposes for its line interval times the sensor's lines.
 #include <algorithm>
 
 #include "base/whole_number.h"
 #include "iidc2/common/attribute_words.h"
+#include "iidc2/gen2/coax_view.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -32,6 +34,11 @@ constexpr uint32_t k_viewBits = 0x0F000000;  // option bits 24 to 27: the view a
 constexpr uint32_t k_viewShift = 24;
 
 }  // namespace
+
+// The exposure's step is never coarser than what the view takes off an exposure it writes.
+void viewiidc2base::step_by_exposure_epsilon(gen2_range& range) const {
+  if (m_exposureEpsilon > 0 && m_exposureEpsilon < range.step) range.step = m_exposureEpsilon;
+}
 
 zyra_property* viewiidc2usb::exposure_copy(int32_t copy) {
   return copy < 0 ? nullptr : iidc2_view_copy(*this, prop_index::exposure_time, static_cast<size_t>(copy));
@@ -194,6 +201,17 @@ result viewiidc2usb::write_exposure_control(zyra_property& property, double valu
   return ZYRA_OK;
 }
 
+// The exposure control a new trigger allows is written again where the camera's differs.
+void viewiidc2usb::reapply_exposure_control() {
+  zyra_property& control = property_at(prop_index::exposure_time_control);
+  if (!control.is_writable() || !is_trigger_combination_valid()) return;
+  int32_t state = 0;
+  if (get_exposure_control_state(state).failed()) return;
+  if (state != truncated_int(control.get_aux_value())) {
+    set_exposure_property(control, 0, control.get_aux_value()).ignore();  // the trigger is set either way
+  }
+}
+
 // A change of the sensor's timing moves what an exposure setting means: the host's exposure is
 // written again, a little short of it, so that the camera's rounding never takes it past it.
 result viewiidc2usb::apply_exposure_time() {
@@ -232,7 +250,7 @@ result viewiidc2usb::get_exposure_limits(gen2_range& limits) {
   } else {
     ZYRA_TRY(get_exposure_range(limits));
   }
-  if (m_exposureEpsilon > 0 && m_exposureEpsilon < limits.step) limits.step = m_exposureEpsilon;
+  step_by_exposure_epsilon(limits);
   if (is_readable_as(prop_index::exposure_time_control, control::off)) {
     double x = limits.value;
     if (is_trigger_combination_valid()) {
@@ -351,6 +369,90 @@ void viewiidc2usb::read_exposure_values() {
       is_multiview() ? read_view_exposure(1)
                      : (get_exposure_time(seconds).succeeded() ? std::optional<double>{seconds} : std::nullopt);
   if (read.has_value()) single->set_value(*read, 0, true);
+}
+
+// ---- The coaxial view ----
+
+// An exposure the trigger brings itself is not written. A write marks the exposure and timing
+// figures whatever the camera answered, since a refused one may still have moved them; a refused
+// TDI line interval moves nothing. A frame the grabber fired is then reported at once, as the
+// deadline it was given no longer holds.
+result viewiidc2coax::set_exposure_property(zyra_property& property, uint32_t /*option*/, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  if (&property != &property_at(prop_index::exposure_time)) return ZYRAERR_INVALIDPARAM;
+  double taken = value;
+  result written{ZYRA_OK};
+  const bool exposes = is_trigger_combination_valid();  // else the value waits for such a trigger
+  if (exposes && is_sensormode_tdi()) {
+    const double lines = m_regionDataHeight;
+    double interval = 0;
+    if (lines < 1 || !set_lineinterval(value / lines) || !get_lineinterval(interval)) return ZYRAERR_INVALIDVALUE;
+    taken = lines * interval;
+  } else if (exposes) {
+    written = set_exposure_time_readback(taken, m_changes.peek().attributes.has(prop_group::exposure));
+  }
+  if (written.succeeded()) {
+    property.set_aux_value(value);
+    property.set_value(taken);
+    if (m_frameDeadline.load() != 0) on_frame_deadline();
+    if (is_sensormode_progressive()) apply_prehsync(property, 0).ignore();  // the exposure is set either way
+  }
+  m_changes.raise(prop_group::timing | prop_group::exposure, prop_group::timing | prop_group::exposure);
+  return written;
+}
+
+// A change of the sensor's timing moves what an exposure setting means: the host's exposure is
+// written again, a little short of it, so that the camera's rounding never takes it past it. In ROI
+// switching those are the two areas' exposures.
+result viewiidc2coax::apply_exposure_time() {
+  if (is_sensormode_roiswitching()) {
+    for (uint32_t index :
+         {prop_index::roi_switching_large_exposuretime, prop_index::roi_switching_small_exposuretime}) {
+      zyra_property& area = property_at(index);
+      set_roiswitching_property(area, 0, area.get_value() - m_exposureEpsilon).ignore();  // answers 1
+    }
+    return ZYRA_OK;
+  }
+  zyra_property& exposure = property_at(prop_index::exposure_time);
+  set_exposure_property(exposure, 0, exposure.get_value() - m_exposureEpsilon).ignore();  // answers 1
+  return ZYRA_OK;
+}
+
+// In ROI switching the exposures are the two areas' own, so EXPOSURE TIME is only shown.
+result viewiidc2coax::update_exposure_group(const group_changes& changes) {
+  const bool values = !changes.values.none();
+  const bool attributes = !changes.attributes.none();
+  zyra_property& exposure = property_at(prop_index::exposure_time);
+  gen2_range range;
+  if (attributes && get_exposure_range(range).succeeded()) {
+    step_by_exposure_epsilon(range);
+    const bool roiSwitching = is_sensormode_roiswitching();
+    if (m_opening) {
+      exposure.set_attribute(roiSwitching ? k_fixed : k_settable);
+    } else {
+      flags<prop_attr> attributeWord = exposure.get_attribute();
+      if (roiSwitching) {
+        attributeWord.clear(prop_attr::writable);
+      } else if (offers_roiswitching()) {
+        attributeWord |= prop_attr::writable;
+      }
+      exposure.set_attribute(attributeWord);
+    }
+    exposure.set_range(range.minimum, range.maximum, range.step);
+    exposure.set_default(range.value);
+  }
+  if (attributes) exposure.set_effective(is_trigger_combination_valid());
+  if (values && is_trigger_combination_valid()) {
+    double seconds = 0;
+    double interval = 0;
+    if (is_sensormode_tdi()) {
+      if (get_lineinterval(interval)) exposure.set_value(m_regionDataHeight * interval, 0, true);
+    } else if (get_exposure_time(seconds).succeeded()) {
+      exposure.set_value(seconds, 0, true);
+    }
+  }
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

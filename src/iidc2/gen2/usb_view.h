@@ -14,7 +14,6 @@
 #include "iidc2/common/camera_data_requests.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/common/sequential_presets.h"
-#include "iidc2/common/trigger_settings.h"
 #include "iidc2/common/view_copies.h"
 #include "iidc2/common/view_directions.h"
 #include "iidc2/gen2/view_base.h"
@@ -49,7 +48,6 @@ class viewiidc2usb : public viewiidc2base {
   result apply_moduleoptions(uint32_t options) override;
   void build_viewproperties() override;
   result apply_trigger(int32_t source, int32_t mode, int32_t active) override;
-  result finish_open() override;
   bool dipswitch_bit14() const;
   bool dipswitch_bit15() const;
 
@@ -89,10 +87,6 @@ class viewiidc2usb : public viewiidc2base {
   result update_readoutspeed_group(const group_changes& changes);
   bool is_two_speed_variant() const;
   int32_t variant_speed_register(int32_t speed) const;
-
-  // ---- Trigger group ----
-  result set_trigger_property(zyra_property& property, uint32_t element, double value);
-  result update_trigger_group(const group_changes& changes);
 
   // ---- Sequential trigger group ----
   result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
@@ -204,25 +198,7 @@ class viewiidc2usb : public viewiidc2base {
   result update_datareduction_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
   sequential_presets sequential_group();
-  trigger_features trigger_feature_properties();
-  result set_trigger_delay_property(zyra_property& property, double value);
-  std::optional<double> prehsync_trigger_delay();
-  std::optional<double> prehsync_delay_written();
-  result set_trigger_combination(zyra_property& property, double value);
-  void keep_trigger_in_mode_records();
-  void reapply_exposure_control();
-  bool trigger_delay_applies();
-  void follow_trigger_delay();
-  int32_t current_trigger_type();
-  void publish_trigger_choices();
-  void read_trigger_choices();
-  void publish_trigger_extras();
-  void publish_trigger_polarity();
-  void publish_trigger_delay();
-  void publish_internal_trigger_handling();
-  void publish_sync_readout_blank();
-  void read_trigger_extras();
-  void read_trigger_delay();
+  void reapply_exposure_control() override;
   zyra_property* exposure_copy(int32_t copy);
   iidc2feature* exposure_control_feature();
   int32_t view_count_max();
@@ -266,8 +242,7 @@ class viewiidc2usb : public viewiidc2base {
   std::atomic<bool> m_framesAsTaken = false;  // the transfer is laid out as the host's frames: see can_capturedirect
   uint32_t m_dipSwitches = 0;
   int32_t m_headerSize = 0;
-  uint32_t m_compatId = 0;    // the id a compatible camera keeps in its registers
-  double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
+  uint32_t m_compatId = 0;  // the id a compatible camera keeps in its registers
 
   // The footers the grabber delivers beside the frames. What the frame paths read of them is fixed
   // when capture is set up: they read it without the view mutex and never reach the camera.

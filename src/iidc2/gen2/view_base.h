@@ -29,6 +29,7 @@
 #include "iidc2/common/image_geometry.h"
 #include "iidc2/common/master_pulse.h"
 #include "iidc2/common/output_triggers.h"
+#include "iidc2/common/trigger_settings.h"
 #include "iidc2/common/trigger_types.h"
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
@@ -145,6 +146,23 @@ struct gen2_group_rules {
   bool conversionRangesEveryPass = true;    // the conversion ranges are set on a value pass too
   bool viewCount = true;                    // NUMBER OF VIEW belongs to the system group
   bool outputIntensity = false;             // OUTPUT INTENSITY switches the camera's test pattern
+};
+
+// What the USB and the coaxial forms of the trigger and exposure groups do differently.
+struct gen2_trigger_rules {
+  bool ownHandling = false;          // INTERNAL TRIGGER HANDLING and SYNC READOUT SYSTEM BLANK are the view's own
+  bool translatesRefusal = false;    // a refused feature write answers the map's last error, where it names one
+  bool progressiveRecords = false;   // the progressive modes keep their activation apart; else record 0 and TDI's own
+  bool delayByHlineTiming = false;   // the delay is pre-sync lines wherever the line timing decides the frame
+  bool sequentialPresets = false;    // a trigger change marks the sequential trigger group
+  bool ownSoftwareTypes = false;     // the camera's own software types read back as SOFTWARE
+  bool choicesByMasks = false;       // the type chooses the offered modes and activations by masks
+  bool clearsBusy = false;           // the refresh clears the busy access of source, mode and activation
+  bool polarityDefault = false;      // TRIGGER POLARITY defaults to what the camera's inverter holds
+  bool connectorFirstMatch = false;  // TRIGGER CONNECTOR offers the first matching trigger's connectors only
+  bool clearsDelayRequest = false;   // a full refresh forgets the delay the host asked for
+  bool volatileLast = false;         // the refresh ends with TRIGGER SOURCE's volatile bit
+  bool startHasNoActive = false;     // TRIGGER ACTIVE counts for no start type
 };
 
 // What the USB and the coaxial forms of the image format group do differently.
@@ -492,6 +510,42 @@ class viewiidc2base : public viewgrab {
   result update_outputtrigger_group(const group_changes& changes);
   iidc2_output_group output_triggers();
   int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
+
+  // ---- Trigger group ----
+  // An internal trigger that runs as a software start is set up so once the camera is open.
+  result finish_open() override;
+  static const gen2_trigger_rules usb_trigger_rules;
+  static const gen2_trigger_rules coax_trigger_rules;
+  virtual const gen2_trigger_rules& trigger_rules() const { return usb_trigger_rules; }
+  result set_trigger_property(zyra_property& property, uint32_t element, double value);
+  result update_trigger_group(const group_changes& changes);
+  // The exposure control a new trigger allows, written again where the camera's differs.
+  virtual void reapply_exposure_control() {}
+  trigger_features trigger_feature_properties();
+  result set_trigger_delay_property(zyra_property& property, double value);
+  bool delay_in_prehsync_lines();
+  std::optional<double> prehsync_trigger_delay();
+  std::optional<double> prehsync_delay_written();
+  result set_trigger_combination(zyra_property& property, double value);
+  void keep_trigger_in_mode_records();
+  bool trigger_delay_applies();
+  void follow_trigger_delay();
+  int32_t current_trigger_type();
+  void publish_trigger_choices();
+  void read_trigger_choices();
+  void publish_trigger_extras();
+  void publish_trigger_polarity();
+  void publish_trigger_connector();
+  void publish_trigger_delay();
+  void publish_internal_trigger_handling();
+  void publish_sync_readout_blank();
+  void read_trigger_extras();
+  void read_trigger_connector();
+  void read_trigger_delay();
+  double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
+
+  // ---- Exposure group ----
+  void step_by_exposure_epsilon(gen2_range& range) const;
 
   // ---- What the groups and tests read ----
   iidc2regmap* regmap() { return m_regmap.get(); }

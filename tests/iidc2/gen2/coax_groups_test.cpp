@@ -1,6 +1,6 @@
-// The coaxial view's binning and subarray, readout speed and cooling groups against the simulated
-// coaxial cameras: what a set writes, what the refresh shows of the camera, and where the coaxial
-// camera differs from the USB 3 one.
+// The coaxial view's binning and subarray, readout speed, cooling, trigger and exposure groups
+// against the simulated coaxial cameras: what a set writes, what the refresh shows of the camera,
+// and where the coaxial camera differs from the USB 3 one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -220,6 +220,50 @@ TEST_F(coax_groups_test, a_lut_mode_change_marks_format_and_gain_only_on_hdr_fir
     EXPECT_EQ((changes.values & k_marked).value() == k_marked.value(), hdrFirmware);
     EXPECT_EQ((changes.attributes & k_marked).value() == k_marked.value(), hdrFirmware);
   }
+}
+
+// A camera with a software start of its own offers only NORMAL and START while it runs a software
+// trigger, and its start counts for no activation.
+TEST_F(coax_groups_test, the_own_software_types_offer_normal_and_start_and_a_start_no_activation) {
+  namespace source = propvalue::trigger_source;
+  namespace mode = propvalue::trigger_mode;
+  open("Z50183-20C");
+  ASSERT_EQ(set(prop_index::trigger_source, source::software), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("TRIGGER SOURCE"), 125u);
+  refresh(prop_group::trigger);
+  EXPECT_TRUE(at(prop_index::trigger_mode).is_validvalue(mode::start));
+  EXPECT_FALSE(at(prop_index::trigger_mode).is_validvalue(mode::sequential));
+  EXPECT_TRUE(at(prop_index::trigger_active).is_effective());
+  ASSERT_EQ(set(prop_index::trigger_mode, mode::start), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("TRIGGER SEQUENCE"), 126u);
+  refresh(prop_group::trigger);
+  EXPECT_EQ(at(prop_index::trigger_mode).get_int(), mode::start);
+  EXPECT_FALSE(at(prop_index::trigger_active).is_effective());
+}
+
+// A camera that counts EXPOSURE TIME OFFSET in its exposure is told the host's exposure less it, and
+// shows the host's again.
+TEST_F(coax_groups_test, an_exposure_reaches_the_camera_less_its_offset) {
+  sim::iidc2_model model = *sim::find_iidc2_row("Z50183-20C");
+  model.exposureOffsetMicros = 3;
+  open(model);
+  ASSERT_EQ(set(prop_index::exposure_time, 0.02), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("EXPOSURE TIME"), 19997u);
+  refresh(prop_group::exposure);
+  EXPECT_NEAR(at(prop_index::exposure_time).get_value(), 0.02, 1e-12);
+}
+
+// A level trigger brings its own exposure: the host's is kept and reaches the camera only once a
+// trigger lets the camera expose for it.
+TEST_F(coax_groups_test, an_exposure_under_a_level_trigger_is_kept_without_a_write) {
+  open("Z50159-20C");
+  const uint32_t before = camera().value_of("EXPOSURE TIME");
+  ASSERT_EQ(set(prop_index::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  ASSERT_EQ(set(prop_index::trigger_active, propvalue::trigger_active::level), ZYRA_OK);
+  ASSERT_EQ(set(prop_index::exposure_time, 0.03), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("EXPOSURE TIME"), before);
+  EXPECT_NEAR(at(prop_index::exposure_time).get_value(), 0.03, 1e-12);
+  EXPECT_TRUE(m_view->m_changes.peek().values.has(prop_group::exposure));
 }
 
 }  // namespace

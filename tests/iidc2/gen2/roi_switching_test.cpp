@@ -139,6 +139,24 @@ TEST_F(roi_switching_test, a_refused_area_write_changes_nothing) {
   EXPECT_EQ(get(k_smallVsize), 512);
 }
 
+// A refused exposure of either area answers the group's code; the camera keeps both areas'
+// exposures and each property the one it showed.
+TEST_F(roi_switching_test, a_refused_area_exposure_changes_nothing) {
+  constexpr uint32_t k_largeExposure = 0x00701110;
+  constexpr uint32_t k_smallExposure = 0x00701120;
+  for (const uint32_t id : {k_largeExposure, k_smallExposure}) {
+    SCOPED_TRACE(id);
+    open_in(k_roiSwitching);
+    const double shown = get(id);
+    m_grabber->camera.inject_faults("ARRAY OF EXPOSURE TIME:write:1");
+    EXPECT_EQ(set(id, 0.02), ZYRAERR_INVALIDVALUE);
+    EXPECT_EQ(m_grabber->camera.element_of("ARRAY OF EXPOSURE TIME", 0), 10000u);
+    EXPECT_EQ(m_grabber->camera.element_of("ARRAY OF EXPOSURE TIME", 1), 10000u);
+    EXPECT_EQ(get(id), shown);
+    m_view->close(true).ignore();
+  }
+}
+
 // An area past the largest subarray is refused before the camera is asked.
 TEST_F(roi_switching_test, an_area_past_the_subarray_is_refused) {
   open_in(k_roiSwitching);
