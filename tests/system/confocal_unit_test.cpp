@@ -128,6 +128,7 @@ TEST(confocal_unit, shows_each_subunits_part_of_the_frame) {
     failure += value_is(host, camera, "subunit 2's SUBARRAY HSIZE off", k_subarrayHsize + 3, 0);
     failure += value_is(host, camera, "subunit 2's IMAGE WIDTH off", k_imageWidth + 3, 0);
     failure += value_is(host, camera, "subunit 3's IMAGE TOP OFFSET BYTES", k_imageTopOffset + 4, 32);
+    failure += value_is(host, camera, "subunit 2's pinhole off", k_pinholeSize + 2 * k_element, k_smallPinhole);
     return failure + simulated::close_camera(host, camera);
   });
 }

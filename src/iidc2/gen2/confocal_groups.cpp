@@ -426,9 +426,11 @@ void viewiidc2pelor::publish_subunit(uint32_t u, const group_changes& changes) {
   publish_pinhole(u, installed, on, changes);
 }
 
-// A pinhole the unit changes by itself is read again each time the host asks.
+// A pinhole the unit changes by itself is read again each time the host asks, and so is the
+// calibration state.
 result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_group() == prop_group::camera_status) return update_calibstatus(property);
   if (!flags<prop_group>{property->get_group()}.has(prop_group::subunits)) {
     return viewiidc2usb::read_propertyvalue(property, id);
   }
@@ -437,14 +439,15 @@ result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) 
   return ZYRA_OK;
 }
 
-// The pinhole type of a subunit that is on, 1 for any other, and then also not in effect.
+// The pinhole type of a fitted subunit, 1 for any other; in effect only while the subunit is on.
 int32_t viewiidc2pelor::read_pinhole_value(zyra_property& property) {
   constexpr int32_t k_noPinhole = 1;
   const std::optional<uint32_t> u = subunit_index(property, prop_index::subunit_pinholesize);
   if (!u) return k_noPinhole;
-  const bool on = subunit_element(prop_index::subunit_control, *u).get_int() == propvalue::subunit_control::on;
-  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(*u) : std::nullopt;
-  property.set_effective(size.has_value());
+  const int32_t state = subunit_element(prop_index::subunit_control, *u).get_int();
+  const bool installed = state != propvalue::subunit_control::not_installed;
+  const std::optional<int32_t> size = installed ? m_regmap->get_pinhole_size(*u) : std::nullopt;
+  property.set_effective(size.has_value() && state == propvalue::subunit_control::on);
   return size.value_or(k_noPinhole);
 }
 
@@ -500,7 +503,7 @@ void viewiidc2pelor::publish_pinhole(uint32_t u, bool installed, bool on, const 
   }
   if (changes.values.none()) return;
   pinhole.set_effective(on);
-  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(u) : std::nullopt;
+  const std::optional<int32_t> size = installed ? m_regmap->get_pinhole_size(u) : std::nullopt;
   pinhole.set_value(size.value_or(k_noPinhole));
 }
 

@@ -182,7 +182,6 @@ result viewiidc2pelor::open(callback_fromview* owner) {
       break;
     }
   }
-  if (const result device = check_camerastate(); device.failed()) return device;
   return viewiidc2usb::open(owner);
 }
 
