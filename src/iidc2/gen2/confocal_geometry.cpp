@@ -131,12 +131,9 @@ result viewiidc2pelor::update_scan_group(const group_changes& changes) {
       const double hi = std::max(range->minimum, range->maximum);
       // The full scan halved again and again, down to the first count not above the least.
       std::vector<int32_t> offered;
-      for (double v = std::floor(hi); v > lo && v >= 1; v = std::floor(v / 2)) {
-        offered.insert(offered.begin(), static_cast<int32_t>(v));
-        if (std::floor(v / 2) <= lo) {
-          offered.insert(offered.begin(), static_cast<int32_t>(std::floor(v / 2)));
-          break;
-        }
+      for (double v = std::floor(hi); std::floor(hi) > lo; v = std::floor(v / 2)) {
+        offered.insert(offered.begin(), truncated_int(v));
+        if (v <= lo || v < 1) break;
       }
       lines.set_attribute(range->step >= 1 ? iidc2_attr::device_choice : iidc2_attr::readable);
       lines.clear_busyflag();

@@ -15,10 +15,8 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_leastApiLevel = 310;
 constexpr int32_t k_distortionApiLevel = 400;  // hosts below it get no correction tables
 constexpr int32_t k_lostframeMarginMs = 100;
-constexpr int32_t k_softwareStartBit = 0x100;
 constexpr double k_exposureEpsilon = 1e-8;  // seconds
 
 // Module option bits for this unit.
@@ -87,9 +85,7 @@ viewiidc2pelor::~viewiidc2pelor() {
 // it can be limited to, and that it records no files.
 result viewiidc2pelor::open_camera(const camera_options& options) {
   ZYRA_TRY(viewiidc2usb::open_camera(options));
-  m_quirkFlags.set(gen2_quirk::internal_as_software_start, (options.m_triggerSoftwarestart & k_softwareStartBit) != 0);
   m_distortionOption = options.m_writableDistortioncorrection;
-  m_apiLevel = std::max(m_apiLevel, k_leastApiLevel);
   if (read_register_text(feature_id::sensor_info, m_sensorInfo)) m_text010D = m_sensorInfo.data();
   read_subunit_texts();
   m_limitedVersions = k_unitLimitedVersions;
