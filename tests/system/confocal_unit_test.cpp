@@ -128,6 +128,37 @@ TEST(confocal_unit, shows_each_subunits_part_of_the_frame) {
     failure += value_is(host, camera, "subunit 2's SUBARRAY HSIZE off", k_subarrayHsize + 3, 0);
     failure += value_is(host, camera, "subunit 2's IMAGE WIDTH off", k_imageWidth + 3, 0);
     failure += value_is(host, camera, "subunit 3's IMAGE TOP OFFSET BYTES", k_imageTopOffset + 4, 32);
+    failure += value_is(host, camera, "subunit 2's pinhole off", k_pinholeSize + 2 * k_element, k_smallPinhole);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The frame-wide subarray shows the camera's area in sensor pixels on every refresh: fewer scan
+// lines make it lower, binning leaves it as wide. Each subunit's columns stay its whole channel.
+TEST(confocal_unit, shows_the_scanned_area_in_sensor_pixels) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayHsize = 0x00402120;
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_imageWidth = 0x00420210;
+    constexpr int32_t k_imageHeight = 0x00420220;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_unit, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("480 scan lines", host.set_property(camera, k_scanLines, 480), ZYRA_OK);
+    failure += value_is(host, camera, "SUBARRAY VSIZE at 480 lines", k_subarrayVsize, 480);
+    failure += value_is(host, camera, "IMAGE HEIGHT at 480 lines", k_imageHeight, 480);
+    failure += expect_answer("binning 2", host.set_property(camera, k_binning, 2), ZYRA_OK);
+    failure += value_is(host, camera, "SUBARRAY HSIZE binned", k_subarrayHsize, 2 * k_channelWidth);
+    failure += value_is(host, camera, "SUBARRAY VSIZE binned", k_subarrayVsize, 480);
+    failure += value_is(host, camera, "IMAGE HEIGHT binned", k_imageHeight, 240);
+    failure += value_is(host, camera, "the frame's IMAGE WIDTH binned", k_imageWidth, k_channelWidth);
+    for (const int32_t u : {0, 2}) {
+      const std::string subunit = "subunit " + std::to_string(u) + "'s ";
+      failure +=
+          value_is(host, camera, (subunit + "SUBARRAY HSIZE binned").c_str(), k_subarrayHsize + u + 1, k_channelWidth);
+      failure +=
+          value_is(host, camera, (subunit + "IMAGE WIDTH binned").c_str(), k_imageWidth + u + 1, k_channelWidth / 2);
+    }
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -6,6 +6,7 @@
 
 #include "base/whole_number.h"
 #include "iidc2/common/binning_value.h"
+#include "iidc2/common/subarray_geometry.h"
 #include "iidc2/gen2/view_base.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -66,18 +67,16 @@ void viewiidc2base::apply_lineinterval() {
 
 // The camera's area, as the subarray; all 0 when it cannot be read. Both views' frame starts
 // from the first image area.
+std::optional<iidc2rect> viewiidc2base::read_camera_area() {
+  if (!is_multiview()) return read_image_rect();
+  iidc2feature* areas = m_regmap->feature(feature_id::array_of_image_size);
+  const std::optional<iidc2region> area = areas != nullptr ? m_regmap->get_region(*areas, 0) : std::nullopt;
+  if (!area) return std::nullopt;
+  return iidc2rect{.hpos = area->w0, .hsize = area->w1, .vpos = area->w2, .vsize = area->w3};
+}
+
 void viewiidc2base::read_subarray_values() {
-  std::optional<iidc2rect> rect;
-  if (is_multiview()) {
-    if (iidc2feature* areas = m_regmap->feature(feature_id::array_of_image_size)) {
-      if (const std::optional<iidc2region> area = m_regmap->get_region(*areas, 0)) {
-        rect = iidc2rect{.hpos = area->w0, .hsize = area->w1, .vpos = area->w2, .vsize = area->w3};
-      }
-    }
-  } else {
-    rect = read_image_rect();
-  }
-  const iidc2rect read = rect.value_or(iidc2rect{});
+  const iidc2rect read = read_camera_area().value_or(iidc2rect{});
   zyra_property& hpos = property_at(prop_index::subarray_hpos);
   zyra_property& hsize = property_at(prop_index::subarray_hsize);
   hpos.set_value(read.hpos, 0, true);
@@ -86,6 +85,20 @@ void viewiidc2base::read_subarray_values() {
   property_at(prop_index::subarray_vsize).set_value(read.vsize, 0, true);
   hpos.set_aux_value(read.hpos);
   hsize.set_aux_value(read.hsize);
+}
+
+// The unit is the larger of the model's and the digital binning (BINNING's largest factor without
+// one); packed 12-bit data takes two pixels a horizontal step.
+void viewiidc2base::apply_subarray_units(subarraylimits& limits, int32_t binnedVerticalMax, bool unitsApply) {
+  const bool digitalH = is_readable(prop_index::digitalbinning_horz);
+  const int32_t d = digitalH ? value_of(prop_index::digitalbinning_horz)
+                             : static_cast<int32_t>(property_at(prop_index::binning).get_max());
+  const int32_t k = value_of(prop_index::image_pixel_type) == propvalue::image_pixel_type::mono12 ? 2 : 1;
+  apply_subarray_unit(limits.h_position, limits.h_size, std::max(m_subarrayUnitH, d * k), digitalH, unitsApply, true);
+  const bool digitalV = is_readable(prop_index::digitalbinning_vert);
+  const int32_t e = digitalV ? value_of(prop_index::digitalbinning_vert) : d;
+  apply_subarray_unit(limits.v_position, limits.v_size, std::max(m_subarrayUnitV, e), digitalV, unitsApply,
+                      binnedVerticalMax > 1);
 }
 
 // IMAGE SIZE, at least as high as the lines a line bundle keeps.

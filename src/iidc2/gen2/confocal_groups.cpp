@@ -24,19 +24,32 @@ constexpr uint32_t k_scanSequential = 1;
 constexpr flags<prop_group> k_subunitChanges =
     prop_group::subunits | prop_group::system | prop_group::image_format | prop_group::subarray;
 
+// What every confocal setting refuses before the camera is asked.
+result refuse_confocal_set(const zyra_property& property, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  return ZYRA_OK;
+}
+
 }  // namespace
 
 // ---- Set dispatch ----
 
+// The USB view's dispatch, with the subunits and the confocal settings of their own, and without
+// the light mode, which the unit has not.
 result viewiidc2pelor::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  const flags<prop_group> group{property->get_group()};
   result handled = ZYRA_OK;
-  if (flags<prop_group>{property->get_group()}.has(prop_group::subunits)) {
+  if (group.has(prop_group::subunits)) {
     handled = set_subunit_property(*property, element, value);
-  } else if (property == &property_at(prop_index::confocal_scanmode) ||
-             property == &property_at(prop_index::confocal_scanlines) ||
+  } else if (group.has(prop_group::sensor_mode)) {
+    return set_sensormode_property(*property, element, value);
+  } else if (property == &property_at(prop_index::confocal_scanlines) ||
              property == &property_at(prop_index::confocal_zoom)) {
     handled = set_scan_property(*property, value);
+  } else if (property->get_group() == prop_group::light_mode) {
+    return ZYRAERR_UNREACH;
   } else {
     if (property == &property_at(prop_index::binning)) m_changes.raise(prop_group::subunits);
     return viewiidc2usb::set_propertyvalue(property, element, value);
@@ -53,8 +66,7 @@ std::optional<uint32_t> viewiidc2pelor::subunit_index(const zyra_property& prope
 }
 
 result viewiidc2pelor::set_subunit_property(zyra_property& property, uint32_t /*element*/, double value) {
-  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  ZYRA_TRY(refuse_confocal_set(property, value));
   if (const std::optional<uint32_t> u = subunit_index(property, prop_index::subunit_control)) {
     const auto state = static_cast<int32_t>(value);
     if (state != propvalue::subunit_control::on && state != propvalue::subunit_control::off) {
@@ -76,23 +88,28 @@ result viewiidc2pelor::set_subunit_property(zyra_property& property, uint32_t /*
   return ZYRA_OK;
 }
 
-// The scan mode goes to the camera as its register value; new scan lines also change the image,
-// which the camera takes once its format is applied.
-result viewiidc2pelor::set_scan_property(zyra_property& property, double value) {
-  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  if (&property == &property_at(prop_index::confocal_scanmode)) {
-    const auto mode = static_cast<int32_t>(value);
-    if (mode != propvalue::confocal_scanmode::simultaneous && mode != propvalue::confocal_scanmode::sequential) {
-      return ZYRAERR_INVALIDPARAM;
-    }
-    const uint32_t written = mode == propvalue::confocal_scanmode::sequential ? k_scanSequential : k_scanSimultaneous;
-    iidc2feature* scan = m_regmap->feature(feature_id::confocal_scanmode);
-    if (scan == nullptr || !m_regmap->set_int(*scan, written)) return ZYRAERR_INVALIDPARAM;
-    property.set_value(value);
-    m_changes.raise(k_subunitChanges | prop_group::sensor_mode);
-    return ZYRA_OK;
+// The scan mode goes to the camera as its register value. Any other property of the group, once it
+// is settable, is the USB view's to set and publish.
+result viewiidc2pelor::set_sensormode_property(zyra_property& property, uint32_t element, double value) {
+  ZYRA_TRY(refuse_confocal_set(property, value));
+  if (&property != &property_at(prop_index::confocal_scanmode)) {
+    return viewiidc2usb::set_propertyvalue(&property, element, value);
   }
+  const auto mode = static_cast<int32_t>(value);
+  if (mode != propvalue::confocal_scanmode::simultaneous && mode != propvalue::confocal_scanmode::sequential) {
+    return ZYRAERR_INVALIDPARAM;
+  }
+  const uint32_t written = mode == propvalue::confocal_scanmode::sequential ? k_scanSequential : k_scanSimultaneous;
+  iidc2feature* scan = m_regmap->feature(feature_id::confocal_scanmode);
+  if (scan == nullptr || !m_regmap->set_int(*scan, written)) return ZYRAERR_INVALIDPARAM;
+  property.set_value(value);
+  m_changes.raise(k_subunitChanges | prop_group::sensor_mode);
+  return viewgrab::set_propertyvalue(&property, element, value);
+}
+
+// New scan lines also change the image, which the camera takes once its format is applied.
+result viewiidc2pelor::set_scan_property(zyra_property& property, double value) {
+  ZYRA_TRY(refuse_confocal_set(property, value));
   if (&property == &property_at(prop_index::confocal_scanlines)) {
     if (!m_regmap->set_scanlines(value) || !m_regmap->apply_image_format()) return ZYRAERR_INVALIDPARAM;
     m_regionDataHeight = static_cast<int32_t>(value);
@@ -179,7 +196,7 @@ const group_updater_row<viewiidc2pelor> viewiidc2pelor::k_unitUpdaters[] = {
     {.groups = prop_group::temperature, .update = &viewiidc2pelor::update_cooling_group},
     {.groups = prop_group::contrast_gain, .update = &viewiidc2pelor::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2pelor::update_orientation_group},
-    {.groups = prop_group::subarray, .update = &viewiidc2pelor::update_scan_binning_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2pelor::update_binning_group},
     {.groups = prop_group::corrections, .update = &viewiidc2pelor::update_distortion_choices},
     {.groups = prop_group::data_reduction, .update = &viewiidc2pelor::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2pelor::update_auxdatabuffer_group},
@@ -209,48 +226,6 @@ result viewiidc2pelor::update_changedgroups() {
 result viewiidc2pelor::update_scanmode_group(const group_changes& changes) {
   publish_scanmode(changes);
   return update_sensormode_group(changes);
-}
-
-result viewiidc2pelor::update_scan_binning_group(const group_changes& changes) {
-  const result binning = update_binning_group(changes);
-  update_scan_group(changes).ignore();  // always answers 1
-  publish_subunit_areas(changes);
-  return binning;
-}
-
-// Each subunit's element of SUBARRAY HPOS and HSIZE: the subunit's columns within the frame, in
-// sensor pixels. An enabled subunit shows its whole channel, a disabled one none.
-void viewiidc2pelor::publish_subunit_areas(const group_changes& changes) {
-  zyra_property& hpos = property_at(prop_index::subarray_hpos);
-  zyra_property& hsize = property_at(prop_index::subarray_hsize);
-  int32_t h = 1;
-  int32_t v = 1;
-  get_currentbinning(h, v);
-  if (!changes.attributes.none()) {
-    for (zyra_property* area : {&hpos, &hsize}) {
-      area->change_attribute2(prop_attr2::view_elements, {});
-      area->set_elementcount(m_subunitCount);
-      if (area->elements().empty()) m_properties.create_array_elements(*area, m_subunitCount);
-    }
-    if (const std::optional<iidc2rangeinfo> channel = m_regmap->get_channel_width_range()) {
-      for (const std::unique_ptr<zyra_property>& element : hpos.elements()) {
-        element->set_range(0, (channel->maximum - channel->step) * h, 0);
-        element->set_default(0);
-        element->set_effective(false);
-      }
-      for (const std::unique_ptr<zyra_property>& element : hsize.elements()) {
-        element->set_range(0, channel->maximum * h, 0);
-      }
-    }
-  }
-  if (changes.values.none()) return;
-  const std::optional<double> width = m_regmap->get_channel_width();
-  if (!width) return;
-  for (uint32_t u = 0; u < hsize.elements().size() && u < hpos.elements().size(); ++u) {
-    const bool on = m_regmap->get_output_channel_enable(u) == propvalue::off_on::on;
-    hpos.elements()[u]->set_value(0, 0, true);
-    hsize.elements()[u]->set_value(on ? *width * h : 0, 0, true);
-  }
 }
 
 // The frame's row holds the subunits one after another: each subunit's width in the frame and
@@ -327,70 +302,6 @@ void viewiidc2pelor::publish_scanmode(const group_changes& changes) {
   } else {
     mode.set_value(*read);
   }
-}
-
-// The choices are the camera's ranges of SCANLINES and ZOOM. SCANLINES offers its maximum halved
-// until the next would fall below the minimum.
-result viewiidc2pelor::update_scan_group(const group_changes& changes) {
-  if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
-  zyra_property& lines = property_at(prop_index::confocal_scanlines);
-  zyra_property& zoom = property_at(prop_index::confocal_zoom);
-  if (m_opening && !changes.attributes.none()) {
-    if (const std::optional<iidc2rangeinfo> range = m_regmap->get_scanlines_range()) {
-      const double lo = std::min(range->minimum, range->maximum);
-      const double hi = std::max(range->minimum, range->maximum);
-      // The full scan halved again and again, down to the first count not above the least.
-      std::vector<int32_t> offered;
-      for (double v = std::floor(hi); v > lo && v >= 1; v = std::floor(v / 2)) {
-        offered.insert(offered.begin(), static_cast<int32_t>(v));
-        if (std::floor(v / 2) <= lo) {
-          offered.insert(offered.begin(), static_cast<int32_t>(std::floor(v / 2)));
-          break;
-        }
-      }
-      lines.set_attribute(range->step >= 1 ? iidc2_attr::device_choice : iidc2_attr::readable);
-      lines.clear_busyflag();
-      lines.set_valuelist(offered);
-      lines.set_default(std::clamp(range->value, lo, hi));
-    }
-    if (const std::optional<iidc2rangeinfo> range = m_regmap->get_zoom_range()) {
-      zoom.set_attribute(range->step >= 1 ? iidc2_attr::device_choice : iidc2_attr::readable);
-      zoom.clear_busyflag();
-      zoom.set_range(std::trunc(range->minimum), std::trunc(range->maximum), std::trunc(range->step));
-      zoom.set_default(std::clamp(range->value, std::trunc(range->minimum), std::trunc(range->maximum)));
-    }
-  }
-  if (!changes.attributes.none()) fix_frame_subarray();
-  if (!changes.values.none()) {
-    if (const std::optional<double> read = m_regmap->get_scanlines(); read && lines.is_readable())
-      lines.set_value(*read);
-    if (const std::optional<double> read = m_regmap->get_zoom(); read && zoom.is_readable()) zoom.set_value(*read);
-  }
-  return ZYRA_OK;
-}
-
-// The frame is always the subunits' columns side by side at full height, which the correction
-// tables are laid out for: the frame-wide subarray is shown, not set.
-void viewiidc2pelor::fix_frame_subarray() {
-  for (const uint32_t index :
-       {prop_index::subarray_hpos, prop_index::subarray_hsize, prop_index::subarray_vpos, prop_index::subarray_vsize}) {
-    zyra_property& area = property_at(index);
-    if (!area.is_readable()) continue;
-    const double lo = area.get_min();
-    const double hi = area.get_max();
-    const double step = area.get_step();
-    area.set_attribute(iidc2_attr::device_fixed);  // the attribute word first: the range adds to it
-    area.set_range(lo, hi, step);
-    area.clear_accessflags();
-    area.set_effective(false);
-  }
-  zyra_property& mode = property_at(prop_index::subarray_mode);
-  if (!mode.is_readable()) return;
-  mode.set_attribute(iidc2_attr::device_fixed);
-  mode.set_valuelist(std::vector<int32_t>{propvalue::off_on::off});
-  mode.clear_accessflags();
-  if (m_opening) mode.set_value(propvalue::off_on::off);
-  mode.set_effective(false);
 }
 
 // Without tables only OFF; otherwise ON, and OFF beside it unless the host asked for ON only.
@@ -515,9 +426,11 @@ void viewiidc2pelor::publish_subunit(uint32_t u, const group_changes& changes) {
   publish_pinhole(u, installed, on, changes);
 }
 
-// A pinhole the unit changes by itself is read again each time the host asks.
+// A pinhole the unit changes by itself is read again each time the host asks, and so is the
+// calibration state.
 result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_group() == prop_group::camera_status) return update_calibstatus(property);
   if (!flags<prop_group>{property->get_group()}.has(prop_group::subunits)) {
     return viewiidc2usb::read_propertyvalue(property, id);
   }
@@ -526,14 +439,15 @@ result viewiidc2pelor::read_propertyvalue(zyra_property* property, uint32_t id) 
   return ZYRA_OK;
 }
 
-// The pinhole type of a subunit that is on, 1 for any other, and then also not in effect.
+// The pinhole type of a fitted subunit, 1 for any other; in effect only while the subunit is on.
 int32_t viewiidc2pelor::read_pinhole_value(zyra_property& property) {
   constexpr int32_t k_noPinhole = 1;
   const std::optional<uint32_t> u = subunit_index(property, prop_index::subunit_pinholesize);
   if (!u) return k_noPinhole;
-  const bool on = subunit_element(prop_index::subunit_control, *u).get_int() == propvalue::subunit_control::on;
-  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(*u) : std::nullopt;
-  property.set_effective(size.has_value());
+  const int32_t state = subunit_element(prop_index::subunit_control, *u).get_int();
+  const bool installed = state != propvalue::subunit_control::not_installed;
+  const std::optional<int32_t> size = installed ? m_regmap->get_pinhole_size(*u) : std::nullopt;
+  property.set_effective(size.has_value() && state == propvalue::subunit_control::on);
   return size.value_or(k_noPinhole);
 }
 
@@ -589,7 +503,7 @@ void viewiidc2pelor::publish_pinhole(uint32_t u, bool installed, bool on, const 
   }
   if (changes.values.none()) return;
   pinhole.set_effective(on);
-  const std::optional<int32_t> size = on ? m_regmap->get_pinhole_size(u) : std::nullopt;
+  const std::optional<int32_t> size = installed ? m_regmap->get_pinhole_size(u) : std::nullopt;
   pinhole.set_value(size.value_or(k_noPinhole));
 }
 

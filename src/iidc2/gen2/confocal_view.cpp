@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/common/version_texts.h"
@@ -14,10 +15,8 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_leastApiLevel = 310;
 constexpr int32_t k_distortionApiLevel = 400;  // hosts below it get no correction tables
 constexpr int32_t k_lostframeMarginMs = 100;
-constexpr int32_t k_softwareStartBit = 0x100;
 constexpr double k_exposureEpsilon = 1e-8;  // seconds
 
 // Module option bits for this unit.
@@ -50,8 +49,6 @@ constexpr uint32_t k_memoryReadSpace = 0xFFFF0000;
 constexpr uint64_t k_memoryReadWords = k_distortionPageBytes / 4;
 constexpr size_t k_memoryReadBuffer = 1024;
 constexpr int32_t k_forwardRequest = 0;
-
-constexpr uint32_t k_bitOfSubunit = 1;
 
 void put_word(std::span<uint8_t> block, size_t at, uint32_t value) { std::memcpy(block.data() + at, &value, 4); }
 
@@ -88,9 +85,7 @@ viewiidc2pelor::~viewiidc2pelor() {
 // it can be limited to, and that it records no files.
 result viewiidc2pelor::open_camera(const camera_options& options) {
   ZYRA_TRY(viewiidc2usb::open_camera(options));
-  m_quirkFlags.set(gen2_quirk::internal_as_software_start, (options.m_triggerSoftwarestart & k_softwareStartBit) != 0);
   m_distortionOption = options.m_writableDistortioncorrection;
-  m_apiLevel = std::max(m_apiLevel, k_leastApiLevel);
   if (read_register_text(feature_id::sensor_info, m_sensorInfo)) m_text010D = m_sensorInfo.data();
   read_subunit_texts();
   m_limitedVersions = k_unitLimitedVersions;
@@ -106,16 +101,6 @@ result viewiidc2pelor::open_camera(const camera_options& options) {
 bool viewiidc2pelor::subunit_offered(uint32_t subunit) {
   constexpr uint32_t k_switchable = 0x3;
   return m_regmap->get_output_channel_enable_caps(subunit) == k_switchable;
-}
-
-std::optional<uint32_t> viewiidc2pelor::enabled_subunits() {
-  uint32_t bits = 0;
-  for (uint32_t u = 0; u < static_cast<uint32_t>(subunit_slots); ++u) {
-    const std::optional<int32_t> state = m_regmap->get_output_channel_enable(u);
-    if (!state) return std::nullopt;
-    if (*state == propvalue::off_on::on) bits |= k_bitOfSubunit << u;
-  }
-  return bits;
 }
 
 // Each offered subunit shows its model name and, behind it, "(S/N:" its id ")".
@@ -193,7 +178,6 @@ result viewiidc2pelor::open(callback_fromview* owner) {
       break;
     }
   }
-  if (const result device = check_camerastate(); device.failed()) return device;
   return viewiidc2usb::open(owner);
 }
 
@@ -266,10 +250,11 @@ result viewiidc2pelor::build_capture_remap() {
                                 .scanLines = value_of(prop_index::confocal_scanlines),
                                 .zoom = value_of(prop_index::confocal_zoom),
                                 .binning = value_of(prop_index::binning)};
-  const std::optional<uint32_t> enabled = enabled_subunits();
-  const int32_t channelWidth = static_cast<int32_t>(m_regmap->get_channel_width().value_or(0));
-  for (uint32_t u = 0; u < static_cast<uint32_t>(subunit_slots); ++u) {
-    if (enabled && (*enabled & (k_bitOfSubunit << u)) != 0) request.subunitWidths[u] = channelWidth;
+  // Each subunit that is on takes as many of the frame's columns as its IMAGE WIDTH element shows.
+  const zyra_property& widths = property_at(prop_index::image_width);
+  for (uint32_t u = 0; u < static_cast<uint32_t>(subunit_slots) && u < widths.elements().size(); ++u) {
+    const bool on = subunit_element(prop_index::subunit_control, u).get_int() == propvalue::subunit_control::on;
+    if (on) request.subunitWidths[u] = truncated_int(widths.elements()[u]->get_value());
   }
   remap_tables tables;
   ZYRA_TRY(m_copier->alloc_remap(width, height, {request.scanLines, request.zoom, request.binning}, tables));

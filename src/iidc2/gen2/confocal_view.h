@@ -59,13 +59,24 @@ class viewiidc2pelor : public viewiidc2usb {
   result set_interframe_function(zyra_property* property, double value, char letter) override;
   result set_averagingframes(int32_t frames) override;
   result set_subunit_property(zyra_property& property, uint32_t element, double value);
+  // CONFOCAL SCANMODE; every other sensor-mode property goes on to the USB view's handler.
+  result set_sensormode_property(zyra_property& property, uint32_t element, double value);
   result set_scan_property(zyra_property& property, double value);
   result update_subunit_group(const group_changes& changes);
   result update_scanmode_group(const group_changes& changes);
-  result update_scan_binning_group(const group_changes& changes);
+  result update_binning_group(const group_changes& changes);
   result update_scan_group(const group_changes& changes);
   result update_subunit_layout_group(const group_changes& changes);
   result update_distortion_choices(const group_changes& changes);
+
+  // ---- Geometry ----
+  // The frame-wide limits in sensor pixels: the camera's image size on the model's units, whatever
+  // the sensor's active area.
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  // One subunit's columns in sensor pixels, the same for every subunit: position from 0 to the
+  // last channel step, size up to the whole channel, neither with a step. Binning 0 and 0 is the
+  // current binning.
+  result get_halfsubarray_limits(uint32_t subunit, int32_t horizontal, int32_t vertical, subarraylimits& limits);
 
   // ---- Small accessors ----
   // How many subunits SUBUNIT SELECTOR offers; ZYRAERR_NOTSUPPORT when it offers none.
@@ -87,14 +98,13 @@ class viewiidc2pelor : public viewiidc2usb {
 
  private:
   void read_subunit_texts();
-  void fix_frame_subarray();
+  void publish_frame_subarray(int32_t horizontal, int32_t vertical);
+  void read_frame_subarray();
   bool subunit_offered(uint32_t subunit);
   // Subunit n's element of a per-subunit property.
   zyra_property& subunit_element(uint32_t first, uint32_t subunit) { return property_at(first + subunit); }
   std::optional<uint32_t> subunit_index(const zyra_property& property, uint32_t first);
-  std::optional<uint32_t> enabled_subunits();
   void publish_scanmode(const group_changes& changes);
-  void publish_subunit_areas(const group_changes& changes);
   void mark_subunit_family(uint32_t subunit);
   void publish_subunit(uint32_t subunit, const group_changes& changes);
   void publish_subunit_offsets(const group_changes& changes);

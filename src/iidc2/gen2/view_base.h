@@ -482,6 +482,11 @@ class viewiidc2base : public viewgrab {
   void apply_lineinterval();
   void read_subarray_values();
   std::optional<iidc2rect> read_image_rect();
+  // The camera's area: the first view's in a two-view mode, else IMAGE SIZE; none unread.
+  std::optional<iidc2rect> read_camera_area();
+  // Sensor-pixel limits brought onto the model's subarray unit and the digital binning; the binned
+  // vertical maximum tells whether the rows can move at all.
+  void apply_subarray_units(subarraylimits& limits, int32_t binnedVerticalMax, bool unitsApply);
   void keep_packed_subarray_steps();
 
   // ---- Readout speed group ----

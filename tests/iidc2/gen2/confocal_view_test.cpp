@@ -97,5 +97,21 @@ TEST_F(confocal_view_test, AnswersItsSubunitsScanAndZoom) {
   EXPECT_EQ(modes, 0x3u);
 }
 
+// A sensor-mode setting is refused by the unit itself before the camera is asked; the scan mode
+// goes to the camera as its register value.
+TEST_F(confocal_view_test, RefusesASensorModeSettingItCannotTake) {
+  create();
+  ASSERT_EQ(m_view->open(&m_owner).code(), ZYRA_OK);
+  zyra_property& mode = *m_view->m_properties.device(prop_index::sensor_mode);
+  ASSERT_FALSE(mode.is_writable()) << "the unit scans in one sensor mode";
+  EXPECT_EQ(m_view->set_propertyvalue(&mode, 0, mode.get_value()).code(), ZYRAERR_NOTWRITABLE);
+  zyra_property& scan = *m_view->m_properties.device(prop_index::confocal_scanmode);
+  ASSERT_TRUE(scan.is_writable());
+  EXPECT_EQ(m_view->set_propertyvalue(&scan, 0, 7).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(m_grabber->camera.value_of("CONFOCAL SCANMODE"), 0u);
+  EXPECT_EQ(m_view->set_propertyvalue(&scan, 0, propvalue::confocal_scanmode::sequential).code(), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.value_of("CONFOCAL SCANMODE"), 1u);
+}
+
 }  // namespace
 }  // namespace zyra
