@@ -605,7 +605,9 @@ void image_format_group::store_byte_copies(int64_t area, int64_t g, int64_t q, i
   }
 }
 
-// The table properties show the copies that are in use.
+// The table properties show the copies that are in use. IMAGE TOP OFFSET BYTES is built only while
+// the list is rebuilt, so only then does it take its copy: a camera whose image lies inside a larger
+// frame is told its place there, and a later refresh must not move the image back to the start.
 void image_format_group::copy_back() {
   const group_context& c = m_context;
   const auto take = [&](const byte_copies& copies, bool per_view) {
@@ -614,7 +616,7 @@ void image_format_group::copy_back() {
   };
   if (has_copies(c, k_imageFramebytes)) {
     take(k_imageFramebytes, is_two_view());
-    take(k_imageTopOffset, is_two_view());
+    if (c.view.m_opening) take(k_imageTopOffset, is_two_view());
   }
   if (has_copies(c, k_bufferFramebytes)) {
     take(k_bufferFramebytes, c.view.is_multiview());
