@@ -377,6 +377,9 @@ class viewmulti : public viewbase {
   static int32_t ready_before_first(const viewbase& camera);
   static int32_t image_top_offset(viewbase& view);
   void fill_record_stamps(host_framerecord& record, int32_t camera);
+  int32_t caller_bundle_parts(const host_framerecord& record);
+  template <typename CopyOne>
+  result copy_interleaved(host_framerecord& record, int32_t parts, host_framerecord& part, const CopyOne& copy_one);
   result copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
                             host_framerecord& record);
 

@@ -73,8 +73,11 @@ bool viewmulti::suspend_for_exposure_change(uint32_t id, double value, int32_t o
   return true;
 }
 
-// Once the new exposure is in, the frames of the old one have left every camera, the capture goes
-// on, and the counts start again from "no frame yet".
+// Once the new exposure is in, the frames of the old one have left every camera, the counts start
+// again from "no frame yet", and the capture goes on. The counts start before the cameras resume:
+// a camera that runs on its own trigger exposes at once, and an exposure that one camera counted
+// before the reset and the other after it would keep the two a frame apart for the rest of the
+// capture.
 void viewmulti::resume_after_exposure_change() {
   double longest = 0;
   for (int32_t camera = 0; camera < k_viewCount; ++camera) {
@@ -86,12 +89,12 @@ void viewmulti::resume_after_exposure_change() {
     longest = std::max(longest, seconds);
   }
   platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
-  resume_acquisition(0).ignore();  // the cameras report their own failures as capture errors
   {
     const bool taken = m_eventMutex.lock();
     reset_entries(entry_reset::restart);
     if (taken) m_eventMutex.unlock();
   }
+  resume_acquisition(0).ignore();  // the cameras report their own failures as capture errors
   subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
@@ -155,6 +157,44 @@ result viewmulti::copyframe_tocaller_layout(const uint8_t* source, const side_by
   return ZYRA_OK;
 }
 
+// The frames of a bundle that a copy of both images interleaves: FRAMEBUNDLE NUMBER while bundles
+// are on and the host's rows run downwards, else 1.
+int32_t viewmulti::caller_bundle_parts(const host_framerecord& record) {
+  if (!is_framebundle_on() || record.row_bytes <= 0 || record.frame == nullptr) return 1;
+  return std::max(readable_int(m_properties, prop_index::framebundle_number).value_or(1), 1);
+}
+
+// Both images of a bundle, frame by frame: frame 0 of camera 1, frame 0 of camera 2, frame 1 of
+// camera 1, and so on. Each camera's copy lays its bundle's frames one below the other in its
+// share of the rows, so it copies into a share of its own first, and its frames are then put in
+// their places.
+template <typename CopyOne>
+result viewmulti::copy_interleaved(host_framerecord& record, int32_t parts, host_framerecord& part,
+                                   const CopyOne& copy_one) {
+  const int32_t rows = record.height / k_viewCount;
+  const int64_t partBytes = int64_t{rows / parts} * record.row_bytes;
+  const int64_t shareBytes = partBytes * parts;
+  if (partBytes <= 0) return ZYRAERR_INVALIDPARAM;
+  std::vector<uint8_t> share;
+  try {
+    share.resize(static_cast<size_t>(shareBytes));
+  } catch (const std::bad_alloc&) {
+    return ZYRAERR_NOMEMORY;
+  }
+  for (int32_t k = 0; k < k_viewCount; ++k) {
+    viewbase& view = subview(k);
+    host_framerecord each = part;
+    each.height = rows;
+    each.frame = share.data();
+    ZYRA_TRY(copy_one(view, k, property_int(view, prop_id::buffer_top_offset_bytes), each));
+    part.pixel_type = each.pixel_type;
+    for (int32_t i = 0; i < parts; ++i)
+      std::memcpy(record.frame + (int64_t{i} * k_viewCount + k) * partBytes, share.data() + i * partBytes,
+                  static_cast<size_t>(partBytes));
+  }
+  return ZYRA_OK;
+}
+
 // Each camera copies its image from its top offset; with header entries it puts back the bytes
 // that the entry's marker covered in the frame.
 result viewmulti::copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
@@ -173,6 +213,8 @@ result viewmulti::copy_pair_tocaller(const uint8_t* source, const side_bytes* si
   } else if (camera > 0) {
     viewbase& view = subview(camera - 1);
     ZYRA_TRY(copy_one(view, camera - 1, property_int(view, prop_id::buffer_top_offset_bytes), part));
+  } else if (const int32_t parts = caller_bundle_parts(record); parts > 1) {
+    ZYRA_TRY(copy_interleaved(record, parts, part, copy_one));
   } else {
     const int32_t rows = record.height / k_viewCount;
     for (int32_t k = 0; k < k_viewCount; ++k) {

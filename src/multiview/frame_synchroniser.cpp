@@ -1,6 +1,8 @@
 // Which camera events reach the owner of the combined camera, and when.
 #include "multiview/frame_synchroniser.h"
 
+#include "viewcore/frame_window.h"
+
 namespace zyra {
 namespace {
 
@@ -34,12 +36,18 @@ void frame_synchroniser::exposure_end(subview_counters& entry, int32_t argument,
     if (entry.exposed_count < 0) {
       entry.lost_frames = 0;
       entry.number_base = argument - 1;
+      entry.number_wrap = context.first_number_wrap;
+      entry.exposed_count = 1;
     } else {
-      entry.lost_frames += (argument - entry.number_base) - entry.exposed_count - 1;
+      // The camera's number wraps while the count goes on: a number below the last one is the
+      // next turn of the wrap, so the count never falls back to "no frame yet".
+      int32_t step = argument - (entry.number_base + entry.exposed_count);
+      if (step < 0 && entry.number_wrap > 0) step = ring_position(step, entry.number_wrap);
+      entry.lost_frames += step - 1;
+      entry.exposed_count += step;
     }
     if (context.active >= 0 && context.untriggered_exposure && entry.trigger_fired == 0) ++entry.untriggered_frames;
     entry.trigger_fired = 0;
-    entry.exposed_count = argument - entry.number_base;
   } else {
     ++entry.exposed_count;
   }

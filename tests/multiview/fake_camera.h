@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -65,6 +66,15 @@ class fake_camera : public test_view {
   result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record) override {
     return copyout_frame_bundle(record.frame, source, side, 0);
   }
+  // Its bundle's frames one below the other in the caller's window, each filled with its tag
+  // counted on by the frame.
+  result copyframe_tocaller(const uint8_t*, host_framerecord& record) override {
+    const int32_t parts = std::max(m_stackedWindows, 1);
+    const int64_t partBytes = int64_t{record.height / parts} * record.row_bytes;
+    for (int32_t i = 0; i < parts; ++i)
+      std::memset(record.frame + i * partBytes, m_partTag + i, static_cast<size_t>(partBytes));
+    return ZYRA_OK;
+  }
   result get_frameproc_params(int32_t, frameproc_params& params) override {
     if (!m_frameproc) return ZYRAERR_NONE;
     params = *m_frameproc;
@@ -107,6 +117,7 @@ class fake_camera : public test_view {
   int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
   int32_t m_copyWindows = 1;                    // windows its copy into the caller's lays down
   int32_t m_stackedWindows = 1;                 // shares of the rows its copy gives a bundle's frames
+  uint8_t m_partTag = 0;                        // the byte its copy writes into its bundle's first frame
   std::optional<frameproc_params> m_frameproc;  // the correction the camera would apply; none: it has none
   bool m_syncExposure = false;
   bool m_levelTrigger = false;  // takes a software trigger and can lead the other camera

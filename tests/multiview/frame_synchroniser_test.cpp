@@ -132,6 +132,30 @@ TEST(frame_synchroniser, counts_a_skipped_exposure_number_as_lost) {
   EXPECT_EQ(entries[0].lost_frames, 1);
 }
 
+// Counted from the first number, the count goes on through the camera's wrap, and a number
+// skipped across it is lost as one before it would be.
+TEST(frame_synchroniser, counts_exposure_numbers_on_through_their_wrap) {
+  struct wrap_case {
+    int32_t wrap;
+    std::vector<uint16_t> numbers;
+    int32_t exposed;
+    int32_t lost;
+  };
+  const wrap_case cases[] = {
+      {0x80, {0x7E, 0x7F, 0x00, 0x01}, 4, 0},
+      {0x80, {0x7E, 0x7F, 0x01}, 4, 1},
+      {0x8000, {0x7FFE, 0x00, 0x01}, 4, 1},
+  };
+  for (const wrap_case& each : cases) {
+    std::array<subview_counters, 2> entries = started_counters(k_countsLost);
+    const sync_context context{.flags = k_countsLost, .first_number_wrap = each.wrap};
+    for (const uint16_t number : each.numbers)
+      frame_synchroniser::on_event(table_of(entries), 0, ev(view_event::exposure_end, number), context);
+    EXPECT_EQ(entries[0].exposed_count, each.exposed) << "wrap " << each.wrap << ", last " << each.numbers.back();
+    EXPECT_EQ(entries[0].lost_frames, each.lost) << "wrap " << each.wrap << ", last " << each.numbers.back();
+  }
+}
+
 // The first numbered exposure of a capture sets where the camera's numbers wrap.
 TEST(frame_synchroniser, first_numbered_exposure_sets_the_wrap) {
   std::array<subview_counters, 2> entries = started_counters(0);

@@ -558,6 +558,18 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
   });
 }
 
+// On the internal trigger, a snap of one frame into one buffer; `pair` is the pair's geometry.
+std::string snap_one_frame(const sim::zyra_host& host, void* camera, pair_geometry& pair) {
+  std::string failure =
+      expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  pair = geometry_of(host, camera);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+  return failure;
+}
+
 // A copy that names a camera the pair does not have, 3 to 15, is refused as a bad parameter.
 TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
   GTEST_SKIP() << "the camera object answers a camera number above NUMBER OF VIEW with 0x8000082A before the "
@@ -566,12 +578,8 @@ TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
     std::string failure;
     void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
     failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
-    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
-    const pair_geometry pair = geometry_of(host, camera);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    simulated::transfer_info info;
-    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    pair_geometry pair;
+    failure += snap_one_frame(host, camera, pair);
     zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
     failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
     std::vector<uint8_t> image;
@@ -811,14 +819,12 @@ struct offered_pair {
 constexpr const char* k_privateFrames =
     "the cameras of modes 1 and 3 do not take the pair's private frames: the attach answers 0x80000F03";
 constexpr const char* k_sharedFrames = "the shared frames of mode 4 bring the host no frame: the wait times out";
-constexpr const char* k_directImages =
-    "the direct-capture pair's frames do not hold the two cameras' images of one camera frame";
 
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directSequenceRule},
-    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directImages},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directDriftRule},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, k_privateFrames},
     {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_privateFrames},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, k_privateFrames},
@@ -856,6 +862,24 @@ INSTANTIATE_TEST_SUITE_P(pairs, offered_pair_camera, ::testing::ValuesIn(k_offer
                          [](const ::testing::TestParamInfo<offered_pair>& info) {
                            return simulated::test_name_of({.name = info.param.name});
                          });
+
+// ---- Each camera's place in the combined frame ----
+
+// A camera with per-view copies of its sizes keeps the place in the combined frame that the pair
+// gave it when its sizes are worked out again at the capture's start: its image would otherwise be
+// copied over camera 1's.
+TEST(combined_camera, keeps_the_second_camera_below_the_first_when_a_capture_starts) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    simulated::allow_pairs(0x10);
+    void* camera = simulated::open_only_camera(host, "Z50145-20Cx2", failure);
+    if (camera == nullptr) return failure;
+    pair_geometry pair;
+    failure += snap_one_frame(host, camera, pair);
+    if (failure.empty()) failure += check_combined_frame(host, camera, 0, 0, pair);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace
 }  // namespace zyra

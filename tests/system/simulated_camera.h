@@ -340,13 +340,16 @@ inline constexpr const char* k_headsRule =
 inline constexpr const char* k_sharedFramesRule =
     "the shared frames of the pair bring the host no frame: the wait times out";
 
-inline constexpr const char* k_directSequenceRule =
-    "the direct-capture pair's sequences stall (the host's wait times out) or give frames whose two images are "
-    "of different camera frames";
+inline constexpr const char* k_apartStartsRule =
+    "the pair's cameras run on their own internal triggers and start one after the other (each software start "
+    "waits 200 ms), so their frame counts never meet and the host's wait times out";
+inline constexpr const char* k_directDriftRule =
+    "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
+    "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-22Cx2", k_directSequenceRule},
-    {"Z50145-20Cx2", "the direct-capture pair's frames hold samples of twice the sensor's value"},
+    {"Z50117-22Cx2", k_directDriftRule},
+    {"Z50145-20Cx2", k_apartStartsRule},
     {"Z50116-10Bx2", k_headsRule},
     {"Z50116-10Bx2-1360", k_headsRule},
     {"Z50117-50Bx2", k_privateFramesRule},

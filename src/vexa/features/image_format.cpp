@@ -605,12 +605,27 @@ void image_format_group::store_byte_copies(int64_t area, int64_t g, int64_t q, i
   }
 }
 
-// The table properties show the copies that are in use.
+// The table properties show the copies that are in use. The range and value of IMAGE TOP OFFSET
+// BYTES are built only while the list is rebuilt, so only then does it take them from its copy; a
+// camera whose image lies inside a larger frame is told its place there, and a later refresh must
+// not move the image back to the frame's start.
 void image_format_group::copy_back() {
   const group_context& c = m_context;
   const auto take = [&](const byte_copies& copies, bool per_view) {
     const zyra_property* source = copy_at(c, copies, per_view ? copy_of::both : copy_of::plain);
-    if (source != nullptr) at(copies.index).copy_attributes(*source, true);
+    if (source == nullptr) return;
+    zyra_property& shown = at(copies.index);
+    if (copies.index != k_imageTopOffset.index || c.view.m_opening) {
+      shown.copy_attributes(*source, true);
+      return;
+    }
+    const double min = shown.get_min();
+    const double max = shown.get_max();
+    const double step = shown.get_step();
+    const double value = shown.get_value();
+    shown.copy_attributes(*source, false);
+    shown.set_range(min, max, step);
+    shown.set_value(value);
   };
   if (has_copies(c, k_imageFramebytes)) {
     take(k_imageFramebytes, is_two_view());
