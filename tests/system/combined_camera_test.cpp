@@ -313,11 +313,13 @@ std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t 
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
-// Two cameras of the two-stream pair capture as one, closed and opened again in between.
+// Two cameras of the two-stream pair capture as one, closed and opened again in between. They are
+// wired as such a pair is, the second exposing with the first: two cameras that each run by
+// themselves drift apart on a busy host, and their counts never meet again.
 TEST(combined_camera, two_stream_pair_snaps_and_runs_sequences_with_both_images_in_each_frame) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    void* camera = enumerate(host, "Z6116-13x2", k_withTwoStreams, 1, failure);
     for (const int32_t frames : {1, 3}) {
       failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
       failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
@@ -558,10 +560,9 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
   });
 }
 
-// A copy that names a camera the pair does not have, 3 to 15, is refused as a bad parameter.
+// A copy that names a camera the pair does not have, 3 to 15, is refused as a view above NUMBER
+// OF VIEW (2), which the camera object checks before the pair sees the copy.
 TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
-  GTEST_SKIP() << "the camera object answers a camera number above NUMBER OF VIEW with 0x8000082A before the "
-                  "pair can refuse it with 0x80000808";
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
@@ -579,7 +580,7 @@ TEST(combined_camera, refuses_a_copy_that_names_a_camera_it_does_not_have) {
       failure += expect_answer(
           ("copy of camera " + std::to_string(selector)).c_str(),
           copy_image(host, camera, 0, static_cast<uint32_t>(selector * k_selectorStep), pair, image, locked.rowBytes),
-          ZYRAERR_INVALIDPARAM);
+          ZYRAERR_INVALIDVIEW);
     return failure + simulated::close_camera(host, camera);
   });
 }
