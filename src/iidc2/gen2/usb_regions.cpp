@@ -104,17 +104,7 @@ result viewiidc2usb::get_subarray_limits(subarraylimits& limits, int32_t& horizo
     }
   }
   if (m_quirkFlags.has(gen2_quirk::final_subarray_limits)) return ZYRA_OK;
-  const bool unitsApply = has_subarray_step_rule();
-  const bool digitalH = is_readable(prop_index::digitalbinning_horz);
-  const int32_t d = digitalH ? value_of(prop_index::digitalbinning_horz)
-                             : static_cast<int32_t>(property_at(prop_index::binning).get_max());
-  // Packed 12-bit data takes two pixels a step.
-  const int32_t k = value_of(prop_index::image_pixel_type) == propvalue::image_pixel_type::mono12 ? 2 : 1;
-  apply_subarray_unit(limits.h_position, limits.h_size, std::max(m_subarrayUnitH, d * k), digitalH, unitsApply, true);
-  const bool digitalV = is_readable(prop_index::digitalbinning_vert);
-  const int32_t e = digitalV ? value_of(prop_index::digitalbinning_vert) : d;
-  apply_subarray_unit(limits.v_position, limits.v_size, std::max(m_subarrayUnitV, e), digitalV, unitsApply,
-                      binnedVerticalMax > 1);
+  apply_subarray_units(limits, binnedVerticalMax, has_subarray_step_rule());
   return ZYRA_OK;
 }
 
