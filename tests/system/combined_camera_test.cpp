@@ -519,7 +519,7 @@ int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint
 TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_of_its_frames) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
     failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
     const pair_geometry pair = geometry_of(host, camera);
