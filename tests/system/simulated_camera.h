@@ -332,26 +332,18 @@ struct waiting_pair {
   const char* rule;
 };
 
-inline constexpr const char* k_privateFramesRule =
-    "the cameras of the pair do not take its private frames: the attach answers 0x80000F03";
-inline constexpr const char* k_headsRule =
-    "the cameras of the pair do not take its private frames (the attach answers 0x80000F03), INTERNAL "
-    "trigger answers 0x80000808, and a camera-specific write that is refused with 0x80000825 moves the value";
-inline constexpr const char* k_sharedFramesRule =
-    "the shared frames of the pair bring the host no frame: the wait times out";
-
 inline constexpr const char* k_directSequenceRule =
     "the direct-capture pair's sequences stall (the host's wait times out) or give frames whose two images are "
     "of different camera frames";
 
+inline constexpr const char* k_sideBySideRule =
+    "the side-by-side pair's frames hold its two images one above the other, and a careless host's copies "
+    "do not end";
+
 inline constexpr waiting_pair k_waitingPairs[] = {
     {"Z50117-22Cx2", k_directSequenceRule},
     {"Z50145-20Cx2", "the direct-capture pair's frames hold samples of twice the sensor's value"},
-    {"Z50116-10Bx2", k_headsRule},
-    {"Z50116-10Bx2-1360", k_headsRule},
-    {"Z50117-50Bx2", k_privateFramesRule},
-    {"Z50117-22CUx2", k_sharedFramesRule},
-    {"Z50117-22CUx2-08", k_sharedFramesRule},
+    {"Z50117-50Bx2", k_sideBySideRule},
 };
 
 inline const char* waiting_rule(std::string_view camera) {
