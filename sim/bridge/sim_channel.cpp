@@ -144,6 +144,8 @@ int32_t sim_channel::handle_request(void* block) {
     }
     case GRABREQ_COPY_FRAME:
       return copy_frame(block_of<grab_copy_frame>(block));
+    case GRABREQ_COPY_CALIBFRAME:
+      return copy_calibframe(block_of<grab_copy_calibframe>(block));
     case GRABREQ_1B50: {
       std::lock_guard guard(m_lock);
       consume_frame(block_of<grab_control_arg>(block).argument);
@@ -583,7 +585,8 @@ void sim_channel::switch_generator(int32_t command) {
 
 // A camera on its internal trigger runs by itself; on a software or external trigger it exposes
 // one frame for each grabber trigger, or at each frame time while the grabber's own pulses run; a
-// software-started camera runs once it was started and triggered. Called with the lock held; a
+// software-started camera runs once it was started and triggered (the second head of a 1394 pair
+// also on the first one's pulses). Called with the lock held; a
 // frame that is due takes its trigger.
 bool sim_channel::frame_due() {
   if (m_engine == nullptr) return true;
@@ -591,6 +594,12 @@ bool sim_channel::frame_due() {
     case camera_trigger::internal:
       return true;
     case camera_trigger::software_start:
+      // The second head of a 1394 pair that was not started itself runs on the first one's pulses.
+      if (vexa() == nullptr && m_follows && !m_triggered && m_pulses > 0) {
+        --m_pulses;
+        return true;
+      }
+      if (vexa() == nullptr && m_triggered && m_follower != nullptr) m_pulsed = true;
       return m_triggered;
     case camera_trigger::one_per_trigger:
       if (m_generator == trigger_generator::running && !m_follows) {
@@ -718,6 +727,8 @@ void sim_channel::take_pulse() {
   {
     std::lock_guard guard(m_lock);
     if (!m_producing) return;  // a camera that does not capture lets the pulse pass
+    // A camera started by its own software trigger keeps its own clock.
+    if (m_triggered && m_engine != nullptr && m_engine->trigger() == camera_trigger::software_start) return;
     ++m_pulses;
   }
   deliver_frame();
@@ -794,6 +805,10 @@ bool sim_channel::produce_frame(int64_t frame) {
       write_reduced_block(frame, destination, int64_t{rowBytes} * image.height);
     } else if (destination != nullptr) {
       fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+      const int32_t extra = m_engine != nullptr ? m_engine->camera_value(GRABITEM_FRAME_EXTRABYTES).value_or(0) : 0;
+      if (extra > 0)
+        m_engine->fill_trailer(
+            {destination + static_cast<ptrdiff_t>(rowBytes) * image.height, static_cast<size_t>(extra)}, frame);
     }
   }
   if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped

@@ -85,6 +85,7 @@ class sim_channel {
   int32_t stop_requested();
   int32_t wait_capture_stop();
   int32_t copy_frame(const grab_copy_frame& request);
+  int32_t copy_calibframe(const grab_copy_calibframe& request) const;
   int32_t copy_text(int32_t id, grab_block& request) const;
 
   bool deliver_frame();  // whether a frame ended its exposure

@@ -167,6 +167,29 @@ void sim_channel::copy_data_line(int64_t frame, const grab_copy_frame& request, 
   std::memcpy(request.pointer, line.data(), std::min(line.size(), static_cast<size_t>(request.argument60)));
 }
 
+// A window of a frame that the grabber wrote into a buffer of the module's own, in the rows it
+// wrote it in, copied out into rows of the destination's length.
+int32_t sim_channel::copy_calibframe(const grab_copy_calibframe& request) const {
+  enum window_field { left, top, width, height };
+  const int32_t* w = request.values28;
+  const auto* source = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(request.value8));
+  auto* destination = static_cast<uint8_t*>(request.pointer);
+  std::lock_guard guard(m_lock);
+  const image_window image = current_image();
+  const int32_t pixelBytes = bytes_per_pixel();
+  const int32_t sourceRowBytes = (m_region.width > 0 ? m_region.width : image.width) * pixelBytes;
+  const int64_t rowBytes = int64_t{w[width]} * pixelBytes;
+  if (source == nullptr || destination == nullptr || w[left] < 0 || w[top] < 0 || w[width] < 1 || w[height] < 1 ||
+      int64_t{w[left]} * pixelBytes + rowBytes > sourceRowBytes || request.value24 < rowBytes)
+    return ZYRAERR_INVALIDPARAM;
+  for (int32_t row = 0; row < w[height]; ++row)
+    std::memcpy(
+        destination + static_cast<ptrdiff_t>(row) * request.value24,
+        source + static_cast<ptrdiff_t>(w[top] + row) * sourceRowBytes + static_cast<ptrdiff_t>(w[left]) * pixelBytes,
+        static_cast<size_t>(rowBytes));
+  return ZYRA_OK;
+}
+
 int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;

@@ -18,7 +18,8 @@ constexpr uint32_t k_lateThreadJoinMs = 5000;
 void sim_channel::report_frames(const grab_event_callback& callback, int64_t first, int32_t count) const {
   const bool exposureEnds = vexa() != nullptr || (m_engine != nullptr && m_engine->reports_exposure_end());
   for (int32_t each = 0; each < count; ++each) {
-    const auto number = static_cast<int32_t>(first + each);
+    const int32_t number =
+        m_engine != nullptr ? m_engine->event_number(first + each) : static_cast<int32_t>(first + each);
     if (exposureEnds) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
     callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
     callback.function(callback.context, GRABEVENT_FRAME, number, 0);

@@ -57,6 +57,15 @@ constexpr int32_t k_codingMono8 = 0;
 constexpr int32_t k_codingRaw8 = 9;
 constexpr int32_t k_bitsInAByte = 8;
 
+// The frame number a camera writes after its image: the second byte of 8-bit samples, above 128
+// (1 to 127); with deeper samples two zero bytes, the low byte and 128 plus the high byte.
+constexpr int32_t k_frameNumberBytes = 4;
+constexpr uint32_t k_counterFlag = 128;
+constexpr int64_t k_byteCounterValues = 127;
+constexpr int64_t k_wordCounterValues = 0x8000;
+constexpr int64_t k_shortWrap = 0x80;
+constexpr int64_t k_usbWrap = 0xFFFF;
+
 // The sensor-mode words and the inquiry bit that offers each; the area word needs none.
 constexpr std::array<std::pair<int32_t, uint32_t>, 9> k_sensorModeWords{{{4, 0x4},
                                                                          {8, 0x8},
@@ -243,7 +252,8 @@ std::optional<int32_t> iidc_camera::handle(void* block) {
 // The items and blocks the camera answers; the grabber's own (capture, buffers, status) are not
 // the camera's to answer.
 bool iidc_camera::is_camera_item(int32_t item) const {
-  return m_items.contains(item) || is_one_of(k_captureSettings, item) || item == GRABITEM_PIXEL_MAXIMUM;
+  return m_items.contains(item) || is_one_of(k_captureSettings, item) || item == GRABITEM_PIXEL_MAXIMUM ||
+         item == GRABITEM_FRAME_BYTES;
 }
 
 bool iidc_camera::is_camera_block(int32_t item) const {
@@ -273,6 +283,17 @@ int32_t iidc_camera::get_value(int32_t item, int32_t& value) const {
   if (item == GRABITEM_PIXEL_MAXIMUM) {
     const int32_t bits = geometry().bits;
     value = (1 << bits) - 1;
+    return ZYRA_OK;
+  }
+  if (item == GRABITEM_FRAME_EXTRABYTES && in_frameevent_mode()) {
+    // Room for the frame number after the image.
+    value = std::max(m_items.at(item), k_frameNumberBytes);
+    return ZYRA_OK;
+  }
+  if (item == GRABITEM_FRAME_BYTES) {
+    // The frame as the camera sends it: its readout at the samples' size, without the extra bytes.
+    const frame_geometry frame = geometry();
+    value = frame.width * frame.height * frame.sampleBytes;
     return ZYRA_OK;
   }
   if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;
@@ -745,6 +766,38 @@ std::optional<int32_t> iidc_camera::answered_value(int32_t item) const {
   int32_t value = 0;
   if (get_value(item, value) != ZYRA_OK) return std::nullopt;
   return value;
+}
+
+bool iidc_camera::in_frameevent_mode() const {
+  const auto mode = m_items.find(GRABITEM_FRAMEEVENT_MODE);
+  return mode != m_items.end() && mode->second != 0;
+}
+
+bool iidc_camera::numbers_frames() const {
+  std::lock_guard held(m_lock);
+  return in_frameevent_mode();
+}
+
+int32_t iidc_camera::frame_number(int64_t frame) const {
+  std::lock_guard held(m_lock);
+  if (geometry().sampleBytes == 1) return static_cast<int32_t>(frame % k_byteCounterValues) + 1;
+  const std::string_view model = m_model.model;
+  int64_t wrap = k_wordCounterValues;
+  if (model.starts_with("Z50117-50B")) wrap = k_shortWrap;
+  if (m_model.bus == "USB") wrap = k_usbWrap;
+  return static_cast<int32_t>(frame % wrap);
+}
+
+void iidc_camera::write_frame_number(std::span<uint8_t> trailer, int64_t frame) const {
+  if (!numbers_frames() || trailer.size() < static_cast<size_t>(k_frameNumberBytes)) return;
+  const auto number = static_cast<uint32_t>(frame_number(frame));
+  std::fill(trailer.begin(), trailer.begin() + k_frameNumberBytes, uint8_t{0});
+  if (sent_frame().sampleBytes == 1) {
+    trailer[1] = static_cast<uint8_t>(k_counterFlag + number);
+    return;
+  }
+  trailer[2] = static_cast<uint8_t>(number & 0xFF);
+  trailer[3] = static_cast<uint8_t>(k_counterFlag + ((number >> 8) & 0x7F));
 }
 
 uint32_t iidc_camera::pixel(int64_t frame, int32_t x, int32_t y) {

@@ -144,6 +144,7 @@ class iidc_camera {
     int32_t secondY = 0;
   };
   frame_geometry geometry() const;  // with the lock held
+  bool in_frameevent_mode() const;  // with the lock held
   frame_geometry sent_frame() const;
   // The value of an item the camera answers; none for an item it lacks or refuses, and for the
   // grabber's own.
@@ -154,6 +155,13 @@ class iidc_camera {
   static uint32_t pixel(int64_t frame, int32_t x, int32_t y);
   // The record a USB camera sends after frame `frame`; nothing on a camera without one.
   void fill_record(std::span<uint8_t> slot, int64_t frame) const;
+  // A camera told to carry its frame number in its events (GRABITEM_FRAMEEVENT_MODE non-zero)
+  // also reports each exposure end, and writes the number after each image, in the pixel form of
+  // its samples: 8-bit samples count 1 to 127, deeper ones 0 to 0x7FFF, and a camera that wraps
+  // sooner ("Z50117-50B" at 0x80, a USB camera at 0xFFFF) wraps there.
+  bool numbers_frames() const;
+  int32_t frame_number(int64_t frame) const;
+  void write_frame_number(std::span<uint8_t> trailer, int64_t frame) const;
   // What the record of frame `frame` says: the camera's counter, its frame number and its second
   // value.
   static uint32_t record_counter(int64_t frame, uint32_t periodUs);

@@ -194,6 +194,13 @@ std::optional<int32_t> iidc_engine::camera_block(int32_t code, const grab_block&
 
 void iidc_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const { m_camera.fill_record(slot, frame); }
 void iidc_engine::on_frame_sent(int64_t frame) { m_camera.advance_focus(frame); }
+bool iidc_engine::reports_exposure_end() const { return m_camera.numbers_frames(); }
+int32_t iidc_engine::event_number(int64_t frame) const {
+  return m_camera.numbers_frames() ? m_camera.frame_number(frame) : static_cast<int32_t>(frame);
+}
+void iidc_engine::fill_trailer(std::span<uint8_t> trailer, int64_t frame) const {
+  m_camera.write_frame_number(trailer, frame);
+}
 
 bool iidc_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
                               int32_t sampleBytes) const {

@@ -26,6 +26,9 @@ class iidc_engine final : public sim_camera_engine {
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
   void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
   void on_frame_sent(int64_t frame) override;
+  bool reports_exposure_end() const override;
+  int32_t event_number(int64_t frame) const override;
+  void fill_trailer(std::span<uint8_t> trailer, int64_t frame) const override;
   bool paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
                    int32_t sampleBytes) const override;
 

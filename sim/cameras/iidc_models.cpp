@@ -303,6 +303,8 @@ std::vector<iidc_model> make_models() {
   for (auto [version, width, height] : {std::tuple{"1.05", 1392, 1040}, std::tuple{"1.10", 1392, 1040},
                                         std::tuple{"1.06", 1360, 1024}, std::tuple{"1.11", 1360, 1024}}) {
     iidc_model head = area_camera("Z50116-10B", width, height, version);
+    // Paired, a head runs on its own clock from a software start.
+    head.triggerInquiry |= k_softwareStartTrigger;
     add_output_triggers(head.registers, 1);
     rows.push_back(head);
   }

@@ -175,6 +175,13 @@ class sim_camera_engine {
   // Whether the grabber reports each frame's exposure end before its transfer.
   virtual bool reports_exposure_end() const { return false; }
 
+  // The number that frame `frame`'s events carry: the camera's own frame number, where it has one.
+  virtual int32_t event_number(int64_t frame) const { return static_cast<int32_t>(frame); }
+
+  // The bytes that the camera sends after frame `frame`'s image, written where the host's buffer
+  // holds them (as many as GRABITEM_FRAME_EXTRABYTES says).
+  virtual void fill_trailer(std::span<uint8_t> /*trailer*/, int64_t /*frame*/) const {}
+
   // A block request that only this camera's grabber answers (GRABREQ_GETBLOCK or SETBLOCK); none
   // for every other.
   virtual std::optional<int32_t> camera_block(int32_t, const grab_block&) { return std::nullopt; }

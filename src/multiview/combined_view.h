@@ -316,6 +316,7 @@ class viewmulti : public viewbase {
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps (or,
   // where the request allows it, one of the 1394 pair's camera-specific properties).
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all, bool cameraSpecific = false);
+  result unaddressed_answer(uint32_t id, int32_t option, bool all);
   result camera_specific_valuetext(std::span<uint8_t> block, bool all);
   void raise_changes_after_write(const zyra_property& property);
   // A block request with a view index goes to that camera with the id proper, and the host's block

@@ -238,13 +238,17 @@ void viewmulti::refresh_size_sum(zyra_property& property) {
   for (int32_t index = 0; index < k_viewCount; ++index) {
     const zyra_property* own = subview_property(index, id);
     if (own == nullptr || (m_activeView != nullptr && &subview(index) != m_activeView)) continue;
-    value += own->get_value();
+    // Read as the camera answers it: a camera may bring its frame sizes up to date only when read.
+    double size = 0;
+    value += subview(index).prop_getvalue(id, size, 0, true).succeeded() ? size : own->get_value();
     most += own->get_max();
   }
   if (m_rebuilding) {
     if (const zyra_property* first = subview_property(0, id); first != nullptr) property.copy_attributes(*first, false);
-    property.set_range(0, most, 0);
   }
+  // The range is the one listed, unless the cameras' frames outgrew it (a deeper pixel type): the
+  // sum must stand, or the host reads a frame smaller than it locks.
+  if (m_rebuilding || value > property.get_max()) property.set_range(0, std::max(most, value), 0);
   // The sum is the combined camera's own value, whatever the cameras' merge marked: a read without
   // a view index answers it.
   property.remove_attribute(prop_attr::has_views);
@@ -262,8 +266,10 @@ void viewmulti::refresh_offsets(zyra_property& property, uint32_t sizeId) {
     zyra_property* offset = subview_property(index, id);
     const zyra_property* size = subview_property(index, sizeId);
     if (offset != nullptr) {
-      if (m_rebuilding) offset->set_range(0, mostBefore, 0);
-      offset->set_value(stacked ? before : 0);
+      const double at = stacked ? before : 0;
+      // As for the sizes: the listed range, unless the frames before this camera's outgrew it.
+      if (m_rebuilding || at > offset->get_max()) offset->set_range(0, std::max(mostBefore, at), 0);
+      offset->set_value(at);
     }
     if (size != nullptr) {
       before += size->get_value();

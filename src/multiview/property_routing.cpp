@@ -60,7 +60,7 @@ result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool 
   const wire_block wire(block);
   const uint32_t id = wire.get<uint32_t>(idOffset);
   viewbase* camera = addressed_camera(id, 0, all, cameraSpecific);
-  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+  if (camera == nullptr) return unaddressed_answer(id, 0, all);
   wire.put<uint32_t>(idOffset, id & ~prop_id_bits::view);
   const result answer = request(*camera);
   wire.put<uint32_t>(idOffset, id);
@@ -70,7 +70,7 @@ result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool 
 result viewmulti::prop_queryvalue(uint32_t id, double& value, int32_t option, bool all) {
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all);
-    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    if (camera == nullptr) return unaddressed_answer(id, option, all);
     return camera->prop_queryvalue(id & ~prop_id_bits::view, value, option, all);
   }
   if (mode() == combine_mode::private_frames_rows) return subview(0).prop_queryvalue(id, value, option, all);
@@ -145,11 +145,22 @@ viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all, boo
   return &subview(view - 1);
 }
 
+// A view index that names no camera of the property: a property that neither the pair nor its
+// cameras have is unknown, whatever view it names.
+result viewmulti::unaddressed_answer(uint32_t id, int32_t option, bool all) {
+  const uint32_t proper = id & ~prop_id_bits::view;
+  result error = ZYRA_OK;
+  if (find_property(error, proper, option, all, 0) != nullptr) return ZYRAERR_INVALIDVIEW;
+  for (int32_t index = 0; index < k_viewCount; ++index)
+    if (subview(index).find_property(error, proper, 0, all, 0) != nullptr) return ZYRAERR_INVALIDVIEW;
+  return error.failed() ? error : result{ZYRAERR_INVALIDPROPERTY};
+}
+
 result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
   const uint32_t proper = id & ~prop_id_bits::view;
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all, true);
-    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    if (camera == nullptr) return unaddressed_answer(id, option, all);
     return camera->prop_getvalue(proper, value, option, all);
   }
   result error = ZYRA_OK;
@@ -181,7 +192,7 @@ result viewmulti::route_write(uint32_t id, double value, int32_t option, bool al
   result error = ZYRA_OK;
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all);
-    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+    if (camera == nullptr) return unaddressed_answer(id, option, all);
     ZYRA_TRY(camera->prop_setvalue(proper, value, option, all));
     zyra_property* own = find_property(error, proper, option, all, 0);
     return own != nullptr ? set_propertyvalue(own, element, value) : result{ZYRA_OK};
@@ -229,7 +240,7 @@ result viewmulti::prop_setgetvalue(uint32_t id, double& value, int32_t option, b
 result viewmulti::get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) {
   if (view_index_of(id) == 0) return ZYRAERR_INVALIDPROPERTY;
   viewbase* camera = addressed_camera(id, 0, true);
-  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
+  if (camera == nullptr) return unaddressed_answer(id, 0, true);
   return camera->get_propertyarray(id & ~prop_id_bits::view, kind, pointer, count);
 }
 

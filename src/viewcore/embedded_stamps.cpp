@@ -42,16 +42,20 @@ void viewgrab::read_embedded_stamp(int32_t frame, int32_t buffer) {
       m_stampMode == static_cast<int32_t>(stamp_byte_order::little_words)) {
     const auto order = static_cast<stamp_byte_order>(m_stampMode);
     const decoded_stamp block = parse_embedded_framestamp(data, m_counterOffset, order).value_or(decoded_stamp{});
+    std::unique_lock held(m_frameEntryLock);
     entry = {.buffer = buffer,
              .first_value = block.value_a,
              .stamp = static_cast<int32_t>(block.counter),
              .value_b = block.value_b,
              .taken = 0};
+    held.unlock();
     if (order == stamp_byte_order::little_words) keep_little_word_stamp(frame, block);
     return;
   }
+  const int32_t counter = decode_buffer_counter(buffer);
+  const std::lock_guard held(m_frameEntryLock);
   entry.buffer = buffer;
-  entry.first_value = decode_buffer_counter(buffer);
+  entry.first_value = counter;
   entry.taken = 0;
 }
 

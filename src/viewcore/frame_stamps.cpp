@@ -220,11 +220,13 @@ bool viewgrab::list_recordproperties(std::span<uint32_t> ids) {
 // ---- Frame entries of the combined view ----
 
 int32_t viewgrab::get_latestframeindex(int32_t ring) {
+  const std::lock_guard locked(m_frameEntryLock);
   const std::size_t held = std::min(m_frameEntries.size(), static_cast<std::size_t>(std::max(m_bufferCount, 0)));
   return newest_entry_counter(std::span(m_frameEntries).first(held), ring);
 }
 
 bool viewgrab::find_frameindex(int32_t counter, bool untaken_only) {
+  const std::lock_guard held(m_frameEntryLock);
   for (std::size_t k = 0; k < m_frameEntries.size(); ++k) {
     const frame_entry& entry = m_frameEntries[k];
     if (entry.first_value == counter && (!untaken_only || entry.taken == 0)) {
@@ -237,6 +239,7 @@ bool viewgrab::find_frameindex(int32_t counter, bool untaken_only) {
 }
 
 void viewgrab::mark_frametaken() {
+  const std::lock_guard held(m_frameEntryLock);
   if (m_foundEntryIndex >= 0 && static_cast<std::size_t>(m_foundEntryIndex) < m_frameEntries.size())
     m_frameEntries[static_cast<std::size_t>(m_foundEntryIndex)].taken = 1;
 }

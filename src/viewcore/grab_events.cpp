@@ -153,6 +153,7 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
         data != nullptr ? std::span<const uint8_t>(data, stamp_block_bytes) : std::span<const uint8_t>{};
     const decoded_stamp stamp =
         parse_embedded_framestamp(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
+    const std::lock_guard held(m_frameEntryLock);
     if (entry != nullptr)
       *entry = {.buffer = buffer,
                 .first_value = stamp.value_a,
@@ -163,6 +164,7 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
   }
   const int32_t counter = decode_buffer_counter(buffer);
   if (entry != nullptr) {
+    const std::lock_guard held(m_frameEntryLock);
     entry->buffer = buffer;
     entry->first_value = counter;
     entry->taken = 0;

@@ -363,6 +363,7 @@ result viewgrab::start_capture(int32_t frames) {
   if (m_frameEventKind == frame_event_kind::counter && m_frameTracking.has(frame_tracking::counters_in_frames) &&
       !m_frameEntries.empty()) {
     const size_t entries = std::min(m_frameEntries.size(), static_cast<size_t>(std::max(m_bufferCount, 0)));
+    const std::lock_guard held(m_frameEntryLock);
     std::memset(m_frameEntries.data(), 0xFF, entries * sizeof(frame_entry));
   }
   const bool deferred = m_softTrigger != 0 && m_softTriggerTarget != 0;

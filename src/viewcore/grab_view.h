@@ -552,6 +552,8 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_framesToGo = 0;        // frames still to publish; 0 no limit
   flags<frame_tracking> m_frameTracking;
   std::vector<frame_entry> m_frameEntries;
+  // The entries are filled on the grabber's event thread and searched by a combined view's worker.
+  mutable std::mutex m_frameEntryLock;
   bool m_directReady = false;     // CAPTURE MODE 5: ready frames go to calibration in the grabber's buffer
   int32_t m_frameEventDelay = 0;  // milliseconds
   int32_t m_softTrigger = 0;      // start the grabber only at the first software trigger (sync on)

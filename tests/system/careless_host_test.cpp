@@ -620,6 +620,7 @@ class each_simulated_model : public testing::TestWithParam<simulated::offered_mo
 // and its request describe, and refuses row bytes that cannot hold the window's pixels.
 TEST_P(each_simulated_model, copies_a_frame_only_into_the_bytes_its_lock_and_request_describe) {
   const simulated::offered_model& model = GetParam();
+  if (const char* rule = simulated::waiting_rule(model.name); rule != nullptr) GTEST_SKIP() << rule;
   platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, 0.1).c_str());
   in_fresh_module(analog::k_registryWithBridge, [&model](const sim::zyra_host& host, const std::string&) {
     std::string failure;

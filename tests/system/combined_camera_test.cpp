@@ -819,20 +819,19 @@ struct offered_pair {
   const char* missing = nullptr;  // the rule the module does not keep yet, for which its capture waits
 };
 
-constexpr const char* k_privateFrames =
-    "the cameras of modes 1 and 3 do not take the pair's private frames: the attach answers 0x80000F03";
-constexpr const char* k_sharedFrames = "the shared frames of mode 4 bring the host no frame: the wait times out";
+constexpr const char* k_sequenceRecords =
+    "in a sequence longer than the ring the frame records keep the number of the first frame of their buffer";
 
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
     {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directDriftRule},
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
-    {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, k_privateFrames},
-    {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_privateFrames},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3, k_privateFrames},
-    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sharedFrames},
-    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sharedFrames},
+    {"Z50116-10Bx2", "Z50116-10B", 0x01, 1, simulated::k_iidcRacesRule},
+    {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, simulated::k_iidcRacesRule},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideRule},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sequenceRecords},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sequenceRecords},
 };
 
 class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};
