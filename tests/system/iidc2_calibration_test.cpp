@@ -34,6 +34,8 @@ constexpr uint32_t k_subtractMemory = 0x00380220;
 constexpr uint32_t k_storeSubtract = 0x00380230;
 constexpr uint32_t k_storeShading = 0x00380330;
 constexpr uint32_t k_recalibStatus = 0x003806B0;
+constexpr uint32_t k_subtractOffset = 0x00380240;
+constexpr uint32_t k_shadingMethod = 0x00380340;
 constexpr uint32_t k_triggerSource = 0x00100110;
 
 constexpr double k_on = 2;
@@ -156,6 +158,21 @@ TEST(iidc2_calibration, each_calibration_ends_with_the_corrections_and_the_trigg
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// A camera that already subtracts and shades as it opens: the offset and the shading method,
+// which count under those corrections, are in effect from the start.
+TEST(iidc2_calibration, the_corrections_the_camera_opens_with_put_their_settings_in_effect) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_with_registers(host, k_camera, "0x2D01BC=1;0x2D02BC=1", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "SUBTRACT", k_subtract, k_on);
+    failure += expect_value(host, camera, "SHADING CORRECTION", k_shading, k_on);
+    failure += expect_in_effect(host, camera,
+                                {{"SUBTRACT OFFSET", k_subtractOffset}, {"SHADING CALIB METHOD", k_shadingMethod}});
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A dark start the camera refuses answers the camera's code, and the corrections and the trigger

@@ -32,6 +32,9 @@ constexpr uint32_t k_shading = 0x00380310;
 constexpr uint32_t k_subtractMemory = 0x00380220;
 constexpr uint32_t k_subtractStore = 0x00380230;
 constexpr uint32_t k_darkSamples = 0x003803D0;
+constexpr uint32_t k_subtractOffset = 0x00380240;
+constexpr uint32_t k_shadingMemory = 0x00380320;
+constexpr uint32_t k_shadingMethod = 0x00380340;
 constexpr uint32_t k_calibrationStatus = 0x004D1130;
 constexpr double k_dark = 2;
 constexpr double k_shadingCalibration = 3;
@@ -254,14 +257,34 @@ TEST_P(line_calibration, a_bank_load_or_store_the_camera_never_finishes_gives_up
       const std::optional<zyra_propattr> subtract = attributes(host, camera, k_subtract);
       if (subtract && (subtract->attribute & k_writable) != 0) failure += "a load never finished gave dark data; ";
       failure += expect_value(host, camera, "SUBTRACT", k_subtract, k_on);
-      // A change of the group shows the banks in effect under the subtraction the camera runs.
-      failure += set_or_fail(host, camera, "DARKCALIB SAMPLES 4", k_darkSamples, 4);
       failure += expect_answer("store", host.set_property(camera, k_subtractStore, 1), ZYRAERR_CAMERAWRITEFAIL);
       failure += expect_writes(log, "BGS CONTROL", k_bgsControl, {25, 24});
       failure += simulated::close_camera(host, camera);
     }
     platform::set_environment("ZYRA_TIME_SCALE", "1");
     return failure;
+  });
+}
+
+// A camera that already subtracts and shades as it opens: both corrections read ON, the settings
+// that count under them are in effect from the start, and a store reaches the camera.
+TEST_P(line_calibration, the_corrections_the_camera_opens_with_put_their_settings_in_effect) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_with_registers(host, GetParam().model, "0x2D01BC=1;0x2D02BC=1", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "SUBTRACT", k_subtract, k_on);
+    failure += expect_value(host, camera, "SHADING CORRECTION", k_shading, k_on);
+    failure += expect_in_effect(host, camera,
+                                {{"SUBTRACT OFFSET", k_subtractOffset},
+                                 {"SUBTRACT IMAGE MEMORY", k_subtractMemory},
+                                 {"STORE SUBTRACT IMAGE TO MEMORY", k_subtractStore},
+                                 {"SHADING CALIB METHOD", k_shadingMethod},
+                                 {"SHADING DATA MEMORY", k_shadingMemory}});
+    failure += set_or_fail(host, camera, "STORE SUBTRACT IMAGE TO MEMORY 1", k_subtractStore, 1);
+    failure += expect_written(log, "BGS BANK SELECTOR", k_bgsBank, 1);
+    failure += expect_writes(log, "BGS CONTROL", k_bgsControl, {24});
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

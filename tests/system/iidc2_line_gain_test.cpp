@@ -236,6 +236,23 @@ INSTANTIATE_TEST_SUITE_P(iidc2_line_gain, usb3_direct_gain,
                            return name;
                          });
 
+// A camera that opens with the dark and shading corrections and its real-time correction on: the
+// correction, its level and its regions are in effect from the start.
+TEST(iidc2_line_gain, the_real_time_correction_the_camera_opens_with_is_in_effect) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_with_registers(host, k_usb3, "0x2D01BC=1;0x2D02BC=1;0x2D031C=1", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "REALTIME GAIN CORRECT MODE", k_rtgcMode, k_on);
+    failure += expect_in_effect(host, camera,
+                                {{"REALTIME GAIN CORRECT MODE", k_rtgcMode},
+                                 {"REALTIME GAIN CORRECT LEVEL", k_rtgcLevel},
+                                 {"NUMBER OF REALTIME GAIN CORRECT REGION", k_rtgcRegions},
+                                 {"REALTIME GAIN CORRECT REGION HPOS[0]", region_hpos(0)}});
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // While the correction is off, a region the host sets waits in the module; switching it on
 // writes the count and the region; a level the camera lacks is refused.
 TEST(iidc2_line_gain, the_usb3_regions_reach_the_camera_when_the_correction_goes_on) {

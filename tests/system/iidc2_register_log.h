@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
+#include "zyra/propattr.h"
 
 namespace zyra::iidc2_log {
 
@@ -86,6 +88,35 @@ inline std::string expect_value(const sim::zyra_host& host, void* camera, const 
 
 inline std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
   return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+}
+
+// A camera opened with registers that hold the given values (ADDRESS=V;...) as it opens; null
+// when it is not found.
+inline void* open_with_registers(const sim::zyra_host& host, const char* model, const char* registers,
+                                 std::string& failure) {
+  platform::set_environment("ZYRA_SIM_REGISTER_VALUES", registers);
+  void* camera = simulated::open_only_camera(host, model, failure);
+  platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+  return camera;
+}
+
+struct named_property {
+  const char* name;
+  uint32_t id;
+};
+
+// Whether each property is in effect, as the host reads its attributes.
+inline std::string expect_in_effect(const sim::zyra_host& host, void* camera,
+                                    std::initializer_list<named_property> properties) {
+  constexpr uint32_t k_effective = 0x200;
+  std::string failure;
+  for (const named_property& each : properties) {
+    zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(each.id)};
+    const int32_t read =
+        analog::request(host, camera, ZYRAFN_PROP_GETATTR, static_cast<int32_t>(each.id), &attr, sizeof attr);
+    if (read < 0 || (attr.attribute & k_effective) == 0) failure += std::string(each.name) + " is not in effect; ";
+  }
+  return failure;
 }
 
 // The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2

@@ -176,14 +176,12 @@ void viewiidc2base::publish_bank_choices(uint32_t load, uint32_t store, uint32_t
 
 // A correction switch offers OFF and ON as its mode offers them; while its calibration runs it
 // is volatile, since the calibration switches it.
-void viewiidc2base::publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration,
-                                              bool effective) {
+void viewiidc2base::publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration) {
   if (!caps.has_value()) return;
   zyra_property& p = property_at(index);
   const int32_t mode = value_of(prop_index::capture_mode);
   offer_by_count(p, correction_choices(*caps, 2), mode != cm::normal_data);
   if (mode == calibration && p.get_int() == propvalue::off_on::off) p.add_attribute(prop_attr::is_volatile);
-  p.set_effective(effective);
 }
 
 void viewiidc2base::publish_capture_modes(bool samples) {
@@ -234,38 +232,56 @@ void viewiidc2base::keep_calibration_caps() {
 
 void viewiidc2base::update_usb_calibration_properties(bool values, bool attributes) {
   if (m_opening) keep_calibration_caps();
-  const int32_t mode = value_of(prop_index::capture_mode);
   if (attributes) {
     publish_capture_modes(true);
     publish_correction_switch(prop_index::subtract,
                               m_regmap->has(feature_id::bgs_mode) ? m_regmap->get_bgs_mode_caps() : std::nullopt,
-                              cm::dark_calibration, mode != cm::dark_calibration);
+                              cm::dark_calibration);
     publish_calibration_number(prop_index::subtract_offset, feature_id::bgs_offset, false, false);
-    property_at(prop_index::subtract_offset).set_effective(value_of(prop_index::subtract) == propvalue::off_on::on);
     publish_calibration_number(prop_index::darkcalib_samples, feature_id::bgs_sampling, true, true);
-    property_at(prop_index::darkcalib_samples).set_effective(mode == cm::dark_calibration);
     publish_bank_choices(prop_index::subtract_image_memory, prop_index::store_subtract_image_to_memory, m_bgsCaps,
                          m_regmap->get_bgs_bank_caps(), m_darkCalibDone.load() != 0);
     publish_correction_switch(prop_index::shading_correction,
                               m_regmap->has(feature_id::shc_mode) ? m_regmap->get_shc_mode_caps() : std::nullopt,
-                              cm::shading_calibration, mode == cm::normal_data);
+                              cm::shading_calibration);
     if (m_regmap->has(feature_id::shc_method)) {
       const uint32_t caps = m_regmap->get_shc_method_support().value_or(0);
       std::vector<int32_t> methods;
       if ((caps & 0x1) != 0) methods.push_back(propvalue::shading_calib_method::average);
       if ((caps & 0x2) != 0) methods.push_back(propvalue::shading_calib_method::use_target);
-      zyra_property& method = property_at(prop_index::shading_calib_method);
-      if (!methods.empty()) offer_by_count(method, methods, false);
-      method.set_effective(value_of(prop_index::shading_correction) == propvalue::off_on::on);
+      if (!methods.empty()) offer_by_count(property_at(prop_index::shading_calib_method), methods, false);
     }
     publish_calibration_number(prop_index::shading_calib_samples, feature_id::shc_sampling, true, true);
-    property_at(prop_index::shading_calib_samples).set_effective(mode == cm::shading_calibration);
     publish_bank_choices(prop_index::shading_data_memory, prop_index::store_shading_data_to_memory, m_shcCaps,
                          m_regmap->get_shc_bank_caps(), m_shadingCalibDone.load() != 0);
     publish_recalibration(true);
+    mark_usb_calibration_effects();
   }
-  if (values && m_opening) read_calibration_values();
+  if (values && m_opening) {
+    read_calibration_values();
+    // What counts follows the values just read, not the ones the properties held before.
+    if (attributes) mark_usb_calibration_effects();
+  }
   if (values) read_recalibration();
+}
+
+// Which calibration properties count, as the capture mode and the corrections now stand.
+void viewiidc2base::mark_usb_calibration_effects() {
+  const int32_t mode = value_of(prop_index::capture_mode);
+  const auto on = [&](uint32_t index) { return value_of(index) == propvalue::off_on::on; };
+  const struct {
+    uint32_t index;
+    bool effective;
+  } marks[] = {
+      {prop_index::subtract, mode != cm::dark_calibration},
+      {prop_index::subtract_offset, on(prop_index::subtract)},
+      {prop_index::darkcalib_samples, mode == cm::dark_calibration},
+      {prop_index::shading_correction, mode == cm::normal_data},
+      {prop_index::shading_calib_method, on(prop_index::shading_correction)},
+      {prop_index::shading_calib_samples, mode == cm::shading_calibration},
+  };
+  for (const auto& mark : marks)
+    if (is_readable(mark.index)) property_at(mark.index).set_effective(mark.effective);
 }
 
 void viewiidc2base::read_calibration_values() {

@@ -669,7 +669,8 @@ class viewiidc2base : public viewgrab {
   void publish_calibration_number(uint32_t index, feature_id id, bool samples, bool idleOnly);
   void publish_bank_choices(uint32_t load, uint32_t store, uint32_t controlCaps, std::optional<uint32_t> bankCaps,
                             bool stored);
-  void publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration, bool effective);
+  void publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration);
+  void mark_usb_calibration_effects();
   void publish_capture_modes(bool samples);
   void publish_recalibration(bool data);
   void read_recalibration();

@@ -304,8 +304,9 @@ class viewxline2iidc2 : public viewxline2base {
   result store_bank(bool shading, int32_t bank);
   void record_calibration_caps();
   void publish_calibration_properties();
-  void publish_calibration_number(uint32_t index, feature_id id, bool powers, bool effective);
-  void publish_banks(bool shading, bool correctionOn);
+  void publish_calibration_number(uint32_t index, feature_id id, bool powers);
+  void publish_banks(bool shading);
+  void mark_calibration_effects();
   void read_calibration_values();
 
   struct gain_array_shape {
@@ -322,6 +323,7 @@ class viewxline2iidc2 : public viewxline2base {
   void offer_user_gain_tables();
   void offer_realtime_correction(std::span<const double> intervals);
   void publish_realtime_effect();
+  void mark_realtime_effects();
   void read_realtime_correction();
   void publish_coax_gain();
   void read_coax_gain();

@@ -349,6 +349,8 @@ result viewxline2iidc2::update_correction_group(const group_changes& changes) {
   if (m_opening && attributes) record_calibration_caps();
   if (attributes) publish_calibration_properties();
   if (values) read_calibration_values();
+  // What counts follows the values: those just read, not the ones the properties held before.
+  if (attributes && values) mark_calibration_effects();
   return ZYRA_OK;
 }
 
@@ -379,11 +381,9 @@ void viewxline2iidc2::publish_calibration_properties() {
     mode->set_valuelist(list);
     mode->clear_busyflag();
   }
-  const int32_t captureMode = current_int(m_properties, pi::capture_mode);
   for (const calibration_kind* kind : {&k_dark, &k_shading}) {
     const bool dark = kind == &k_dark;
-    const uint32_t correctionIndex = kind->correction;
-    zyra_property* correction = m_properties.device(correctionIndex);
+    zyra_property* correction = m_properties.device(kind->correction);
     iidc2feature* modeFeature = m_regmap->feature(kind->mode);
     if (correction != nullptr && modeFeature != nullptr && modeFeature->present()) {
       m_regmap->reload(*modeFeature);
@@ -391,25 +391,13 @@ void viewxline2iidc2::publish_calibration_properties() {
       const bool present = data_present(kind->shading).load(std::memory_order_acquire) != 0;
       correction->set_attribute(list.size() == 2 && present ? iidc2_attr::read_write : iidc2_attr::readable);
       correction->set_valuelist(list);
-      // Marked while its own calibration runs with the correction off.
-      if (captureMode == kind->captureMode && truncated_int(correction->get_value()) == k_off) {
-        correction->add_attribute(k_calibrating);
-      } else {
-        correction->remove_attribute(k_calibrating);
-      }
       correction->clear_busyflag();
-      if (!dark) correction->set_effective(captureMode == capture::normal_data);
     }
-    const bool correctionOn = readable_equals(m_properties, correctionIndex, k_on);
     publish_calibration_number(dark ? pi::subtract_offset : pi::shading_calib_target,
-                               dark ? feature_id::bgs_offset : feature_id::shc_target_value, false,
-                               dark ? correctionOn
-                                    : correctionOn && readable_equals(m_properties, pi::shading_calib_method,
-                                                                      propvalue::shading_calib_method::use_target));
+                               dark ? feature_id::bgs_offset : feature_id::shc_target_value, false);
     publish_calibration_number(dark ? pi::darkcalib_samples : pi::shading_calib_samples,
-                               dark ? feature_id::bgs_sampling : feature_id::shc_sampling, true,
-                               captureMode == kind->captureMode);
-    publish_banks(kind->shading, correctionOn);
+                               dark ? feature_id::bgs_sampling : feature_id::shc_sampling, true);
+    publish_banks(kind->shading);
   }
   if (zyra_property* method = m_properties.device(pi::shading_calib_method)) {
     iidc2feature* entry = m_regmap->feature(feature_id::shc_method);
@@ -420,14 +408,51 @@ void viewxline2iidc2::publish_calibration_properties() {
       method->set_attribute(list.size() == 2 ? iidc2_attr::read_write : iidc2_attr::readable);
       method->set_valuelist(list);
       method->clear_busyflag();
-      method->set_effective(readable_equals(m_properties, pi::shading_correction, k_on));
     }
   }
+  mark_calibration_effects();
+}
+
+// Which calibration properties count, and which correction its running calibration switches,
+// as the capture mode and the corrections now stand. Only properties the camera offers are marked.
+void viewxline2iidc2::mark_calibration_effects() {
+  const int32_t captureMode = current_int(m_properties, pi::capture_mode);
+  const auto mark_where = [&](uint32_t index, bool offered, bool effective) {
+    if (zyra_property* property = m_properties.device(index); property != nullptr && offered)
+      property->set_effective(effective);
+  };
+  const auto mark = [&](uint32_t index, bool effective) {
+    const zyra_property* property = m_properties.device(index);
+    mark_where(index, property != nullptr && property->is_readable(), effective);
+  };
+  for (const calibration_kind* kind : {&k_dark, &k_shading}) {
+    const bool correctionOn = readable_equals(m_properties, kind->correction, k_on);
+    if (zyra_property* correction = m_properties.device(kind->correction);
+        correction != nullptr && correction->is_readable()) {
+      // Marked while its own calibration runs with the correction off.
+      if (captureMode == kind->captureMode && truncated_int(correction->get_value()) == k_off) {
+        correction->add_attribute(k_calibrating);
+      } else {
+        correction->remove_attribute(k_calibrating);
+      }
+    }
+    // The banks are offered by the control, whichever sensor mode offers them.
+    const uint32_t anyMask = calibration_mask(kind->shading, true);
+    mark_where(kind->memory, (anyMask & k_offersLoad) != 0, correctionOn);
+    mark_where(kind->store, (anyMask & k_offersStore) != 0, correctionOn);
+    mark(kind->shading ? pi::shading_calib_samples : pi::darkcalib_samples, captureMode == kind->captureMode);
+  }
+  const bool shadingOn = readable_equals(m_properties, pi::shading_correction, k_on);
+  mark(pi::shading_correction, captureMode == capture::normal_data);
+  mark(pi::subtract_offset, readable_equals(m_properties, pi::subtract, k_on));
+  mark(pi::shading_calib_method, shadingOn);
+  mark(pi::shading_calib_target, shadingOn && readable_equals(m_properties, pi::shading_calib_method,
+                                                              propvalue::shading_calib_method::use_target));
 }
 
 // An offset or target as a whole-number range; the samples as the powers of two up to the
 // camera's most.
-void viewxline2iidc2::publish_calibration_number(uint32_t index, feature_id id, bool powers, bool effective) {
+void viewxline2iidc2::publish_calibration_number(uint32_t index, feature_id id, bool powers) {
   zyra_property* property = m_properties.device(index);
   if (property == nullptr) return;
   const std::optional<iidc2rangeinfo> range = reloaded_numeric(id);
@@ -442,10 +467,9 @@ void viewxline2iidc2::publish_calibration_number(uint32_t index, feature_id id, 
   }
   property->set_default(std::clamp(range->value, lo, hi));
   property->clear_busyflag();
-  property->set_effective(effective);
 }
 
-void viewxline2iidc2::publish_banks(bool shading, bool correctionOn) {
+void viewxline2iidc2::publish_banks(bool shading) {
   const calibration_kind& kind = kind_of(shading);
   const std::optional<int32_t>& highest = shading ? m_shadingBanks : m_darkBanks;
   const uint32_t mask = calibration_mask(shading, false);
@@ -458,7 +482,6 @@ void viewxline2iidc2::publish_banks(bool shading, bool correctionOn) {
     memory->set_valuelist(banks);
     memory->clear_busyflag();
     memory->set_default(0);
-    memory->set_effective(correctionOn);
   }
   if (zyra_property* store = m_properties.device(kind.store); store != nullptr && (anyMask & k_offersStore) != 0) {
     store->set_attribute((mask & k_offersStore) != 0 ? k_memoryAccess : k_memoryFixed);
@@ -466,7 +489,6 @@ void viewxline2iidc2::publish_banks(bool shading, bool correctionOn) {
     store->set_valuelist(banks);
     store->clear_busyflag();
     store->set_default(0);
-    store->set_effective(correctionOn);
   }
 }
 

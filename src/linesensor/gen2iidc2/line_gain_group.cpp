@@ -223,40 +223,55 @@ void viewxline2iidc2::offer_realtime_correction(std::span<const double> interval
   }
 }
 
-// The correction counts only while both the dark and the shading correction are on; its regions
-// follow the camera's region limits.
+// The correction's regions follow the camera's region limits.
 void viewxline2iidc2::publish_realtime_effect() {
+  zyra_property* mode = m_properties.device(pi::realtime_gain_correct_mode);
+  if (mode == nullptr || !mode->is_readable()) return;
+  zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
+  const std::optional<iidc2regionlimits> limits =
+      count != nullptr && count->is_readable() ? m_regmap->get_rtgc_region_limits() : std::nullopt;
+  if (limits) {
+    const correction_region_ranges r = correction_region_ranges_of(*limits);
+    const int32_t n = std::clamp(truncated_int(count->get_max()), 0, k_regionProperties);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto at = static_cast<uint32_t>(i);
+      if (zyra_property* hpos = m_properties.device(pi::realtime_gain_correct_region_hpos + at)) {
+        hpos->set_attribute(r.positionMoves ? iidc2_attr::read_write : iidc2_attr::readable);
+        mark_family(*hpos, i, n >= 2);
+        hpos->set_longrange(r.positionMin, r.positionMax, r.positionStep);
+        hpos->set_default(r.positionMin);
+      }
+      if (zyra_property* hsize = m_properties.device(pi::realtime_gain_correct_region_hsize + at)) {
+        hsize->set_attribute(r.sizeChanges ? iidc2_attr::read_write : iidc2_attr::readable);
+        mark_family(*hsize, i, n >= 2);
+        hsize->set_longrange(r.sizeMin, r.sizeMax, r.sizeStep);
+        hsize->set_default(r.sizeMax);
+      }
+    }
+  }
+  mark_realtime_effects();
+}
+
+// The correction counts only while both the dark and the shading correction are on, and its
+// settings and regions while it counts and is on.
+void viewxline2iidc2::mark_realtime_effects() {
   zyra_property* mode = m_properties.device(pi::realtime_gain_correct_mode);
   if (mode == nullptr || !mode->is_readable()) return;
   mode->set_effective(realtime_correction_in_effect(m_properties));
   const bool on = mode->is_effective() && truncated_int(mode->get_value()) == k_on;
-  for (uint32_t index : {pi::realtime_gain_correct_level, pi::realtime_gain_correct_interval,
-                         pi::number_of_realtime_gain_correct_region})
-    if (zyra_property* each = m_properties.device(index); each != nullptr && each->is_readable())
-      each->set_effective(on);
-  zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
-  if (count == nullptr || !count->is_readable()) return;
-  const std::optional<iidc2regionlimits> limits = m_regmap->get_rtgc_region_limits();
-  if (!limits) return;
-  const correction_region_ranges r = correction_region_ranges_of(*limits);
-  const int32_t n = std::clamp(truncated_int(count->get_max()), 0, k_regionProperties);
-  for (int32_t i = 0; i < n; ++i) {
-    const auto at = static_cast<uint32_t>(i);
-    if (zyra_property* hpos = m_properties.device(pi::realtime_gain_correct_region_hpos + at)) {
-      hpos->set_attribute(r.positionMoves ? iidc2_attr::read_write : iidc2_attr::readable);
-      mark_family(*hpos, i, n >= 2);
-      hpos->set_longrange(r.positionMin, r.positionMax, r.positionStep);
-      hpos->set_default(r.positionMin);
-      hpos->set_effective(on);
-    }
-    if (zyra_property* hsize = m_properties.device(pi::realtime_gain_correct_region_hsize + at)) {
-      hsize->set_attribute(r.sizeChanges ? iidc2_attr::read_write : iidc2_attr::readable);
-      mark_family(*hsize, i, n >= 2);
-      hsize->set_longrange(r.sizeMin, r.sizeMax, r.sizeStep);
-      hsize->set_default(r.sizeMax);
-      hsize->set_effective(on);
+  std::vector<uint32_t> marked = {pi::realtime_gain_correct_level, pi::realtime_gain_correct_interval,
+                                  pi::number_of_realtime_gain_correct_region};
+  if (const zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
+      count != nullptr && count->is_readable()) {
+    const int32_t n = std::clamp(truncated_int(count->get_max()), 0, k_regionProperties);
+    for (int32_t i = 0; i < n; ++i) {
+      marked.push_back(pi::realtime_gain_correct_region_hpos + static_cast<uint32_t>(i));
+      marked.push_back(pi::realtime_gain_correct_region_hsize + static_cast<uint32_t>(i));
     }
   }
+  for (uint32_t index : marked)
+    if (zyra_property* each = m_properties.device(index); each != nullptr && each->is_readable())
+      each->set_effective(on);
 }
 
 // The correction's values as the camera runs it, taken once as the view opens; the regions and
@@ -316,6 +331,8 @@ result viewxline2iidc2::update_gain_group(const group_changes& changes) {
     }
     if (m_opening) read_realtime_correction();
   }
+  // What counts follows the values just read.
+  if (attributes && values) mark_realtime_effects();
   return ZYRA_OK;
 }
 
