@@ -7,15 +7,20 @@
 // were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analog_camera.h"
 #include "iidc2_register_log.h"
+#include "platform/process.h"
 #include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -559,6 +564,145 @@ TEST_P(coax_refused_set, answers_the_groups_code_and_keeps_the_old_value) {
 
 INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_refused_set, testing::ValuesIn(k_refusedSets),
                          [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- A careless host on the gain, bundle, pulse, timing and system properties ----
+
+constexpr uint32_t k_masterPulseSource = 0x001E0030;
+constexpr uint32_t k_masterPulseInterval = 0x001E0040;
+constexpr uint32_t k_internalLineRate = 0x00403830;
+constexpr uint32_t k_internalLineSpeed = 0x00403840;
+constexpr uint32_t k_internalLineInterval = 0x00403850;
+
+// Values at and past each end of the property's range, and values that are no number at all. A
+// write taken reads back as written, on the property's grid; a refused one leaves the value.
+// An element past the count is refused.
+std::string sweep_ends(const sim::zyra_host& host, void* camera, uint32_t id) {
+  const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+  if (!attr || (attr->attribute & ZYRA_PROPATTR_WRITABLE) == 0) return {};
+  const std::string name = simulated::hex(static_cast<int32_t>(id)) + " ";
+  const double reach = std::max({attr->step, std::abs(attr->max - attr->min), 1.0});
+  const double tries[] = {attr->min,
+                          attr->max,
+                          attr->max + reach,
+                          attr->min - reach,
+                          std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  constexpr uint32_t k_roundsUp = 0x00800000;
+  const bool roundsUp = (attr->attribute & k_roundsUp) != 0;
+  const double grid = attr->step + 1e-9;
+  std::string failure;
+  for (const double value : tries) {
+    const std::optional<double> before = host.get_property(camera, static_cast<int32_t>(id));
+    const int32_t answer = host.set_property(camera, static_cast<int32_t>(id), value);
+    const std::optional<double> after = host.get_property(camera, static_cast<int32_t>(id));
+    const std::string at = name + std::to_string(value);
+    if (!after) {
+      failure += at + " no longer reads; ";
+      continue;
+    }
+    const bool inside = value >= attr->min && value <= attr->max;
+    const double slack = 1e-9 * std::max(1.0, std::abs(value));
+    if (answer == ZYRA_OK && roundsUp) {
+      // Any value is taken and brought onto the range's grid.
+      if (*after < attr->min - slack || *after > attr->max + slack || (inside && std::abs(*after - value) > grid)) {
+        failure += at + " reads back " + std::to_string(*after) + "; ";
+      }
+    } else if (answer == ZYRA_OK) {
+      if (!inside) failure += at + " past the range was taken; ";
+      if (std::abs(*after - value) > slack) failure += at + " reads back " + std::to_string(*after) + "; ";
+    } else if (before != after) {
+      failure += at + " was refused but moved the value to " + std::to_string(*after) + "; ";
+    }
+  }
+  const double current = host.get_property(camera, static_cast<int32_t>(id)).value_or(0);
+  const int32_t elementId = static_cast<int32_t>(id) + std::max(attr->elementCount, 1);
+  if (host.set_property(camera, elementId, current) == ZYRA_OK && attr->elementCount < 2) {
+    failure += name + "took an element past its count; ";
+  }
+  return failure;
+}
+
+struct careless_camera {
+  const char* camera;
+  bool window;
+  std::vector<uint32_t> ids;
+};
+
+TEST(iidc2_coax_camera, a_careless_host_meets_the_ends_of_the_new_properties) {
+  const careless_camera cameras[] = {
+      {k_groupsCamera,
+       true,
+       {k_contrastGain, k_highDynamicRange, k_bundleNumber, k_bundleMode, k_bundleNumber, k_outputIntensity,
+        k_internalFrameInterval, k_internalFrameRate}},
+      {k_pulseCamera, false, {k_masterPulseMode, k_masterPulseSource, k_masterPulseInterval, k_masterPulseBurst}},
+      {"Z50159-20C", false, {k_internalLineInterval, k_internalLineSpeed, k_internalLineRate, k_internalFrameInterval}},
+  };
+  for (const careless_camera& each : cameras) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
+      if (camera == nullptr) return failure;
+      if (each.window) failure += open_quarter_window(host, camera);
+      for (const uint32_t id : each.ids) failure += sweep_ends(host, camera, id);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A switch whose image format the camera does not commit answers its group's code, and the camera
+// holds the switch as before. The failing commit is the first after the set-up.
+struct uncommitted_case {
+  const char* name;
+  uint32_t id;
+  int32_t code;
+  uint64_t reg;
+  uint32_t before;
+  bool window;
+};
+const uncommitted_case k_uncommitted[] = {
+    {"HIGH FULL WELL MODE", k_highDynamicRange, ZYRAERR_INVALIDVALUE, k_fullWellValue, 0, false},
+    {"FRAME BUNDLE MODE", k_bundleMode, ZYRAERR_CAMERAWRITEFAIL, k_bundleModeValue, 0, true},
+};
+
+constexpr uint64_t k_applyFormatValue = iidc2_log::group_base(2) + 0x40 + 28;
+
+TEST(iidc2_coax_camera, a_switch_the_camera_does_not_commit_is_put_back) {
+  for (const uncommitted_case& each : k_uncommitted) {
+    // The commits of the open and set-up, counted on a camera without faults.
+    const std::string counted = testing::TempDir() + "coax_commits_" + std::to_string(platform::current_process_id());
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+      if (camera == nullptr) return failure;
+      if (each.window) failure += open_quarter_window(host, camera);
+      const size_t commits =
+          iidc2_log::log_lines_with(log, {iidc2_log::block_set(), iidc2_log::address_text(k_applyFormatValue) + " "})
+              .size();
+      std::ofstream(counted) << commits;
+      return failure + simulated::close_camera(host, camera);
+    });
+    size_t commits = 0;
+    std::ifstream(counted) >> commits;
+    std::remove(counted.c_str());
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      const std::string fault = "APPLY IMAGE FORMAT:valuewrite:" + std::to_string(commits + 1);
+      platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", fault.c_str());
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+      if (camera == nullptr) return failure;
+      if (each.window) failure += open_quarter_window(host, camera);
+      failure += expect_answer("the uncommitted switch", host.set_property(camera, each.id, k_on), each.code);
+      failure += iidc2_log::expect_value(host, camera, "the switch after the refusal", each.id, 1);
+      failure += iidc2_log::expect_written(log, "the camera's switch", each.reg, each.before);
+      failure += expect_answer("the next switch", host.set_property(camera, each.id, k_on), ZYRA_OK);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
 
 }  // namespace
 }  // namespace zyra

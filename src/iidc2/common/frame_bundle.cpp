@@ -10,8 +10,6 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_leastBundle = 2;
-
 // Groups that follow a change of the bundle's number: those of the mode but the trigger.
 constexpr flags<prop_group> k_numberGroups = prop_group::image_format | prop_group::timing | prop_group::output_data;
 
@@ -73,16 +71,16 @@ void publish_framebundle_number(const framebundle_group& group, int32_t limit) {
   const double lo = std::min(range->minimum, range->maximum);
   const double hi = std::max(range->minimum, range->maximum);
   const double current = range->value >= lo ? std::min(range->value, hi) : lo;
-  if (hi < k_leastBundle) group.mode.remove_attribute(prop_attr::writable);
+  if (hi < framebundle_least_frames) group.mode.remove_attribute(prop_attr::writable);
   int32_t top = limit > 0 && limit < hi ? limit : truncated_int(hi);
-  top = std::max(top, k_leastBundle);
+  top = std::max(top, framebundle_least_frames);
   int32_t step = std::max(truncated_int(range->step), 0);
-  if (top == k_leastBundle) step = 0;
+  if (top == framebundle_least_frames) step = 0;
   zyra_property& number = group.number;
   number.set_attribute(step > 0 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   number.clear_accessflags();
-  number.set_longrange(k_leastBundle, top, step);
-  number.set_default(current > top ? top : std::max<double>(current, k_leastBundle));
+  number.set_longrange(framebundle_least_frames, top, step);
+  number.set_default(current > top ? top : std::max<double>(current, framebundle_least_frames));
   number.set_effective(group.view.is_framebundle_on());
 }
 
@@ -111,6 +109,10 @@ void read_framebundle_values(const framebundle_group& group, const framebundle_s
       if (std::optional<double> read = group.regmap.get_real(*bundleNumber)) group.number.set_value(*read, 0, true);
     }
   }
+  show_framebundle_steps(group, steps);
+}
+
+void show_framebundle_steps(const framebundle_group& group, const framebundle_steps& steps) {
   if (group.rowBytes.is_readable()) group.rowBytes.set_value(static_cast<double>(steps.rowBytes), 0, true);
   if (group.stepBytes.is_readable()) group.stepBytes.set_value(static_cast<double>(steps.stepBytes), 0, true);
 }

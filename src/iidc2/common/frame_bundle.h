@@ -25,6 +25,9 @@ struct framebundle_group {
 };
 framebundle_group framebundle_group_of(viewbase& view, iidc2regmap& regmap);
 
+// The fewest frames a bundle holds.
+inline constexpr int32_t framebundle_least_frames = 2;
+
 // Groups that follow a change of FRAMEBUNDLE MODE: the geometry, the timing, the orientation and
 // the trigger.
 inline constexpr flags<prop_group> framebundle_mode_groups =
@@ -51,6 +54,8 @@ struct framebundle_steps {
 };
 framebundle_steps framebundle_steps_of(const imageformat& format, int64_t width, int64_t height, int64_t extraBytes);
 void publish_framebundle_steps(const framebundle_group& group, const framebundle_steps& steps);
+// The row and step bytes as values, where the host may read them.
+void show_framebundle_steps(const framebundle_group& group, const framebundle_steps& steps);
 // Outside capture: the mode and the number as the camera holds them (the host's request while off),
 // and the row and step bytes.
 void read_framebundle_values(const framebundle_group& group, const framebundle_steps& steps);

@@ -27,7 +27,6 @@ constexpr double k_pixelTypeMono16 = propvalue::image_pixel_type::mono16;
 constexpr double k_fullWellBits = 16;
 constexpr double k_standardWellBits = 12;
 constexpr uint32_t k_dataTypeMono16 = 2;
-constexpr int32_t k_leastBundle = 2;
 
 // A change of the switch reaches the image format and the conversion factors; on firmware with a
 // working switch the corrections too.
@@ -123,22 +122,20 @@ result viewiidc2coax::update_coax_framebundle_group(const group_changes& changes
     std::vector<int32_t> choices = {k_off};
     if (!roiSwitching && limit != 1) choices.push_back(k_on);
     publish_bundle_modes(group, choices);
-    const int32_t most = std::max(limit, k_leastBundle);
-    const int32_t step = most == k_leastBundle ? 0 : 1;
+    const int32_t most = std::max(limit, framebundle_least_frames);
+    const int32_t step = most == framebundle_least_frames ? 0 : 1;
     zyra_property& number = group.number;
     number.set_attribute(step == 1 && !roiSwitching ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
     number.clear_accessflags();
-    number.set_longrange(k_leastBundle, most, step);
-    number.set_default(k_leastBundle);
+    number.set_longrange(framebundle_least_frames, most, step);
+    number.set_default(framebundle_least_frames);
     number.set_effective(on);
     if (group.mode.is_readable()) publish_framebundle_steps(group, bundle_steps());
   }
   if (values && !is_capturing()) {
     if (group.mode.is_readable()) group.mode.set_value(on && group.mode.is_validvalue(k_on) ? k_on : k_off, 0, true);
     if (group.number.is_readable()) group.number.set_value(group.number.get_aux_value(), 0, true);
-    const framebundle_steps steps = bundle_steps();
-    if (group.rowBytes.is_readable()) group.rowBytes.set_value(static_cast<double>(steps.rowBytes), 0, true);
-    if (group.stepBytes.is_readable()) group.stepBytes.set_value(static_cast<double>(steps.stepBytes), 0, true);
+    show_framebundle_steps(group, bundle_steps());
   }
   return ZYRA_OK;
 }

@@ -228,7 +228,7 @@ std::optional<iidc2rangeinfo> iidc2regmap::get_roi_switching_frame_count_range()
 
 // Bundling exists only where the inquiry word's gate bit says so.
 bool iidc2regmap::set_frame_bundle_mode(int32_t type) {
-  return set_choice(switch_of(feature_id::frame_bundle_mode), type) && apply_image_format();
+  return set_format_choice(switch_of(feature_id::frame_bundle_mode), type);
 }
 std::optional<int32_t> iidc2regmap::get_frame_bundle_mode() {
   std::optional<int32_t> type = get_choice(switch_of(feature_id::frame_bundle_mode));

@@ -288,7 +288,7 @@ bool iidc2regmap::clear_user_area() {
 }
 
 bool iidc2regmap::set_compression_mode(int32_t type) {
-  return set_choice(switch_of(feature_id::compression_mode), type) && apply_image_format();
+  return set_format_choice(switch_of(feature_id::compression_mode), type);
 }
 std::optional<int32_t> iidc2regmap::get_compression_mode() {
   return get_choice(switch_of(feature_id::compression_mode));
@@ -297,7 +297,7 @@ std::optional<uint32_t> iidc2regmap::get_compression_mode_caps() {
   return get_choice_caps(switch_of(feature_id::compression_mode));
 }
 bool iidc2regmap::set_extraction_mode(int32_t type) {
-  return set_choice(switch_of(feature_id::extraction_mode), type) && apply_image_format();
+  return set_format_choice(switch_of(feature_id::extraction_mode), type);
 }
 std::optional<int32_t> iidc2regmap::get_extraction_mode() { return get_choice(switch_of(feature_id::extraction_mode)); }
 std::optional<uint32_t> iidc2regmap::get_extraction_mode_caps() {

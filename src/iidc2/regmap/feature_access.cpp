@@ -253,6 +253,17 @@ bool iidc2regmap::set_choice(const choice_feature& choice, int32_t type, int32_t
   return set_int(*entry, choice.values[static_cast<size_t>(type - 1)], timeoutMs);
 }
 
+bool iidc2regmap::set_format_choice(const choice_feature& choice, int32_t type) {
+  iidc2feature* entry = feature(choice.id);
+  if (entry == nullptr) return false;
+  const std::optional<uint32_t> before = get_int(*entry);
+  if (!set_choice(choice, type)) return false;
+  if (apply_image_format()) return true;
+  if (before) set_int(*entry, *before);
+  apply_image_format();
+  return false;
+}
+
 std::optional<int32_t> iidc2regmap::get_choice(const choice_feature& choice) {
   return type_of_value(choice.id, choice.values);
 }

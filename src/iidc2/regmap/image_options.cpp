@@ -157,8 +157,7 @@ bool iidc2regmap::has_zigzag_sensor_config() const { return has(feature_id::zigz
 
 // The line period follows the full well mode.
 bool iidc2regmap::set_high_full_well_mode(int32_t type) {
-  if (!set_choice(switch_of(feature_id::high_full_well_mode), type)) return false;
-  const bool committed = apply_image_format();
+  const bool committed = set_format_choice(switch_of(feature_id::high_full_well_mode), type);
   reload(feature_id::line_period);
   return committed;
 }
