@@ -30,8 +30,8 @@ result viewiidc2pelor::get_subarray_limits(subarraylimits& limits, int32_t& hori
   return ZYRA_OK;
 }
 
-result viewiidc2pelor::get_halfsubarray_limits(uint32_t /*subunit*/, int32_t horizontal, int32_t vertical,
-                                               subarraylimits& limits) {
+result viewiidc2pelor::get_halfsubarray_limits(int32_t /*subunit*/, subarraylimits& limits, int32_t horizontal,
+                                               int32_t vertical) {
   limits = {};
   if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
   const std::optional<iidc2rangeinfo> channel = m_regmap->get_channel_width_range();
@@ -84,7 +84,7 @@ void viewiidc2pelor::publish_frame_subarray(int32_t horizontal, int32_t vertical
   }
   subarraylimits channel;
   for (uint32_t u = 0; u < hpos.elements().size() && u < hsize.elements().size(); ++u) {
-    if (get_halfsubarray_limits(u, 0, 0, channel).failed()) return;
+    if (get_halfsubarray_limits(static_cast<int32_t>(u), channel, 0, 0).failed()) return;
     zyra_property& position = *hpos.elements()[u];
     position.set_longrange(channel.h_position.min, channel.h_position.max, channel.h_position.step);
     position.set_default(0);

@@ -76,7 +76,8 @@ class viewiidc2pelor : public viewiidc2usb {
   // One subunit's columns in sensor pixels, the same for every subunit: position from 0 to the
   // last channel step, size up to the whole channel, neither with a step. Binning 0 and 0 is the
   // current binning.
-  result get_halfsubarray_limits(uint32_t subunit, int32_t horizontal, int32_t vertical, subarraylimits& limits);
+  result get_halfsubarray_limits(int32_t subunit, subarraylimits& limits, int32_t horizontal,
+                                 int32_t vertical) override;
 
   // ---- Small accessors ----
   // How many subunits SUBUNIT SELECTOR offers; ZYRAERR_NOTSUPPORT when it offers none.
