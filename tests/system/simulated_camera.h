@@ -348,12 +348,8 @@ inline constexpr const char* k_iidcRacesRule =
     "itself re-applies the trigger) while the host reads the pair: the thread sanitizer reports the races";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-22Cx2", k_directDriftRule},
-    {"Z50145-20Cx2", k_apartStartsRule},
-    {"Z50116-10Bx2", k_iidcRacesRule},
-    {"Z50116-10Bx2-1360", k_iidcRacesRule},
-    {"Z50117-50Bx2", k_sideBySideRule},
-    {"Z50117-22CUx2", k_iidcRacesRule},
+    {"Z50117-22Cx2", k_directDriftRule},    {"Z50145-20Cx2", k_apartStartsRule}, {"Z50116-10Bx2", k_iidcRacesRule},
+    {"Z50116-10Bx2-1360", k_iidcRacesRule}, {"Z50117-50Bx2", k_sideBySideRule},  {"Z50117-22CUx2", k_iidcRacesRule},
     {"Z50117-22CUx2-08", k_iidcRacesRule},
 };
 
