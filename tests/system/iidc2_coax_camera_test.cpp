@@ -565,8 +565,6 @@ TEST_P(coax_refused_set, answers_the_groups_code_and_keeps_the_old_value) {
 INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_refused_set, testing::ValuesIn(k_refusedSets),
                          [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 // ---- A careless host on the gain, bundle, pulse, timing and system properties ----
 
 constexpr uint32_t k_masterPulseSource = 0x001E0030;
@@ -703,6 +701,7 @@ TEST(iidc2_coax_camera, a_switch_the_camera_does_not_commit_is_put_back) {
       return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
+}
 
 }  // namespace
 }  // namespace zyra
