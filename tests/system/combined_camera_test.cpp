@@ -476,7 +476,7 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
     const size_t start = read_log(log).size();
-    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
     const size_t opened = read_log(log).size();
     failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     const std::string text = read_log(log);
@@ -487,7 +487,7 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
 
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
                               (std::string(k_serialCommand) + "#" + std::to_string(failing)).c_str());
-    camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
     if (request(host, camera, ZYRAFN_DEV_OPEN) == ZYRA_OK) failure += "the open passed over camera 2's failure; ";
     failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
@@ -656,7 +656,7 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
       platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
                                 (std::string(k_startCapture) + "#" + std::to_string(refused)).c_str());
       const size_t start = read_log(log).size();
-      void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+      void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
       platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
       if (!starts_in(read_log(log).substr(start)).empty()) return failure + "the enumeration started a capture; ";
       const size_t opening = read_log(log).size();
@@ -700,7 +700,7 @@ void* open_with_refusal(const sim::zyra_host& host, const std::string& log, cons
                         std::string& failure) {
   platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(code) + "#" + std::to_string(refused)).c_str());
   const size_t start = read_log(log).size();
-  void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+  void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
   platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   for (const logged_request& each : logged_requests(read_log(log).substr(start)))
