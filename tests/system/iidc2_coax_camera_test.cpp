@@ -670,8 +670,10 @@ constexpr uint64_t k_applyFormatValue = iidc2_log::group_base(2) + 0x40 + 28;
 
 TEST(iidc2_coax_camera, a_switch_the_camera_does_not_commit_is_put_back) {
   for (const uncommitted_case& each : k_uncommitted) {
-    // The commits of the open and set-up, counted on a camera without faults.
-    const std::string counted = testing::TempDir() + "coax_commits_" + std::to_string(platform::current_process_id());
+    // The commits of the open and set-up, counted on a camera without faults. The count is kept
+    // beside the build, by a name that each module run finds again: where a fresh module runs in a
+    // process started anew, that process has an id of its own.
+    const std::string counted = k_binDir + "/coax_commits_" + each.name;
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
       std::string failure;
       void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
