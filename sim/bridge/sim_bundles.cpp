@@ -10,7 +10,9 @@
 //   N): of each camera frame the grabber keeps the region's lines per frame, from the region's
 //   first line on, and drops the gap bytes after them, so that its frame holds the N images one
 //   below the other. The lines and the gap must add up to the camera's frame, and the images must
-//   fit the grabber's bundle memory.
+//   fit the grabber's bundle memory. A camera engine that bundles sends the N frames in one
+//   transfer, each image followed by its gap, whose first line is the frame's footer: the grabber
+//   keeps the images one below the other and hands the footers to the copy's data areas.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
