@@ -10,7 +10,9 @@
 //   N): of each camera frame the grabber keeps the region's lines per frame, from the region's
 //   first line on, and drops the gap bytes after them, so that its frame holds the N images one
 //   below the other. The lines and the gap must add up to the camera's frame, and the images must
-//   fit the grabber's bundle memory.
+//   fit the grabber's bundle memory. A camera engine that bundles sends the N frames in one
+//   transfer, each image followed by its gap, whose first line is the frame's footer: the grabber
+//   keeps the images one below the other and hands the footers to the copy's data areas.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -88,14 +90,26 @@ std::optional<vexa_frame_region> sim_channel::stacked_bundle_cut(const vexa_came
   return vexa_frame_region{.x = m_region.x, .y = m_region.y, .width = m_region.width, .height = m_bundleLines};
 }
 
-// A camera engine's frames one below the other: the grabber packs as many whole camera frames as
-// its region is high, each followed by the gap the layout gives, which begins with the frame's
-// footer as the camera sent it. A region that holds no whole number of them is refused.
+// A camera engine's frames one below the other. A camera that bundles sends the bundle's frames in
+// one transfer, each image followed by the gap the layout gives, which holds the frame's footer
+// line: the grabber keeps the images one below the other and hands each footer to the data area
+// of the copy. Otherwise the grabber packs as many whole camera frames as its region is high,
+// each followed by the gap the layout gives, which begins with the frame's footer as the camera
+// sent it. A region that holds no whole number of them is refused.
 int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
   m_bundleFrames = 0;
   m_bundleStacked = false;
+  m_bundleInTransfer = false;
   m_bundleGapsLaid = m_bundleGapBytes > 0;
   if ((m_format.code & pixelcode::layout_mask) != pixelcode::layout_bundle_stacked) return ZYRA_OK;
+  if (const int32_t sent = frames_in_transfer(frames); sent > 1) {
+    m_cut = vexa_frame_region{.x = 0, .y = 0, .width = frames.width, .height = m_bundleLines};
+    m_bundleStacked = true;
+    m_bundleInTransfer = true;
+    m_bundleGapsLaid = false;
+    m_bundleFrames = sent;
+    return ZYRA_OK;
+  }
   if (frames.height < 1 || m_region.height < frames.height || m_region.height % frames.height != 0)
     return ZYRAERR_INVALIDPARAM;
   m_cut = vexa_frame_region{.x = 0, .y = 0, .width = frames.width, .height = frames.height};
@@ -104,10 +118,35 @@ int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
   return ZYRA_OK;
 }
 
+// The lines of each frame of the layout: its image and its gap.
+int32_t sim_channel::sent_frame_lines() const {
+  return m_bundleLineBytes > 0 ? m_bundleLines + m_bundleGapBytes / m_bundleLineBytes : 0;
+}
+
+// The frames of the layout that one transfer of a camera engine as high as the region holds; 0
+// where the layout does not split the transfer into whole frames.
+int32_t sim_channel::frames_in_transfer(const camera_frames& frames) const {
+  if (m_bundleLineBytes < 1 || m_bundleLines < 1 || m_bundleGapBytes < 0 || m_bundleGapBytes % m_bundleLineBytes != 0 ||
+      frames.height != m_region.height)
+    return 0;
+  const int32_t frameLines = sent_frame_lines();
+  return frames.height % frameLines == 0 ? frames.height / frameLines : 0;
+}
+
 // Rows y to y + height of bundle `bundle`, columns x to x + width of each: the images one below
 // the other.
 void sim_channel::write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                                        int32_t width, int32_t height) const {
+  if (m_bundleInTransfer) {
+    // Image line k of frame f is line f x (image + gap lines) + k of the transfer.
+    const int32_t frameLines = sent_frame_lines();
+    for (int32_t row = 0; row < height; ++row) {
+      const int32_t line = y + row;
+      write_camera_frame(bundle, destination + static_cast<std::ptrdiff_t>(row) * rowBytes, rowBytes, x,
+                         line / m_cut.height * frameLines + line % m_cut.height, width, 1);
+    }
+    return;
+  }
   const int64_t gap = m_bundleGapsLaid ? m_bundleGapBytes : 0;
   const int64_t gapsBefore = gap * (y / m_cut.height);
   for (int32_t row = 0; row < height; ++row) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,8 @@ class sim_channel {
     int32_t bottomUpLines = 0;  // the sensor's binned lines for a camera reading from the last up
   };
   void copy_data_line(int64_t frame, const grab_copy_frame& request, const image_window& image);
+  void copy_bundle_footers(int64_t bundle, const grab_copy_frame& request, int32_t width) const;
+  void deliver_line(std::vector<uint8_t> line, int32_t width, std::span<uint8_t> into) const;
   image_window current_image() const;
   // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.
   vexa_camera* vexa() const { return m_engine != nullptr ? m_engine->vexa() : nullptr; }
@@ -164,6 +167,8 @@ class sim_channel {
   std::optional<vexa_frame_region> stacked_bundle_cut(const vexa_camera& camera, int32_t frameLines) const;
   int32_t stacked_bundle_frames(int32_t frameLines) const;
   int32_t start_engine_bundle(const camera_frames& frames);
+  int32_t frames_in_transfer(const camera_frames& frames) const;
+  int32_t sent_frame_lines() const;
   // One frame of a camera engine, as it sends it: its window on the sensor and its bins.
   image_window engine_window(const camera_frames& frames) const;
   void write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
@@ -229,6 +234,7 @@ class sim_channel {
   int32_t m_bundleFrames = 0;                   // camera frames in each grabber frame; 0: one, unbundled
   bool m_bundleStacked = false;                 // the bundle's frames lie one below the other, not one a row
   bool m_bundleGapsLaid = false;                // a camera engine's frames keep their gap, its footer first
+  bool m_bundleInTransfer = false;              // a camera engine sends a bundle's frames in one transfer
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer

@@ -149,22 +149,47 @@ bool mirrors_lines(const imageformat& format) {
 
 // A caller that names a data area gets the line a register camera sent below the window, as it
 // came (its footer line); a window reaching the last line has none below it, and the area stays.
+// Of a bundle sent in one transfer each frame's footer line goes to its own data area, one area
+// after the other, as many as the caller names.
 void sim_channel::copy_data_line(int64_t frame, const grab_copy_frame& request, const image_window& image) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;
   const int32_t below = g[top] + g[height];
-  if (request.pointer == nullptr || request.argument60 < 1 || request.argument64 < 1 || below >= image.height) return;
+  if (request.pointer == nullptr || request.argument60 < 1 || request.argument64 < 1) return;
+  if (m_bundleInTransfer) {
+    copy_bundle_footers(frame, request, image.width);
+    return;
+  }
+  if (below >= image.height) return;
   if (m_engine == nullptr || !engine_frames().has_value()) return;  // only a camera's own frames carry such a line
-  const int32_t pixelBytes = bytes_per_pixel();
-  const int32_t sampleRow = image.width * pixelBytes;
-  std::vector<uint8_t> line(static_cast<size_t>(sampleRow));
-  fill_frame(frame, line.data(), sampleRow, 0, below, image.width, 1);
+  std::vector<uint8_t> line(static_cast<size_t>(image.width) * static_cast<size_t>(bytes_per_pixel()));
+  fill_frame(frame, line.data(), static_cast<int32_t>(line.size()), 0, below, image.width, 1);
+  deliver_line(std::move(line), image.width,
+               {static_cast<uint8_t*>(request.pointer), static_cast<size_t>(request.argument60)});
+}
+
+void sim_channel::copy_bundle_footers(int64_t bundle, const grab_copy_frame& request, int32_t width) const {
+  const int32_t frameLines = sent_frame_lines();
+  const int64_t frames = std::min<int64_t>(request.argument64, m_bundleFrames);
+  const auto areaBytes = static_cast<size_t>(request.argument60);
+  auto* areas = static_cast<uint8_t*>(request.pointer);
+  for (int64_t part = 0; part < frames; ++part) {
+    std::vector<uint8_t> line(static_cast<size_t>(width) * static_cast<size_t>(bytes_per_pixel()));
+    write_camera_frame(bundle, line.data(), static_cast<int32_t>(line.size()), 0,
+                       static_cast<int32_t>(part * frameLines + m_bundleLines), width, 1);
+    deliver_line(std::move(line), width, {areas + static_cast<size_t>(part) * areaBytes, areaBytes});
+  }
+}
+
+// A line of `width` samples as the grabber hands it on, packed where the camera's samples come
+// packed, into as much of `into` as it fills.
+void sim_channel::deliver_line(std::vector<uint8_t> line, int32_t width, std::span<uint8_t> into) const {
   if (delivers_packed()) {
-    std::vector<uint8_t> packedLine(static_cast<size_t>(image.width / 2 * k_groupBytes));
-    pack_rows(line, image.width, 1, m_bitsRangeFlags, packedLine.data(), static_cast<int32_t>(packedLine.size()));
+    std::vector<uint8_t> packedLine(static_cast<size_t>(width / 2 * k_groupBytes));
+    pack_rows(line, width, 1, m_bitsRangeFlags, packedLine.data(), static_cast<int32_t>(packedLine.size()));
     line = std::move(packedLine);
   }
-  std::memcpy(request.pointer, line.data(), std::min(line.size(), static_cast<size_t>(request.argument60)));
+  std::memcpy(into.data(), line.data(), std::min(line.size(), into.size()));
 }
 
 // A window of a frame that the grabber wrote into a buffer of the module's own, in the rows it

@@ -21,6 +21,18 @@ constexpr int32_t k_wordBytes = 4;
 // The pixel width a coaxial link's grabber takes from the camera: it unpacks 12-bit pixels.
 constexpr int32_t k_linkPixelBits = 12;
 
+// FRAME BUNDLE MODE while the camera bundles its frames.
+constexpr uint32_t k_bundleModeOn = 1;
+
+// The frames a coaxial camera sends in one transfer: FRAME BUNDLE NUMBER while FRAME BUNDLE MODE
+// is on, one otherwise. Called with the camera's lock held.
+int32_t frames_a_transfer(const iidc2_camera& camera) {
+  if (!camera.sends_line_footer() || !camera.has("FRAME BUNDLE MODE") ||
+      camera.value_of("FRAME BUNDLE MODE") != k_bundleModeOn)
+    return 1;
+  return static_cast<int32_t>(std::clamp<uint32_t>(camera.value_of("FRAME BUNDLE NUMBER"), 1, INT32_MAX));
+}
+
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
 // "tables:empty", "tables:short" or "tables:nan", "NAME:stuck", "BGR STATUS:N", or "NAME:read:N", "NAME:write:N" and
 // "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
@@ -92,7 +104,12 @@ std::optional<camera_frames> iidc2_engine::frames(int32_t regionLines) const {
   // frames as high as its region.
   if (m_camera.sends_lines() && regionLines > 0) shape.height = regionLines;
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
-  if (m_camera.sends_line_footer()) shape.height += 1;
+  // Each frame of a bundle is followed by its footer line, the bundle's frames one below the other.
+  if (m_camera.sends_line_footer()) {
+    const int64_t lines = (int64_t{shape.height} + 1) * frames_a_transfer(m_camera);
+    if (lines > INT32_MAX) return std::nullopt;
+    shape.height = static_cast<int32_t>(lines);
+  }
   return camera_frames{.width = shape.width,
                        .height = shape.height,
                        .bits = shape.bits,
@@ -130,6 +147,8 @@ void iidc2_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const {
 }
 
 // The pixels as the sensor pattern has them, the camera's footer in the line below the frame.
+// Transfer `frame` of a bundle of N holds camera frames N x frame to N x frame + N - 1, each with
+// its own pixels and footer.
 bool iidc2_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
                                int32_t sampleBytes) const {
   std::lock_guard guard(m_lock);
@@ -137,20 +156,25 @@ bool iidc2_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowB
   const iidc2_frame_geometry shape = m_camera.geometry();
   const int32_t binH = std::max(window.binH, 1);
   const int32_t binV = std::max(window.binV, 1);
+  const int64_t bundled = frames_a_transfer(m_camera);
+  const int64_t frameLines = int64_t{shape.height} + 1;
   for (int32_t row = 0; row < window.height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
-    if (window.y - shape.first[1] + row == shape.height) {
+    const int64_t transferLine = int64_t{window.y} - shape.first[1] + row;
+    const int64_t ownLine = transferLine % frameLines;
+    const int64_t own = frame * bundled + transferLine / frameLines;
+    if (ownLine == shape.height) {
       const auto bytes = static_cast<size_t>(window.width) * static_cast<size_t>(sampleBytes);
-      m_camera.fill_line_footer({line, bytes}, static_cast<uint32_t>(frame), sampleBytes);
+      m_camera.fill_line_footer({line, bytes}, static_cast<uint32_t>(own), sampleBytes);
       continue;
     }
     write_sensor_row(line,
                      {.x = int64_t{window.x} * binH,
-                      .y = (window.y + row) * binV,
+                      .y = static_cast<int32_t>((shape.first[1] + ownLine) * binV),
                       .step = binH,
                       .columns = window.width,
                       .ownColumns = window.width},
-                     frame, window.bits, sampleBytes);
+                     own, window.bits, sampleBytes);
   }
   return true;
 }

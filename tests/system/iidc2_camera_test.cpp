@@ -796,15 +796,6 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   return failure;
 }
 
-// The camera frame that the locked frame `index` is stamped with; none where it cannot be locked.
-std::optional<int64_t> stamped_frame(const sim::zyra_host& host, void* camera, int32_t index) {
-  zyraframe record{};
-  record.size = sizeof record;
-  record.frame = index;
-  if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK) return std::nullopt;
-  return record.frameStamp;
-}
-
 // Consecutive frames with footers lie the device's 10 ms apart; host stamps do not.
 std::string check_interval(const capture_case& each, int64_t earlier, int64_t later) {
   const bool device = later - earlier == k_deviceMicrosAFrame;
@@ -878,8 +869,8 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
       // are lost: the module numbers only the frames it kept, the camera's numbers show the gap.
       // Each kept frame holds the camera frame its stamp names, in order, none before the count.
       const int32_t previous = (info.index + k_frames - 1) % k_frames;
-      const int64_t previousNumber = stamped_frame(host, camera, previous).value_or(info.count - 2);
-      const int64_t lastNumber = stamped_frame(host, camera, info.index).value_or(info.count - 1);
+      const int64_t previousNumber = simulated::stamped_frame(host, camera, previous).value_or(info.count - 2);
+      const int64_t lastNumber = simulated::stamped_frame(host, camera, info.index).value_or(info.count - 1);
       int64_t before = 0;
       int64_t last = 0;
       failure += check_frame(host, camera, each, previous, std::max<int64_t>(previousNumber, info.count - 2), before);

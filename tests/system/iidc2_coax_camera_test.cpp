@@ -4,7 +4,7 @@
 // newer firmware, in that order. A camera recalibrates its offset by itself in a capture of its own.
 // Each trigger reaches the camera as its combined type and reads back as chosen; the exposure lies
 // on the camera's grid, and a write the camera refuses leaves the property and the camera as they
-// were.
+// were. Bundled frames reach the host each with its own pixels and footer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "iidc2_register_log.h"
 #include "platform/process.h"
 #include "platform/time.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 #include "zyra/propattr.h"
@@ -706,4 +707,83 @@ TEST(iidc2_coax_camera, a_switch_the_camera_does_not_commit_is_put_back) {
 }
 
 }  // namespace
+
+// ---- Frame bundles in capture ----
+
+namespace {
+
+constexpr uint32_t k_bundleStepBytes = 0x00421040;
+constexpr int32_t k_snapMode = 0;
+constexpr int32_t k_sequenceMode = -1;
+constexpr int32_t k_bundleBuffers = 3;
+constexpr int32_t k_quarterLines = 512;
+
+// Bundle `index` of a capture: each of its `frames` camera frames, a FRAMEBUNDLE FRAME STEP BYTES
+// apart, shows the sensor's pixels of its own number, the first of them `first`, whose footer
+// numbers the bundle.
+std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index, int32_t frames, int64_t first,
+                         int32_t bits) {
+  const std::string which = "bundle " + std::to_string(index) + ": ";
+  const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record); locked != ZYRA_OK)
+    return which + "the lock answered " + simulated::hex(locked) + "; ";
+  if (!step || *step < static_cast<double>(record.rowBytes) * k_quarterLines)
+    return which + "the step holds no frame; ";
+  if (record.height != k_quarterLines) return which + std::to_string(record.height) + " lines; ";
+  std::string failure;
+  for (int32_t part = 0; part < frames; ++part) {
+    zyraframe image = record;
+    image.data = static_cast<uint8_t*>(record.data) + static_cast<int64_t>(*step) * part;
+    if (const std::string wrong = simulated::check_sensor_pixels(image, first + part, {.bits = bits}); !wrong.empty())
+      failure += which + "frame " + std::to_string(part) + ": " + wrong;
+  }
+  if (record.frameStamp != (first & 0xFFFF))
+    failure += which + "stamped " + std::to_string(record.frameStamp) + ", not " + std::to_string(first) + "; ";
+  return failure;
+}
+
+}  // namespace
+
+// Bundles of 2 and 3 quarter frames: each transfer holds its frames one below the other, each
+// followed by its footer line. A snap fills the ring with consecutive bundles; a sequence past
+// the ring's end keeps each bundle's frames and stamp together.
+TEST(iidc2_coax_camera, bundled_frames_come_with_their_own_pixels_and_stamps_past_the_rings_end) {
+  for (const int32_t frames : {2, 3}) {
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+      if (camera == nullptr) return failure;
+      failure += open_quarter_window(host, camera);
+      failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, frames);
+      failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+      const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundleBuffers), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snapMode), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, k_bundleBuffers, info);
+      if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+      for (int32_t bundle = 0; bundle < k_bundleBuffers; ++bundle)
+        failure += check_bundle(host, camera, bundle, frames, int64_t{bundle} * frames, bits);
+      failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequenceMode), ZYRA_OK);
+      failure += simulated::wait_for_frames(host, camera, 2 * k_bundleBuffers, info);
+      failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      info = {};
+      failure += expect_answer("transfer information",
+                               request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+      // A loaded machine may lose bundles the grabber's ring overwrote: the newest kept bundle
+      // holds the frames its stamp names, none before those of the count.
+      const int64_t fewest = int64_t{info.count - 1} * frames;
+      const int64_t first = std::max(simulated::stamped_frame(host, camera, info.index).value_or(fewest), fewest);
+      failure += check_bundle(host, camera, info.index, frames, first, bits);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::to_string(frames) + " frames a bundle: " + failure;
+    });
+  }
+}
+
 }  // namespace zyra

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -161,6 +162,15 @@ inline bool is_one_of_each_class(std::string_view camera) {
       "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11", "Z6116-24B",
   };
   return std::ranges::find(k_oneOfEachClass, camera) != std::end(k_oneOfEachClass);
+}
+
+// The camera frame that the locked frame `index` is stamped with; none where it cannot be locked.
+inline std::optional<int64_t> stamped_frame(const sim::zyra_host& host, void* camera, int32_t index) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  if (analog::request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK) return std::nullopt;
+  return record.frameStamp;
 }
 
 // How many frames have arrived since the capture started; -1 when the module does not say.

@@ -174,14 +174,16 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   offset = 0;
   if (m_footerSizeWord < 1 || m_footerBlock.empty()) return false;
   size = m_footerSizeWord;
+  const int64_t frames = std::max(m_footerBundle, 1);
   if (!m_footerFirst) {
-    const int64_t frames = std::max(m_footerBundle, 1);
     const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
     const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
     offset = static_cast<int32_t>(std::max<int64_t>(rows - 1, 0) * rowBytes);
   }
-  // The copy writes the area at this offset into the host's frame: an area past its end is none.
-  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
+  // The copy writes the area at this offset into the host's frame, where a bundle's images follow
+  // each other without their footer lines: an area past the end of one image is none, and the
+  // footers go to the block.
+  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes} / frames) {
     size = 0;
     offset = 0;
     return false;
