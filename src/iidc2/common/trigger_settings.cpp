@@ -63,17 +63,32 @@ trigger_combination split_trigger_type(int32_t type, bool ownSoftwareTypes) {
   return {type, 0, 0, 0};
 }
 
-void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening) {
+void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening,
+                              trigger_open_rules rules) {
   const auto requested = [](const zyra_property& p) { return static_cast<int32_t>(p.get_aux_value()); };
   if (opening) {
-    triple.source.set_value(row.source, 0, true);
-    triple.source.set_aux_value(row.source);
-    for (auto [p, v] : {std::pair{&triple.mode, row.mode}, std::pair{&triple.active, row.active}}) {
-      if (row.mode != 0) {
-        p->set_value(v, 0, true);
-        p->set_aux_value(v);
-      } else if (p->is_readable()) {
-        p->set_value(p->get_default(), 0, true);
+    const auto show = [](zyra_property& p, double value) {
+      p.set_value(value, 0, true);
+      p.set_aux_value(value);
+    };
+    const auto show_default = [&](zyra_property& p) {
+      if (!p.is_readable()) return;
+      if (rules.defaultsRequested) {
+        show(p, p.get_default());
+      } else {
+        p.set_value(p.get_default(), 0, true);
+      }
+    };
+    if (row.source != 0 || !rules.keepsOpenFields) show(triple.source, row.source);
+    if (row.mode == 0) {
+      show_default(triple.mode);
+      show_default(triple.active);
+    } else {
+      show(triple.mode, row.mode);
+      if (row.active != 0 || !rules.keepsOpenFields) {
+        show(triple.active, row.active);
+      } else {
+        show_default(triple.active);
       }
     }
     return;

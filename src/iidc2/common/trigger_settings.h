@@ -34,10 +34,18 @@ struct trigger_triple {
   zyra_property& active;
 };
 
+// How a view's open shows what a combined type leaves open. The first generation gives a type
+// without a mode the defaults as values only, and shows the zeros of the other open fields.
+struct trigger_open_rules {
+  bool defaultsRequested = false;  // the defaults become what the host asked for too
+  bool keepsOpenFields = false;    // a start's open activation takes its default, an unknown type keeps the source
+};
+
 // The camera's combination into the three properties. While the view opens it also becomes what
 // the host asked for, and a type without a mode gives the mode and activation their defaults;
 // later, what the type leaves open keeps what the host asked for.
-void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening);
+void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening,
+                              trigger_open_rules rules = {});
 
 // The camera runs on its internal trigger again by itself: TRIGGER SOURCE shows it, is no longer
 // read again, and what counts only for a trigger (mode, activation, polarity, times) is withdrawn.

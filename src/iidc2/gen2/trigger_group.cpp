@@ -101,6 +101,10 @@ constexpr uint32_t k_eitherInterfaceCaps = 0x2 | 0x10;
 constexpr int32_t k_connectorEither = 3;
 constexpr int32_t k_connectorOwnSoftware = 5;
 
+// Both views' open gives what a combined type leaves open the defaults, as values and as what
+// the host asked for, and keeps the source of a type they do not know.
+constexpr trigger_open_rules k_openRules{.defaultsRequested = true, .keepsOpenFields = true};
+
 }  // namespace
 
 const gen2_trigger_rules viewiidc2base::usb_trigger_rules{
@@ -362,7 +366,8 @@ void viewiidc2base::read_trigger_choices() {
   show_trigger_combination({.source = property_at(prop_index::trigger_source),
                             .mode = property_at(prop_index::trigger_mode),
                             .active = property_at(prop_index::trigger_active)},
-                           split_trigger_type(current_trigger_type(), trigger_rules().ownSoftwareTypes), m_opening);
+                           split_trigger_type(current_trigger_type(), trigger_rules().ownSoftwareTypes), m_opening,
+                           k_openRules);
 }
 
 void viewiidc2base::publish_trigger_extras() {
