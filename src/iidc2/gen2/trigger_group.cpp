@@ -128,13 +128,6 @@ const gen2_trigger_rules viewiidc2base::coax_trigger_rules{
     .startHasNoActive = true,
 };
 
-result viewiidc2base::finish_open() {
-  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
-    apply_trigger(0, 0, 0).ignore();  // the open succeeds whatever the camera says
-  }
-  return ZYRA_OK;
-}
-
 // ---- Set handler ----
 
 trigger_features viewiidc2base::trigger_feature_properties() {

@@ -390,6 +390,13 @@ result viewiidc2usb::apply_trigger(int32_t source, int32_t mode, int32_t active)
   return write_trigger_type(*m_regmap, request);
 }
 
+result viewiidc2usb::finish_open() {
+  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
+    apply_trigger(0, 0, 0).ignore();  // the open succeeds whatever the camera says
+  }
+  return ZYRA_OK;
+}
+
 result viewiidc2usb::apply_moduleoptions(uint32_t options) {
   m_acceptConfiguring = (options & k_optionAcceptConfiguring) != 0;
   return ZYRA_OK;

@@ -517,8 +517,6 @@ class viewiidc2base : public viewgrab {
   int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
 
   // ---- Trigger group ----
-  // An internal trigger that runs as a software start is set up so once the camera is open.
-  result finish_open() override;
   static const gen2_trigger_rules usb_trigger_rules;
   static const gen2_trigger_rules coax_trigger_rules;
   virtual const gen2_trigger_rules& trigger_rules() const { return usb_trigger_rules; }
