@@ -38,6 +38,7 @@ constexpr trigger_combination k_ownSoftwareCombinations[] = {
 
 // The camera's TRIGGER SOURCE types (register values 0, 64, 127, 126, 125).
 constexpr int32_t k_connectorBnc = 1;
+constexpr int32_t k_connectorInterface = 2;
 constexpr int32_t k_connectorEither = 3;  // BNC for an external master pulse, else the interface
 constexpr int32_t k_connectorUser = 4;
 namespace cap = iidc2_trigger_cap;
@@ -135,7 +136,8 @@ trigger_choice_lists trigger_choices_for(uint32_t caps, int32_t type, bool pulse
   return lists;
 }
 
-void read_trigger_features(iidc2regmap& regmap, const trigger_features& features, bool pulsesStartExternally) {
+std::optional<int32_t> read_trigger_features(iidc2regmap& regmap, const trigger_features& features,
+                                             bool pulsesStartExternally) {
   if (std::optional<int32_t> acquire = regmap.get_acquire_trigger_mode()) {
     features.globalExposure.set_value(*acquire == k_acquireGlobalReset
                                           ? propvalue::trigger_global_exposure::global_reset
@@ -150,12 +152,15 @@ void read_trigger_features(iidc2regmap& regmap, const trigger_features& features
   const std::optional<int32_t> wired = regmap.get_trigger_source();
   auto shown = static_cast<int32_t>(features.connector.get_default());
   if (wired == k_connectorBnc) shown = propvalue::trigger_connector::bnc;
-  if (wired == features.interfaceConnector) shown = propvalue::trigger_connector::interface_;
+  if (wired == k_connectorInterface || wired == features.interfaceConnector) {
+    shown = propvalue::trigger_connector::interface_;
+  }
   if (wired == k_connectorUser) shown = propvalue::trigger_connector::user;
   if (wired == k_connectorEither) {
     shown = pulsesStartExternally ? propvalue::trigger_connector::bnc : propvalue::trigger_connector::interface_;
   }
   features.connector.set_value(shown, 0, true);
+  return wired;
 }
 
 void show_free_running(zyra_property& source, std::initializer_list<zyra_property*> triggerOnly) {

@@ -85,8 +85,10 @@ struct trigger_choice_lists {
 trigger_choice_lists trigger_choices_for(uint32_t caps, int32_t type, bool pulseSource);
 
 // TRIGGER GLOBAL EXPOSURE, TRIGGER POLARITY and TRIGGER CONNECTOR as the camera holds them; the
-// connector shared by the master pulse is BNC when an external trigger starts the pulses.
-void read_trigger_features(iidc2regmap& regmap, const trigger_features& features, bool pulsesStartExternally);
+// connector shared by the master pulse is BNC when an external trigger starts the pulses. Answers
+// the TRIGGER SOURCE type read, none when it did not read.
+std::optional<int32_t> read_trigger_features(iidc2regmap& regmap, const trigger_features& features,
+                                             bool pulsesStartExternally);
 
 // The trigger delay counts for an external trigger (not a start in the progressive modes) and for
 // the master pulse.

@@ -515,10 +515,10 @@ void viewiidc2base::publish_sync_readout_blank() {
 }
 
 void viewiidc2base::read_trigger_extras() {
-  read_trigger_features(
+  const std::optional<int32_t> wired = read_trigger_features(
       *m_regmap, trigger_feature_properties(),
       value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external);
-  read_trigger_connector();
+  read_trigger_connector(wired);
   read_trigger_delay();
   zyra_property& times = property_at(prop_index::trigger_times);
   if (times.is_readable()) {
@@ -553,10 +553,9 @@ void viewiidc2base::read_trigger_extras() {
 
 // The coaxial camera's shared connector type is the interface only for a master pulse that software
 // starts, and its own software source is the interface too.
-void viewiidc2base::read_trigger_connector() {
+void viewiidc2base::read_trigger_connector(std::optional<int32_t> wired) {
   zyra_property& connector = property_at(prop_index::trigger_connector);
   if (!trigger_rules().connectorFirstMatch || !connector.is_readable()) return;
-  const std::optional<int32_t> wired = m_regmap->get_trigger_source();
   if (wired == k_connectorOwnSoftware) {
     connector.set_value(propvalue::trigger_connector::interface_, 0, true);
   } else if (wired == k_connectorEither) {

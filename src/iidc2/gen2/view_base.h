@@ -543,7 +543,7 @@ class viewiidc2base : public viewgrab {
   void publish_internal_trigger_handling();
   void publish_sync_readout_blank();
   void read_trigger_extras();
-  void read_trigger_connector();
+  void read_trigger_connector(std::optional<int32_t> wired);  // the TRIGGER SOURCE type the camera holds
   void read_trigger_delay();
   double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
 

@@ -242,6 +242,21 @@ TEST_F(coax_groups_test, the_own_software_types_offer_normal_and_start_and_a_sta
   EXPECT_FALSE(at(prop_index::trigger_active).is_effective());
 }
 
+// A camera with a software source of its own shows a software trigger through either of its
+// software sources as the interface.
+TEST_F(coax_groups_test, both_software_sources_read_back_as_the_interface_connector) {
+  open("Z50183-20C");
+  for (const uint32_t wired : {125u, 64u}) {
+    SCOPED_TRACE(wired);
+    camera().set_value("TRIGGER MODE", 1);
+    camera().set_value("TRIGGER SEQUENCE", 0);
+    camera().set_value("TRIGGER SOURCE", wired);
+    refresh(prop_group::trigger);
+    ASSERT_EQ(at(prop_index::trigger_source).get_int(), propvalue::trigger_source::software);
+    EXPECT_EQ(at(prop_index::trigger_connector).get_int(), propvalue::trigger_connector::interface_);
+  }
+}
+
 // A full refresh shows what the camera's combined type leaves open as the property's default,
 // which also becomes what the host asked for; a combination the view does not know keeps the source.
 TEST_F(coax_groups_test, a_full_refresh_gives_what_the_trigger_type_leaves_open_its_default) {
