@@ -247,10 +247,10 @@ std::optional<double> trigger_delay_to_write(const zyra_property& delay, bool co
 // The connectors the chosen trigger may come through; BNC where nothing else is offered.
 void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& connector, const connector_choice& chosen) {
   std::optional<uint32_t> offered = regmap.get_trigger_source_caps();
-  if (!offered || (*offered & 0x1F) == 0) return;
-  const bool bnc = (*offered & 0x1) != 0;
+  if (!offered || (*offered & trigger_source_cap::any_connector) == 0) return;
+  const bool bnc = (*offered & trigger_source_cap::bnc) != 0;
   const bool interface = (*offered & chosen.interfaceCaps) != 0;
-  const bool user = (*offered & 0x8) != 0;
+  const bool user = (*offered & trigger_source_cap::user) != 0;
   std::vector<int32_t> choices;
   bool effective = false;
   if (chosen.continuousPulses) {

@@ -98,13 +98,28 @@ bool trigger_delay_counts(int32_t triggerSource, int32_t triggerMode, bool progr
 // else none at all; nothing to write where the camera already waits that. `delay` gives the range.
 std::optional<double> trigger_delay_to_write(const zyra_property& delay, bool counts, double lastWritten);
 
+// The TRIGGER SOURCE capability bits of the registers a connector is wired to.
+namespace trigger_source_cap {
+inline constexpr uint32_t bnc = 0x1;             // register 0
+inline constexpr uint32_t interface_ = 0x2;      // register 64
+inline constexpr uint32_t user = 0x8;            // register 126
+inline constexpr uint32_t own_software = 0x10;   // register 125
+inline constexpr uint32_t any_connector = 0x1F;  // registers 0, 64, 127, 126 and 125
+}  // namespace trigger_source_cap
+
+// EXTERNAL SYNCHRONOUS SPEED's capability bits: the standard and the minimum system blank.
+namespace sync_speed_cap {
+inline constexpr uint32_t standard = 0x1;
+inline constexpr uint32_t minimum = 0x2;
+}  // namespace sync_speed_cap
+
 // What TRIGGER CONNECTOR offers for the trigger the host chose, and whether it counts for it.
 struct connector_choice {
-  bool external = false;          // an external trigger, or a master pulse started by one
-  bool software = false;          // a software trigger, or a master pulse started by one
-  bool continuousPulses = false;  // a master pulse that runs by itself
-  uint32_t interfaceCaps = 0x2;   // the TRIGGER SOURCE capability bits that offer the interface
-  bool emptyIsBnc = true;         // a trigger that offers no connector still shows BNC
+  bool external = false;                                    // an external trigger, or a master pulse started by one
+  bool software = false;                                    // a software trigger, or a master pulse started by one
+  bool continuousPulses = false;                            // a master pulse that runs by itself
+  uint32_t interfaceCaps = trigger_source_cap::interface_;  // the TRIGGER SOURCE bits that offer the interface
+  bool emptyIsBnc = true;                                   // a trigger that offers no connector still shows BNC
 };
 connector_choice connector_choice_of(int32_t triggerSource, int32_t pulseMode, int32_t pulseTrigger);
 void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& connector, const connector_choice& chosen);

@@ -33,9 +33,6 @@ constexpr flags<prop_group> k_globalExposureValues =
     prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
 constexpr flags<prop_group> k_handlingDependents = prop_group::timing | prop_group::trigger | prop_group::exposure;
 
-constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
-constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
-
 // EXPOSURE TIME's control byte types: free exposure, and the shorter one of a line camera.
 constexpr int32_t k_controlFree = 1;
 constexpr int32_t k_controlShorter = 2;
@@ -95,8 +92,8 @@ trigger_choice_lists coax_trigger_choices(uint32_t caps, int32_t type) {
 }
 
 // The TRIGGER SOURCE capability bits of registers 64 and 125: either is the interface connector.
-constexpr uint32_t k_interfaceCaps = 0x2;
-constexpr uint32_t k_eitherInterfaceCaps = 0x2 | 0x10;
+constexpr uint32_t k_interfaceCaps = trigger_source_cap::interface_;
+constexpr uint32_t k_eitherInterfaceCaps = trigger_source_cap::interface_ | trigger_source_cap::own_software;
 // TRIGGER SOURCE types the coaxial camera reads back: 3 for BNC or the interface, 5 its own software.
 constexpr int32_t k_connectorEither = 3;
 constexpr int32_t k_connectorOwnSoftware = 5;
@@ -344,7 +341,7 @@ void viewiidc2base::publish_trigger_choices() {
   src.clear_valuelist();
   publish_list(src, choices.sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
   if (wasVolatile) src.add_attribute(prop_attr::is_volatile);
-  if ((m_triggerQuirks & 0x1) != 0) src.clear_busyflag();
+  if ((m_triggerQuirks & trigger_quirk::clears_source_busy) != 0) src.clear_busyflag();
   src.set_effective(true);
   zyra_property& md = property_at(prop_index::trigger_mode);
   zyra_property& act = property_at(prop_index::trigger_active);
@@ -466,7 +463,7 @@ void viewiidc2base::publish_trigger_delay() {
     return;
   }
   delay.clear_valuelist();
-  delay.set_attribute(range.step > 0 ? k_timedTrigger : k_fixedTrigger);
+  delay.set_attribute(range.step > 0 ? iidc2_attr::rounded_read_write : iidc2_attr::rounded_readable);
   delay.set_range(range.minimum, range.maximum, range.step);
   delay.set_default(range.value);
   const bool presetsRule = trigger_rules().sequentialPresets && is_triggermode_sequential() &&
@@ -504,10 +501,11 @@ void viewiidc2base::publish_sync_readout_blank() {
     const std::optional<uint32_t> speeds = m_regmap->get_external_sync_speed_caps();
     const std::optional<double> lines = m_regmap->get_external_sync_number();
     const std::optional<iidc2rangeinfo> range = m_regmap->get_external_sync_number_range();
-    if (speeds && (*speeds & 0x3) != 0 && lines && range && *lines < std::max(range->minimum, range->maximum)) {
+    const uint32_t offered = speeds.value_or(0) & (sync_speed_cap::standard | sync_speed_cap::minimum);
+    if (offered != 0 && lines && range && *lines < std::max(range->minimum, range->maximum)) {
       std::vector<int32_t> choices;
-      if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
-      if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
+      if ((offered & sync_speed_cap::standard) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
+      if ((offered & sync_speed_cap::minimum) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
       offer_trigger_choices(blank, choices);
     }
   }

@@ -64,6 +64,11 @@ ZYRA_FLAG_ENUM(gen2_quirk)
 
 // How a camera takes a software trigger: through the plain software types, or through those of
 // the software start its TRIGGER SOURCE offers of its own.
+// Bits of the trigger quirk word.
+namespace trigger_quirk {
+inline constexpr uint32_t clears_source_busy = 0x1;  // the trigger updater clears TRIGGER SOURCE's busy access
+}  // namespace trigger_quirk
+
 namespace soft_trigger_kind {
 inline constexpr int32_t plain = 2;
 inline constexpr int32_t own = 5;
