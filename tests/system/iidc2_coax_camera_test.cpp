@@ -432,8 +432,8 @@ constexpr const char* k_plainSoftware = "Z50159-20C";
 constexpr const char* k_ownSoftware = "Z50183-20C";
 
 // A trigger is mode 1 with edge (sequence 0), level (1), start (126) or sequential (124), from the
-// connector (source 0) or the software source. Free running, the idle camera waits for a software
-// start of its own, which reads back as INTERNAL.
+// connector (source 0) or the software source. INTERNAL chosen by the host makes the idle camera
+// wait for a software start of its own, which reads back as INTERNAL; the open writes no trigger.
 struct trigger_case {
   const char* name;
   const char* cameras;
@@ -461,6 +461,10 @@ TEST_P(coax_trigger, reaches_the_cameras_registers_and_reads_back_as_its_three_p
     std::string failure;
     void* camera = simulated::open_only_camera(host, each.cameras, failure);
     if (camera == nullptr) return failure;
+    if (iidc2_log::last_written(log, k_triggerModeValue).has_value()) failure += "the open wrote TRIGGER MODE; ";
+    // The camera opens free running: INTERNAL is chosen again after another trigger.
+    if (each.source == k_internal)
+      failure += iidc2_log::set_or_fail(host, camera, "an external trigger", k_triggerSource, k_external);
     failure += iidc2_log::set_or_fail(host, camera, "trigger source", k_triggerSource, each.source);
     if (each.source != k_internal) {
       failure += iidc2_log::set_or_fail(host, camera, "trigger mode", k_triggerMode, each.mode);
@@ -527,15 +531,17 @@ struct refused_case {
   double before;
   uint64_t address;
   int32_t code;
-  size_t writes;  // requests the register then sees: the refused one, and a put-back
+  size_t writes;     // requests the register then sees: the refused one, and a put-back
+  uint32_t powerUp;  // what the register holds when the open wrote none
 };
 
-// The open's software start wrote TRIGGER SEQUENCE first; the refused external trigger is its second
-// write, and the put-back its third.
+// The open leaves the free-running camera's TRIGGER MODE (0) alone; the refused external trigger is
+// its first write, and the put-back its second.
 const refused_case k_refusedSets[] = {
-    {"trigger", "TRIGGER SEQUENCE:valuewrite:2", k_triggerSource, k_external, k_internal, k_triggerSequenceValue,
-     ZYRAERR_INVALIDPARAM, 2},
-    {"exposure", "EXPOSURE TIME:valuewrite:1", k_exposureTime, 0.02, 0.01, k_exposureValue, ZYRAERR_CAMERAWRITEFAIL, 1},
+    {"trigger", "TRIGGER MODE:valuewrite:1", k_triggerSource, k_external, k_internal, k_triggerModeValue,
+     ZYRAERR_INVALIDPARAM, 2, 0},
+    {"exposure", "EXPOSURE TIME:valuewrite:1", k_exposureTime, 0.02, 0.01, k_exposureValue, ZYRAERR_CAMERAWRITEFAIL, 1,
+     0},
 };
 
 class coax_refused_set : public testing::TestWithParam<refused_case> {};
@@ -547,7 +553,7 @@ TEST_P(coax_refused_set, answers_the_groups_code_and_keeps_the_old_value) {
     std::string failure;
     void* camera = simulated::open_only_camera(host, k_plainSoftware, failure);
     if (camera == nullptr) return failure;
-    const std::optional<uint32_t> held = iidc2_log::last_written(log, each.address);
+    const uint32_t held = iidc2_log::last_written(log, each.address).value_or(each.powerUp);
     const auto writes = [&] {
       return iidc2_log::log_lines_with(log, {iidc2_log::block_set(), iidc2_log::address_text(each.address) + " "})
           .size();
@@ -557,7 +563,7 @@ TEST_P(coax_refused_set, answers_the_groups_code_and_keeps_the_old_value) {
     failure += iidc2_log::expect_value(host, camera, "the property", each.property, each.before);
     if (writes() != before + each.writes)
       failure += "the register was written " + std::to_string(writes() - before) + " times; ";
-    if (each.writes > 1 && iidc2_log::last_written(log, each.address) != held)
+    if (each.writes > 1 && iidc2_log::last_written(log, each.address) != std::optional<uint32_t>{held})
       failure += "the register was not put back; ";
     return failure + simulated::close_camera(host, camera);
   });

@@ -38,6 +38,7 @@ constexpr trigger_combination k_ownSoftwareCombinations[] = {
 
 // The camera's TRIGGER SOURCE types (register values 0, 64, 127, 126, 125).
 constexpr int32_t k_connectorBnc = 1;
+constexpr int32_t k_connectorInterface = 2;
 constexpr int32_t k_connectorEither = 3;  // BNC for an external master pulse, else the interface
 constexpr int32_t k_connectorUser = 4;
 namespace cap = iidc2_trigger_cap;
@@ -63,17 +64,32 @@ trigger_combination split_trigger_type(int32_t type, bool ownSoftwareTypes) {
   return {type, 0, 0, 0};
 }
 
-void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening) {
+void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening,
+                              trigger_open_rules rules) {
   const auto requested = [](const zyra_property& p) { return static_cast<int32_t>(p.get_aux_value()); };
   if (opening) {
-    triple.source.set_value(row.source, 0, true);
-    triple.source.set_aux_value(row.source);
-    for (auto [p, v] : {std::pair{&triple.mode, row.mode}, std::pair{&triple.active, row.active}}) {
-      if (row.mode != 0) {
-        p->set_value(v, 0, true);
-        p->set_aux_value(v);
-      } else if (p->is_readable()) {
-        p->set_value(p->get_default(), 0, true);
+    const auto show = [](zyra_property& p, double value) {
+      p.set_value(value, 0, true);
+      p.set_aux_value(value);
+    };
+    const auto show_default = [&](zyra_property& p) {
+      if (!p.is_readable()) return;
+      if (rules.defaultsRequested) {
+        show(p, p.get_default());
+      } else {
+        p.set_value(p.get_default(), 0, true);
+      }
+    };
+    if (row.source != 0 || !rules.keepsOpenFields) show(triple.source, row.source);
+    if (row.mode == 0) {
+      show_default(triple.mode);
+      show_default(triple.active);
+    } else {
+      show(triple.mode, row.mode);
+      if (row.active != 0 || !rules.keepsOpenFields) {
+        show(triple.active, row.active);
+      } else {
+        show_default(triple.active);
       }
     }
     return;
@@ -120,7 +136,8 @@ trigger_choice_lists trigger_choices_for(uint32_t caps, int32_t type, bool pulse
   return lists;
 }
 
-void read_trigger_features(iidc2regmap& regmap, const trigger_features& features, bool pulsesStartExternally) {
+std::optional<int32_t> read_trigger_features(iidc2regmap& regmap, const trigger_features& features,
+                                             bool pulsesStartExternally) {
   if (std::optional<int32_t> acquire = regmap.get_acquire_trigger_mode()) {
     features.globalExposure.set_value(*acquire == k_acquireGlobalReset
                                           ? propvalue::trigger_global_exposure::global_reset
@@ -135,12 +152,15 @@ void read_trigger_features(iidc2regmap& regmap, const trigger_features& features
   const std::optional<int32_t> wired = regmap.get_trigger_source();
   auto shown = static_cast<int32_t>(features.connector.get_default());
   if (wired == k_connectorBnc) shown = propvalue::trigger_connector::bnc;
-  if (wired == features.interfaceConnector) shown = propvalue::trigger_connector::interface_;
+  if (wired == k_connectorInterface || wired == features.interfaceConnector) {
+    shown = propvalue::trigger_connector::interface_;
+  }
   if (wired == k_connectorUser) shown = propvalue::trigger_connector::user;
   if (wired == k_connectorEither) {
     shown = pulsesStartExternally ? propvalue::trigger_connector::bnc : propvalue::trigger_connector::interface_;
   }
   features.connector.set_value(shown, 0, true);
+  return wired;
 }
 
 void show_free_running(zyra_property& source, std::initializer_list<zyra_property*> triggerOnly) {
@@ -227,10 +247,10 @@ std::optional<double> trigger_delay_to_write(const zyra_property& delay, bool co
 // The connectors the chosen trigger may come through; BNC where nothing else is offered.
 void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& connector, const connector_choice& chosen) {
   std::optional<uint32_t> offered = regmap.get_trigger_source_caps();
-  if (!offered || (*offered & 0x1F) == 0) return;
-  const bool bnc = (*offered & 0x1) != 0;
+  if (!offered || (*offered & trigger_source_cap::any_connector) == 0) return;
+  const bool bnc = (*offered & trigger_source_cap::bnc) != 0;
   const bool interface = (*offered & chosen.interfaceCaps) != 0;
-  const bool user = (*offered & 0x8) != 0;
+  const bool user = (*offered & trigger_source_cap::user) != 0;
   std::vector<int32_t> choices;
   bool effective = false;
   if (chosen.continuousPulses) {

@@ -34,10 +34,18 @@ struct trigger_triple {
   zyra_property& active;
 };
 
+// How a view's open shows what a combined type leaves open. The first generation gives a type
+// without a mode the defaults as values only, and shows the zeros of the other open fields.
+struct trigger_open_rules {
+  bool defaultsRequested = false;  // the defaults become what the host asked for too
+  bool keepsOpenFields = false;    // a start's open activation takes its default, an unknown type keeps the source
+};
+
 // The camera's combination into the three properties. While the view opens it also becomes what
 // the host asked for, and a type without a mode gives the mode and activation their defaults;
 // later, what the type leaves open keeps what the host asked for.
-void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening);
+void show_trigger_combination(const trigger_triple& triple, trigger_combination row, bool opening,
+                              trigger_open_rules rules = {});
 
 // The camera runs on its internal trigger again by itself: TRIGGER SOURCE shows it, is no longer
 // read again, and what counts only for a trigger (mode, activation, polarity, times) is withdrawn.
@@ -77,8 +85,10 @@ struct trigger_choice_lists {
 trigger_choice_lists trigger_choices_for(uint32_t caps, int32_t type, bool pulseSource);
 
 // TRIGGER GLOBAL EXPOSURE, TRIGGER POLARITY and TRIGGER CONNECTOR as the camera holds them; the
-// connector shared by the master pulse is BNC when an external trigger starts the pulses.
-void read_trigger_features(iidc2regmap& regmap, const trigger_features& features, bool pulsesStartExternally);
+// connector shared by the master pulse is BNC when an external trigger starts the pulses. Answers
+// the TRIGGER SOURCE type read, none when it did not read.
+std::optional<int32_t> read_trigger_features(iidc2regmap& regmap, const trigger_features& features,
+                                             bool pulsesStartExternally);
 
 // The trigger delay counts for an external trigger (not a start in the progressive modes) and for
 // the master pulse.
@@ -88,13 +98,28 @@ bool trigger_delay_counts(int32_t triggerSource, int32_t triggerMode, bool progr
 // else none at all; nothing to write where the camera already waits that. `delay` gives the range.
 std::optional<double> trigger_delay_to_write(const zyra_property& delay, bool counts, double lastWritten);
 
+// The TRIGGER SOURCE capability bits of the registers a connector is wired to.
+namespace trigger_source_cap {
+inline constexpr uint32_t bnc = 0x1;             // register 0
+inline constexpr uint32_t interface_ = 0x2;      // register 64
+inline constexpr uint32_t user = 0x8;            // register 126
+inline constexpr uint32_t own_software = 0x10;   // register 125
+inline constexpr uint32_t any_connector = 0x1F;  // registers 0, 64, 127, 126 and 125
+}  // namespace trigger_source_cap
+
+// EXTERNAL SYNCHRONOUS SPEED's capability bits: the standard and the minimum system blank.
+namespace sync_speed_cap {
+inline constexpr uint32_t standard = 0x1;
+inline constexpr uint32_t minimum = 0x2;
+}  // namespace sync_speed_cap
+
 // What TRIGGER CONNECTOR offers for the trigger the host chose, and whether it counts for it.
 struct connector_choice {
-  bool external = false;          // an external trigger, or a master pulse started by one
-  bool software = false;          // a software trigger, or a master pulse started by one
-  bool continuousPulses = false;  // a master pulse that runs by itself
-  uint32_t interfaceCaps = 0x2;   // the TRIGGER SOURCE capability bits that offer the interface
-  bool emptyIsBnc = true;         // a trigger that offers no connector still shows BNC
+  bool external = false;                                    // an external trigger, or a master pulse started by one
+  bool software = false;                                    // a software trigger, or a master pulse started by one
+  bool continuousPulses = false;                            // a master pulse that runs by itself
+  uint32_t interfaceCaps = trigger_source_cap::interface_;  // the TRIGGER SOURCE bits that offer the interface
+  bool emptyIsBnc = true;                                   // a trigger that offers no connector still shows BNC
 };
 connector_choice connector_choice_of(int32_t triggerSource, int32_t pulseMode, int32_t pulseTrigger);
 void publish_trigger_connector_choices(iidc2regmap& regmap, zyra_property& connector, const connector_choice& chosen);

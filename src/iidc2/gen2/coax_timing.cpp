@@ -3,9 +3,12 @@
 // works it out from the line period.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "base/value_grid.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/value_grid.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -233,73 +236,99 @@ result viewiidc2coax::apply_prehsync(const zyra_property& changed, double value)
 
 namespace {
 
-// Query options of the line grid: the single-precision comparison of the older hosts, the nearer
-// of the two neighbouring points, and a move of k points in the top byte.
-constexpr uint32_t k_optionSinglePrecision = 0x81000000;
-constexpr uint32_t k_optionNearest = 0x80000000;
-constexpr int32_t k_optionMoveShift = 24;
+// A line interval less than a thousandth of a step above a grid point counts as on it.
+constexpr grid_tolerance k_lineTolerance{.stepDivisor = 1000};
+constexpr auto k_optionAtOrAbove = static_cast<int32_t>(grid_query::at_or_above);
+constexpr auto k_optionNearest = static_cast<int32_t>(grid_query::nearest);
+constexpr auto k_optionSingle = static_cast<int32_t>(grid_query::single_precision);
+constexpr int32_t k_optionPointUnit = 0x1000000;  // the top byte of an option counts grid points
 
-// The first grid index whose point is not below `target`, found from the quotient and settled on
-// its neighbours against rounding.
-template <typename Real>
-int64_t first_point_at_least(Real target, Real first, Real step, int64_t last) {
-  auto j = static_cast<int64_t>(std::ceil((target - first) / step));
-  j = std::clamp<int64_t>(j, 0, last);
-  while (j > 0 && first + static_cast<Real>(j - 1) * step >= target) --j;
-  while (j < last && first + static_cast<Real>(j) * step < target) ++j;
-  return j;
+// The point `moves` points up from `index` (down by at least one point when `moves` is 0 or less),
+// or none when the walk starts at or passes an end of the grid.
+std::optional<int64_t> walk_grid(const value_grid& grid, int64_t index, int64_t moves) {
+  if (moves >= 1) {
+    if (index == grid.last() || index + moves > grid.last()) return std::nullopt;
+    return index + moves;
+  }
+  const int64_t down = std::max<int64_t>(-moves, 1);
+  if (index == 0 || index - down < 0) return std::nullopt;
+  return index - down;
 }
 
 }  // namespace
 
 // The grid is that of ACQUISITION LINE INTERVAL; a camera that gives it no step rounds nothing.
-// A rate rounded as an interval (`reciprocal`) on a camera whose rates round down takes the
-// point below.
+// A rate rounded as an interval (`reciprocal`) chooses its neighbour and counts its steps on the
+// rate scale, and on a camera whose rates round down takes the point below.
 result viewiidc2coax::round_line_interval(double& value, int32_t option, bool reciprocal) {
   const std::optional<iidc2rangeinfo> range = m_regmap->get_line_interval_range();
   if (!range.has_value()) return ZYRAERR_NOTSUPPORT;
-  const double e = std::min(range->minimum, range->maximum);
-  const double f = std::max(range->minimum, range->maximum);
-  const double s = range->step;
-  if (!(s > 0) || !std::isfinite(value)) return ZYRA_OK;
-  const auto n = static_cast<int64_t>(std::floor((f - e) / s + 0.5));
-  const bool roundsDown = reciprocal && m_quirkFlags.has(gen2_quirk::rate_rounds_down);
-  const auto point = [&](int64_t j) { return e + static_cast<double>(j) * s; };
-  const auto bits = static_cast<uint32_t>(option);
-  int64_t j = 0;
-  if (bits == k_optionSinglePrecision) {
-    const auto v = static_cast<float>(value);
-    if (v <= static_cast<float>(e)) {
-      j = 0;
-    } else if (v < static_cast<float>(f)) {
-      j = first_point_at_least<float>(v, static_cast<float>(e), static_cast<float>(s), n);
-      if (roundsDown) j = std::max<int64_t>(j - 1, 0);
-    } else {
-      j = n;
+  const double lo = std::min(range->minimum, range->maximum);
+  const double hi = std::max(range->minimum, range->maximum);
+  const std::optional<value_grid> grid = value_grid::over(lo, hi, range->step);
+  if (!grid.has_value() || !std::isfinite(value)) return ZYRA_OK;
+  if (!reciprocal) return query_on_grid(*grid, value, option, k_lineTolerance);
+
+  const bool roundsDown = m_quirkFlags.has(gen2_quirk::rate_rounds_down);
+  const double h = value;
+  int64_t index = grid->last();
+  if (option == k_optionSingle) {
+    const auto single = static_cast<float>(h);
+    if (single <= static_cast<float>(lo)) {
+      index = 0;
+    } else if (single < static_cast<float>(hi)) {
+      index = std::min(grid->first_at_or_above_single(h), grid->last());
+      if (roundsDown) index = std::max<int64_t>(index - 1, 0);
     }
-    value = point(j);
+    value = grid->point(index);
     return ZYRA_OK;
   }
-  int64_t m = n;
-  if (value <= e) {
-    m = 0;
-  } else if (value < f) {
-    m = first_point_at_least(value - s / 1000, e, s, n);
-    if (roundsDown && point(m) > value + s / 1000) m = std::max<int64_t>(m - 1, 0);
+  const double tolerance = grid->step() / k_lineTolerance.stepDivisor;
+  if (h <= lo) {
+    index = 0;
+  } else if (h < hi) {
+    index = std::min(grid->first_at_or_above(h, tolerance), grid->last());
+    if (roundsDown && grid->point(index) > h + tolerance) index = std::max<int64_t>(index - 1, 0);
   }
-  if (bits == k_optionNearest) {
-    const int64_t below = std::max<int64_t>(m - 1, 0);
-    const auto distance = [&](int64_t k) {
-      return reciprocal && point(k) != 0 && value != 0 ? std::abs(1 / point(k) - 1 / value)
-                                                       : std::abs(point(k) - value);
-    };
-    value = point(distance(below) < distance(m) ? below : m);
+  if (option == k_optionAtOrAbove) {
+    value = grid->point(index);
     return ZYRA_OK;
   }
-  const int32_t moves = option >> k_optionMoveShift;  // arithmetic: a negative move keeps its sign
-  j = reciprocal ? m - moves : m + moves;
-  if (j < 0 || j > n) return ZYRAERR_OUTOFRANGE;
-  value = point(j);
+  if (option == k_optionNearest) {
+    if (index == 0) {
+      value = grid->lo();
+      return ZYRA_OK;
+    }
+    const double below = grid->point(index - 1);
+    const double above = grid->point(index);
+    value = 1 / below - 1 / h > 1 / h - 1 / above ? above : below;  // the lower interval on a tie
+    return ZYRA_OK;
+  }
+  // A step up the rate scale is a step down the interval grid.
+  const std::optional<int64_t> moved = walk_grid(*grid, index, -int64_t{option / k_optionPointUnit});
+  if (!moved.has_value()) return ZYRAERR_OUTOFRANGE;
+  value = grid->point(*moved);
+  return ZYRA_OK;
+}
+
+// A line rate or speed goes onto the grid as the interval it stands for, and comes back as the
+// rate or speed of the chosen interval.
+result viewiidc2coax::query_linerate_value(zyra_property& /*property*/, double& value, int32_t option) {
+  return query_as_line_interval(1, value, option);
+}
+
+result viewiidc2coax::query_linespeed_value(zyra_property& /*property*/, double& value, int32_t option) {
+  const double pitch = pixel_pitch_metres();
+  if (!(pitch > 0)) return ZYRAERR_INVALIDPARAM;
+  return query_as_line_interval(pitch, value, option);
+}
+
+result viewiidc2coax::query_as_line_interval(double per_interval, double& value, int32_t option) {
+  if (!(value > 0)) return ZYRAERR_INVALIDPARAM;  // no interval without a rate or a speed
+  double interval = per_interval / value;
+  if (const result rounded = round_line_interval(interval, option, true); rounded.failed()) return rounded;
+  if (!(interval > 0)) return ZYRAERR_OUTOFRANGE;
+  value = per_interval / interval;
   return ZYRA_OK;
 }
 

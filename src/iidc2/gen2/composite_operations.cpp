@@ -271,15 +271,17 @@ std::optional<viewiidc2base::prehsync_counts> viewiidc2base::read_prehsync_count
 }
 
 // The delay in whole lines that cover the slack, from the least count on, and the pulse count; a
-// refused pulse count leaves the delay written again.
+// refused pulse count puts the camera's old delay back.
 result viewiidc2base::write_prehsync(const gen2_range& delayRange, int64_t count, int64_t base, double slack,
                                      double line) {
   const double extra = std::ceil(slack / line - 0.01);
   const double delay = std::min(delayRange.maximum, static_cast<double>(base) + extra);
+  const std::optional<double> oldDelay = m_regmap->get_output_prehsync_delay();
   if (!m_regmap->set_output_prehsync_delay(delay)) return translate_error(ZYRAERR_INVALIDPARAM);
   if (!m_regmap->set_output_prehsync_pulse(static_cast<double>(count))) {
-    m_regmap->set_output_prehsync_delay(delay);
-    return translate_error(ZYRAERR_INVALIDPARAM);
+    const result refused = translate_error(ZYRAERR_INVALIDPARAM);  // before the put-back's own traffic
+    if (oldDelay.has_value()) m_regmap->set_output_prehsync_delay(*oldDelay);
+    return refused;
   }
   return ZYRA_OK;
 }

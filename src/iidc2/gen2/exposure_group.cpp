@@ -21,8 +21,8 @@ namespace handling = propvalue::internal_trigger_handling;
 
 constexpr flags<prop_group> k_controlValues =
     prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
-constexpr flags<prop_attr> k_settable = flags<prop_attr>::from_word(0x830000);
-constexpr flags<prop_attr> k_fixed = flags<prop_attr>::from_word(0x810000);
+constexpr flags<prop_attr> k_settable = iidc2_attr::rounded_read_write;
+constexpr flags<prop_attr> k_fixed = iidc2_attr::rounded_readable;
 
 // The four copies of a property with per-view copies.
 constexpr int32_t k_singleView = 0;

@@ -33,9 +33,6 @@ constexpr flags<prop_group> k_globalExposureValues =
     prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
 constexpr flags<prop_group> k_handlingDependents = prop_group::timing | prop_group::trigger | prop_group::exposure;
 
-constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
-constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
-
 // EXPOSURE TIME's control byte types: free exposure, and the shorter one of a line camera.
 constexpr int32_t k_controlFree = 1;
 constexpr int32_t k_controlShorter = 2;
@@ -95,11 +92,15 @@ trigger_choice_lists coax_trigger_choices(uint32_t caps, int32_t type) {
 }
 
 // The TRIGGER SOURCE capability bits of registers 64 and 125: either is the interface connector.
-constexpr uint32_t k_interfaceCaps = 0x2;
-constexpr uint32_t k_eitherInterfaceCaps = 0x2 | 0x10;
+constexpr uint32_t k_interfaceCaps = trigger_source_cap::interface_;
+constexpr uint32_t k_eitherInterfaceCaps = trigger_source_cap::interface_ | trigger_source_cap::own_software;
 // TRIGGER SOURCE types the coaxial camera reads back: 3 for BNC or the interface, 5 its own software.
 constexpr int32_t k_connectorEither = 3;
 constexpr int32_t k_connectorOwnSoftware = 5;
+
+// Both views' open gives what a combined type leaves open the defaults, as values and as what
+// the host asked for, and keeps the source of a type they do not know.
+constexpr trigger_open_rules k_openRules{.defaultsRequested = true, .keepsOpenFields = true};
 
 }  // namespace
 
@@ -123,13 +124,6 @@ const gen2_trigger_rules viewiidc2base::coax_trigger_rules{
     .connectorFirstMatch = true,
     .startHasNoActive = true,
 };
-
-result viewiidc2base::finish_open() {
-  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
-    apply_trigger(0, 0, 0).ignore();  // the open succeeds whatever the camera says
-  }
-  return ZYRA_OK;
-}
 
 // ---- Set handler ----
 
@@ -347,7 +341,7 @@ void viewiidc2base::publish_trigger_choices() {
   src.clear_valuelist();
   publish_list(src, choices.sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
   if (wasVolatile) src.add_attribute(prop_attr::is_volatile);
-  if ((m_triggerQuirks & 0x1) != 0) src.clear_busyflag();
+  if ((m_triggerQuirks & trigger_quirk::clears_source_busy) != 0) src.clear_busyflag();
   src.set_effective(true);
   zyra_property& md = property_at(prop_index::trigger_mode);
   zyra_property& act = property_at(prop_index::trigger_active);
@@ -362,7 +356,8 @@ void viewiidc2base::read_trigger_choices() {
   show_trigger_combination({.source = property_at(prop_index::trigger_source),
                             .mode = property_at(prop_index::trigger_mode),
                             .active = property_at(prop_index::trigger_active)},
-                           split_trigger_type(current_trigger_type(), trigger_rules().ownSoftwareTypes), m_opening);
+                           split_trigger_type(current_trigger_type(), trigger_rules().ownSoftwareTypes), m_opening,
+                           k_openRules);
 }
 
 void viewiidc2base::publish_trigger_extras() {
@@ -468,7 +463,7 @@ void viewiidc2base::publish_trigger_delay() {
     return;
   }
   delay.clear_valuelist();
-  delay.set_attribute(range.step > 0 ? k_timedTrigger : k_fixedTrigger);
+  delay.set_attribute(range.step > 0 ? iidc2_attr::rounded_read_write : iidc2_attr::rounded_readable);
   delay.set_range(range.minimum, range.maximum, range.step);
   delay.set_default(range.value);
   const bool presetsRule = trigger_rules().sequentialPresets && is_triggermode_sequential() &&
@@ -506,10 +501,11 @@ void viewiidc2base::publish_sync_readout_blank() {
     const std::optional<uint32_t> speeds = m_regmap->get_external_sync_speed_caps();
     const std::optional<double> lines = m_regmap->get_external_sync_number();
     const std::optional<iidc2rangeinfo> range = m_regmap->get_external_sync_number_range();
-    if (speeds && (*speeds & 0x3) != 0 && lines && range && *lines < std::max(range->minimum, range->maximum)) {
+    const uint32_t offered = speeds.value_or(0) & (sync_speed_cap::standard | sync_speed_cap::minimum);
+    if (offered != 0 && lines && range && *lines < std::max(range->minimum, range->maximum)) {
       std::vector<int32_t> choices;
-      if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
-      if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
+      if ((offered & sync_speed_cap::standard) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
+      if ((offered & sync_speed_cap::minimum) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
       offer_trigger_choices(blank, choices);
     }
   }
@@ -517,10 +513,10 @@ void viewiidc2base::publish_sync_readout_blank() {
 }
 
 void viewiidc2base::read_trigger_extras() {
-  read_trigger_features(
+  const std::optional<int32_t> wired = read_trigger_features(
       *m_regmap, trigger_feature_properties(),
       value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external);
-  read_trigger_connector();
+  read_trigger_connector(wired);
   read_trigger_delay();
   zyra_property& times = property_at(prop_index::trigger_times);
   if (times.is_readable()) {
@@ -555,10 +551,9 @@ void viewiidc2base::read_trigger_extras() {
 
 // The coaxial camera's shared connector type is the interface only for a master pulse that software
 // starts, and its own software source is the interface too.
-void viewiidc2base::read_trigger_connector() {
+void viewiidc2base::read_trigger_connector(std::optional<int32_t> wired) {
   zyra_property& connector = property_at(prop_index::trigger_connector);
   if (!trigger_rules().connectorFirstMatch || !connector.is_readable()) return;
-  const std::optional<int32_t> wired = m_regmap->get_trigger_source();
   if (wired == k_connectorOwnSoftware) {
     connector.set_value(propvalue::trigger_connector::interface_, 0, true);
   } else if (wired == k_connectorEither) {

@@ -53,7 +53,6 @@ constexpr int32_t k_withdrawnLevel = 9999;
 constexpr uint32_t k_formatLineCamera = 0x10;
 constexpr uint32_t k_formatLineFooter = 0x100;
 constexpr uint32_t k_orientationVerticalFlip = 0x100;
-constexpr uint32_t k_triggerQuirkClearsBusy = 0x1;
 
 // FOOTER FORMAT types of the map, and the footer kinds they give the view.
 constexpr int32_t k_footerDefaultKind = 2;
@@ -328,7 +327,7 @@ void viewiidc2usb::set_up_model_type() {
     case type::z50180:
       m_orientationWord |= k_orientationVerticalFlip;
       m_quirkFlags |= gen2_quirk::subarray_step_rule;
-      m_triggerQuirks |= k_triggerQuirkClearsBusy;
+      m_triggerQuirks |= trigger_quirk::clears_source_busy;
       m_openFlags |= usb_open_flag::type_z50180;
       m_modelFlags |= usb_model_flag::reset_acquisition;
       break;
@@ -336,14 +335,14 @@ void viewiidc2usb::set_up_model_type() {
       footerFormat.set_level(k_withdrawnLevel);
       m_formatFlags |= k_formatLineCamera;
       m_quirkFlags |= gen2_quirk::subarray_step_rule | gen2_quirk::no_function_caps;
-      m_triggerQuirks |= k_triggerQuirkClearsBusy;
+      m_triggerQuirks |= trigger_quirk::clears_source_busy;
       m_modelFlags |= usb_model_flag::reset_acquisition;
       m_properties.replace_property(&property_at(prop_index::readout_frequency),
                                     zyra_property_w_valuetable::clone_from(property_at(prop_index::readout_frequency)));
       break;
     case type::z50187:
       footerFormat.set_level(k_withdrawnLevel);
-      m_triggerQuirks |= k_triggerQuirkClearsBusy;
+      m_triggerQuirks |= trigger_quirk::clears_source_busy;
       m_modelFlags |= usb_model_flag::reset_acquisition;
       m_quirkFlags |= gen2_quirk::subarray_step_rule | gen2_quirk::no_function_caps;
       m_formatFlags |= k_formatLineCamera | k_formatLineFooter;
@@ -388,6 +387,13 @@ result viewiidc2usb::apply_trigger(int32_t source, int32_t mode, int32_t active)
   request.presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();
   request.startIndex = property_at(prop_index::sequential_trigger_start_index).get_aux_value();
   return write_trigger_type(*m_regmap, request);
+}
+
+result viewiidc2usb::finish_open() {
+  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
+    apply_trigger(0, 0, 0).ignore();  // the open succeeds whatever the camera says
+  }
+  return ZYRA_OK;
 }
 
 result viewiidc2usb::apply_moduleoptions(uint32_t options) {

@@ -48,6 +48,9 @@ class viewiidc2usb : public viewiidc2base {
   result apply_moduleoptions(uint32_t options) override;
   void build_viewproperties() override;
   result apply_trigger(int32_t source, int32_t mode, int32_t active) override;
+  // An internal trigger that runs as a software start is set up so once the camera is open; the
+  // coaxial camera stays as it opened until the host chooses a trigger.
+  result finish_open() override;
   bool dipswitch_bit14() const;
   bool dipswitch_bit15() const;
 

@@ -64,6 +64,11 @@ ZYRA_FLAG_ENUM(gen2_quirk)
 
 // How a camera takes a software trigger: through the plain software types, or through those of
 // the software start its TRIGGER SOURCE offers of its own.
+// Bits of the trigger quirk word.
+namespace trigger_quirk {
+inline constexpr uint32_t clears_source_busy = 0x1;  // the trigger updater clears TRIGGER SOURCE's busy access
+}  // namespace trigger_quirk
+
 namespace soft_trigger_kind {
 inline constexpr int32_t plain = 2;
 inline constexpr int32_t own = 5;
@@ -517,8 +522,6 @@ class viewiidc2base : public viewgrab {
   int32_t m_outputSourceDefault = 0;  // SOURCE of timer 0 when the view opened; 0 none
 
   // ---- Trigger group ----
-  // An internal trigger that runs as a software start is set up so once the camera is open.
-  result finish_open() override;
   static const gen2_trigger_rules usb_trigger_rules;
   static const gen2_trigger_rules coax_trigger_rules;
   virtual const gen2_trigger_rules& trigger_rules() const { return usb_trigger_rules; }
@@ -545,7 +548,7 @@ class viewiidc2base : public viewgrab {
   void publish_internal_trigger_handling();
   void publish_sync_readout_blank();
   void read_trigger_extras();
-  void read_trigger_connector();
+  void read_trigger_connector(std::optional<int32_t> wired);  // the TRIGGER SOURCE type the camera holds
   void read_trigger_delay();
   double m_triggerDelay = 0;  // seconds: the TRIGGER DELAY the host last had written
 

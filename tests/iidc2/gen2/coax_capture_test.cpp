@@ -335,6 +335,9 @@ TEST_F(coax_geometry_test, a_line_interval_rounds_onto_the_cameras_grid_by_the_o
       {"single precision", 123.4e-6, 0x81000000u, false, ZYRA_OK, 124e-6},
       {"one on", 123.4e-6, 0x1000000u, false, ZYRA_OK, 125e-6},
       {"one on as a rate", 123.4e-6, 0x1000000u, true, ZYRA_OK, 123e-6},
+      {"a top byte of 0 is one point down", 123.4e-6, 0x1u, false, ZYRA_OK, 123e-6},
+      {"a tie takes the lower point", 123.5e-6, 0x80000000u, false, ZYRA_OK, 123e-6},
+      {"a thousandth of a step above a point is on it", 123.0005e-6, 0, false, ZYRA_OK, 123e-6},
       {"below the grid", 1e-6, 0, false, ZYRA_OK, 10e-6},
       {"past the top", 1e-3, 0x1000000u, false, ZYRAERR_OUTOFRANGE, 1e-3},
   };
@@ -344,6 +347,48 @@ TEST_F(coax_geometry_test, a_line_interval_rounds_onto_the_cameras_grid_by_the_o
     EXPECT_EQ(m_view->round_line_interval(value, static_cast<int32_t>(each.option), each.reciprocal).code(),
               each.expected);
     EXPECT_NEAR(value, each.rounded, 1e-12);
+  }
+}
+
+// A camera that rounds its own lines answers a line rate or speed query with the rate or speed of
+// the interval grid point chosen on the rate scale: a step up in rate is a shorter interval.
+TEST_F(coax_geometry_test, a_line_rate_or_speed_query_rounds_on_the_interval_grid) {
+  m_view->m_quirkFlags |= gen2_quirk::own_line_rounding;
+  zyra_property& rate = m_view->property_at(prop_index::internal_line_rate);
+  zyra_property& speed = m_view->property_at(prop_index::internal_line_speed);
+  const double pitch = m_view->property_at(prop_index::image_detector_pixel_height).get_value() * 1e-6;
+  ASSERT_GT(pitch, 0);
+  struct row {
+    const char* name;
+    bool roundsDown;
+    uint32_t option;
+    double interval;  // asked for
+    int32_t expected;
+    double chosen;  // the interval answered
+  };
+  const row rows[] = {
+      {"at or above", false, 0, 123.4e-6, ZYRA_OK, 124e-6},
+      {"a rate that rounds down", true, 0, 123.4e-6, ZYRA_OK, 123e-6},
+      {"nearer in rate", false, 0x80000000u, 123.4e-6, ZYRA_OK, 123e-6},
+      {"nearer in rate, the longer interval", false, 0x80000000u, 123.6e-6, ZYRA_OK, 124e-6},
+      {"one up is a shorter interval", false, 0x1000000u, 123.4e-6, ZYRA_OK, 123e-6},
+      {"one down is a longer interval", false, 0xFF000000u, 123.4e-6, ZYRA_OK, 125e-6},
+      {"a top byte of 0 is one up", false, 0x1u, 123.4e-6, ZYRA_OK, 123e-6},
+      {"past the highest rate", false, 0x1000000u, 10e-6, ZYRAERR_OUTOFRANGE, 10e-6},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    if (each.roundsDown) {
+      m_view->m_quirkFlags |= gen2_quirk::rate_rounds_down;
+    } else {
+      m_view->m_quirkFlags.clear(gen2_quirk::rate_rounds_down);
+    }
+    double value = 1 / each.interval;
+    EXPECT_EQ(m_view->query_propertyvalue(&rate, value, static_cast<int32_t>(each.option)).code(), each.expected);
+    EXPECT_NEAR(value, 1 / each.chosen, 1e-6);
+    value = pitch / each.interval;
+    EXPECT_EQ(m_view->query_propertyvalue(&speed, value, static_cast<int32_t>(each.option)).code(), each.expected);
+    EXPECT_NEAR(value, pitch / each.chosen, 1e-9);
   }
 }
 

@@ -18,6 +18,7 @@ namespace {
 class groups_view : public viewiidc2coax {
  public:
   using viewbase::m_changes;
+  using viewbase::m_opening;
   using viewbase::update_properties;
   using viewiidc2base::property_at;
   using viewiidc2coax::m_featureQuirks;
@@ -239,6 +240,69 @@ TEST_F(coax_groups_test, the_own_software_types_offer_normal_and_start_and_a_sta
   refresh(prop_group::trigger);
   EXPECT_EQ(at(prop_index::trigger_mode).get_int(), mode::start);
   EXPECT_FALSE(at(prop_index::trigger_active).is_effective());
+}
+
+// A camera with a software source of its own shows a software trigger through either of its
+// software sources as the interface.
+TEST_F(coax_groups_test, both_software_sources_read_back_as_the_interface_connector) {
+  open("Z50183-20C");
+  for (const uint32_t wired : {125u, 64u}) {
+    SCOPED_TRACE(wired);
+    camera().set_value("TRIGGER MODE", 1);
+    camera().set_value("TRIGGER SEQUENCE", 0);
+    camera().set_value("TRIGGER SOURCE", wired);
+    refresh(prop_group::trigger);
+    ASSERT_EQ(at(prop_index::trigger_source).get_int(), propvalue::trigger_source::software);
+    EXPECT_EQ(at(prop_index::trigger_connector).get_int(), propvalue::trigger_connector::interface_);
+  }
+}
+
+// A full refresh shows what the camera's combined type leaves open as the property's default,
+// which also becomes what the host asked for; a combination the view does not know keeps the source.
+TEST_F(coax_groups_test, a_full_refresh_gives_what_the_trigger_type_leaves_open_its_default) {
+  namespace source = propvalue::trigger_source;
+  namespace mode = propvalue::trigger_mode;
+  namespace active = propvalue::trigger_active;
+  open("Z50159-20C");
+  zyra_property& src = at(prop_index::trigger_source);
+  zyra_property& md = at(prop_index::trigger_mode);
+  zyra_property& act = at(prop_index::trigger_active);
+  ASSERT_TRUE(md.is_readable());
+  ASSERT_TRUE(act.is_readable());
+  const auto shows = [](const zyra_property& p, double value) {
+    EXPECT_EQ(p.get_value(), value) << p.get_name();
+    EXPECT_EQ(p.get_aux_value(), value) << p.get_name();
+  };
+  struct row {
+    const char* name;
+    uint32_t triggered;
+    uint32_t sequence;
+    uint32_t connector;
+    int32_t source;
+    int32_t mode;  // 0: the default
+  };
+  const row rows[] = {
+      {"an external start", 1, 126, 0, source::external, mode::start},
+      {"free running", 0, 0, 0, source::internal, 0},
+      {"a level trigger through the interface", 1, 1, 64, source::external, 0},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    for (auto [p, v] :
+         {std::pair{&src, source::external}, std::pair{&md, mode::sequential}, std::pair{&act, active::level}}) {
+      p->set_value(v, 0, true);
+      p->set_aux_value(v);
+    }
+    camera().set_value("TRIGGER MODE", each.triggered);
+    camera().set_value("TRIGGER SEQUENCE", each.sequence);
+    camera().set_value("TRIGGER SOURCE", each.connector);
+    m_view->m_opening = true;
+    refresh(prop_group::trigger);
+    m_view->m_opening = false;
+    shows(src, each.source);
+    shows(md, each.mode != 0 ? each.mode : md.get_default());
+    shows(act, act.get_default());
+  }
 }
 
 // A camera that counts EXPOSURE TIME OFFSET in its exposure is told the host's exposure less it, and

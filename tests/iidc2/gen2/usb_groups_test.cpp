@@ -70,10 +70,16 @@ TEST_F(usb3_groups_test, a_progressive_trigger_delay_shows_the_lines_beyond_the_
   EXPECT_EQ(camera().value_of("OUTPUT PREHSYNC PULSE NUMBER"), 20u);
   EXPECT_NEAR(delay.get_value(), 0.001, 1e-9);
 
-  // A delay the camera refuses is answered as a refused write, and the property keeps its delay.
-  camera().inject_faults("OUTPUT PREHSYNC DELAY NUMBER:valuewrite:1");
-  EXPECT_EQ(m_view->set_trigger_property(delay, 0, 0.002).code(), ZYRAERR_INVALIDPARAM);
-  EXPECT_NEAR(delay.get_value(), 0.001, 1e-9);
+  // A delay or pulse count the camera refuses is answered as a refused write, and the property and
+  // the camera keep their delay.
+  for (const char* fault : {"OUTPUT PREHSYNC DELAY NUMBER:valuewrite:1", "OUTPUT PREHSYNC PULSE NUMBER:valuewrite:1"}) {
+    SCOPED_TRACE(fault);
+    camera().inject_faults(fault);
+    EXPECT_EQ(m_view->set_trigger_property(delay, 0, 0.002).code(), ZYRAERR_INVALIDPARAM);
+    EXPECT_NEAR(delay.get_value(), 0.001, 1e-9);
+    EXPECT_EQ(camera().value_of("OUTPUT PREHSYNC DELAY NUMBER"), 1100u);
+    EXPECT_EQ(camera().value_of("OUTPUT PREHSYNC PULSE NUMBER"), 20u);
+  }
 }
 
 // Switching the exposure back on writes the host's 5 ms again as the camera counts it, less its
