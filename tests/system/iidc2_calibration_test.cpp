@@ -36,6 +36,8 @@ constexpr uint32_t k_storeShading = 0x00380330;
 constexpr uint32_t k_recalibStatus = 0x003806B0;
 constexpr uint32_t k_subtractOffset = 0x00380240;
 constexpr uint32_t k_shadingMethod = 0x00380340;
+constexpr uint32_t k_darkSamples = 0x003803D0;
+constexpr uint32_t k_shadingSamples = 0x00380370;
 constexpr uint32_t k_triggerSource = 0x00100110;
 
 constexpr double k_on = 2;
@@ -46,7 +48,6 @@ constexpr double k_offsetRecalib = 8;
 constexpr double k_good = 3;
 constexpr double k_notDark = 5;
 constexpr int32_t k_snap = 0;
-constexpr uint32_t k_effective = 0x200;
 
 // The camera's registers, as its directory lays them out (group 29 holds the calibrations).
 constexpr uint64_t value_of(uint64_t offset) { return group_base(29) + offset + 28; }
@@ -171,6 +172,48 @@ TEST(iidc2_calibration, the_corrections_the_camera_opens_with_put_their_settings
     failure += expect_value(host, camera, "SHADING CORRECTION", k_shading, k_on);
     failure += expect_in_effect(host, camera,
                                 {{"SUBTRACT OFFSET", k_subtractOffset}, {"SHADING CALIB METHOD", k_shadingMethod}});
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A camera that opens with both corrections off: the offset and the method are not in effect,
+// and the capture mode decides which samples count, which correction counts, and whether a switch
+// may be written during a capture or is marked as its calibration's to switch.
+TEST(iidc2_calibration, the_corrections_off_and_the_capture_mode_decide_what_counts) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr uint32_t k_whileCapturing = 0x1000;
+    constexpr uint32_t k_calibrating = 0x80000;
+    std::string failure;
+    void* camera = open_with_registers(host, k_camera, "0x2D01BC=0;0x2D02BC=0", failure);
+    if (camera == nullptr) return failure;
+    const auto subtract_marks = [&] {
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_subtract)};
+      request(host, camera, ZYRAFN_PROP_GETATTR, static_cast<int32_t>(k_subtract), &attr, sizeof attr);
+      return attr.attribute & (k_whileCapturing | k_calibrating);
+    };
+    failure += expect_value(host, camera, "SUBTRACT", k_subtract, 1);
+    failure += expect_value(host, camera, "SHADING CORRECTION", k_shading, 1);
+    failure += expect_not_in_effect(host, camera,
+                                    {{"SUBTRACT OFFSET", k_subtractOffset},
+                                     {"SHADING CALIB METHOD", k_shadingMethod},
+                                     {"DARKCALIB SAMPLES", k_darkSamples},
+                                     {"SHADING CALIB SAMPLES", k_shadingSamples}});
+    failure += expect_in_effect(host, camera, {{"SUBTRACT", k_subtract}, {"SHADING CORRECTION", k_shading}});
+    if (subtract_marks() != k_whileCapturing)
+      failure += "SUBTRACT opens with marks " + simulated::hex(subtract_marks()) + "; ";
+    failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
+    failure += expect_in_effect(host, camera, {{"DARKCALIB SAMPLES", k_darkSamples}});
+    failure += expect_not_in_effect(host, camera, {{"SUBTRACT", k_subtract}, {"SHADING CORRECTION", k_shading}});
+    if (subtract_marks() != k_calibrating)
+      failure += "SUBTRACT calibrates with marks " + simulated::hex(subtract_marks()) + "; ";
+    failure += simulated::close_camera(host, camera);
+    // Opened again, the camera starts from normal data whatever the host had chosen before.
+    camera = open_with_registers(host, k_camera, "0x2D01BC=0;0x2D02BC=0", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "CAPTURE MODE opened again", k_captureMode, 1);
+    if (subtract_marks() != k_whileCapturing)
+      failure += "SUBTRACT opens again with marks " + simulated::hex(subtract_marks()) + "; ";
+    failure += expect_not_in_effect(host, camera, {{"DARKCALIB SAMPLES", k_darkSamples}});
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -673,28 +673,14 @@ const uncommitted_case k_uncommitted[] = {
     {"FRAME BUNDLE MODE", k_bundleMode, ZYRAERR_CAMERAWRITEFAIL, k_bundleModeValue, 0, true},
 };
 
-constexpr uint64_t k_applyFormatValue = iidc2_log::group_base(2) + 0x40 + 28;
-
 TEST(iidc2_coax_camera, a_switch_the_camera_does_not_commit_is_put_back) {
   for (const uncommitted_case& each : k_uncommitted) {
-    // The commits of the open and set-up, counted on a camera without faults. The count is kept
-    // beside the build, by a name that each module run finds again: where a fresh module runs in a
-    // process started anew, that process has an id of its own.
-    const std::string counted = k_binDir + "/coax_commits_" + each.name;
-    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
-      std::string failure;
-      void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
-      if (camera == nullptr) return failure;
-      if (each.window) failure += open_quarter_window(host, camera);
-      const size_t commits =
-          iidc2_log::log_lines_with(log, {iidc2_log::block_set(), iidc2_log::address_text(k_applyFormatValue) + " "})
-              .size();
-      std::ofstream(counted) << commits;
-      return failure + simulated::close_camera(host, camera);
-    });
-    size_t commits = 0;
-    std::ifstream(counted) >> commits;
-    std::remove(counted.c_str());
+    const size_t commits =
+        iidc2_log::commits_on_open(each.name, [&each](const sim::zyra_host& host, std::string& failure) {
+          void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+          if (camera != nullptr && each.window) failure += open_quarter_window(host, camera);
+          return camera;
+        });
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
       const std::string fault = "APPLY IMAGE FORMAT:valuewrite:" + std::to_string(commits + 1);
       platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", fault.c_str());

@@ -35,6 +35,7 @@ constexpr uint32_t k_darkSamples = 0x003803D0;
 constexpr uint32_t k_subtractOffset = 0x00380240;
 constexpr uint32_t k_shadingMemory = 0x00380320;
 constexpr uint32_t k_shadingMethod = 0x00380340;
+constexpr uint32_t k_shadingTarget = 0x00380350;
 constexpr uint32_t k_calibrationStatus = 0x004D1130;
 constexpr double k_dark = 2;
 constexpr double k_shadingCalibration = 3;
@@ -45,6 +46,7 @@ constexpr double k_notYet = 2;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_writable = 0x20000;
+constexpr uint32_t k_calibrating = 0x80000;  // a correction its running calibration switches
 
 constexpr uint64_t k_bgsControl = group_base(29) + 0x100 + 28;
 constexpr uint64_t k_bgsBank = group_base(29) + 0x160 + 28;
@@ -285,6 +287,51 @@ TEST_P(line_calibration, the_corrections_the_camera_opens_with_put_their_setting
     failure += expect_written(log, "BGS BANK SELECTOR", k_bgsBank, 1);
     failure += expect_writes(log, "BGS CONTROL", k_bgsControl, {24});
     return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A camera that opens with both corrections off: nothing that counts under them is in effect, and
+// the capture mode decides which samples count and which correction its calibration switches.
+TEST_P(line_calibration, the_corrections_off_and_the_capture_mode_decide_what_counts) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_with_registers(host, GetParam().model, "0x2D01BC=0;0x2D02BC=0", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_value(host, camera, "SUBTRACT", k_subtract, k_off);
+    failure += expect_value(host, camera, "SHADING CORRECTION", k_shading, k_off);
+    failure += expect_not_in_effect(host, camera,
+                                    {{"SUBTRACT OFFSET", k_subtractOffset},
+                                     {"SUBTRACT IMAGE MEMORY", k_subtractMemory},
+                                     {"STORE SUBTRACT IMAGE TO MEMORY", k_subtractStore},
+                                     {"SHADING CALIB METHOD", k_shadingMethod},
+                                     {"SHADING CALIB TARGET", k_shadingTarget},
+                                     {"SHADING DATA MEMORY", k_shadingMemory},
+                                     {"DARKCALIB SAMPLES", k_darkSamples}});
+    failure += expect_in_effect(host, camera, {{"SHADING CORRECTION", k_shading}});
+    const std::optional<zyra_propattr> opened = attributes(host, camera, k_subtract);
+    if (!opened || (opened->attribute & k_calibrating) != 0) failure += "SUBTRACT opens marked as calibrating; ";
+    failure += set_or_fail(host, camera, "CAPTURE MODE DARK CALIBRATION", k_captureMode, k_dark);
+    failure += expect_in_effect(host, camera, {{"DARKCALIB SAMPLES", k_darkSamples}});
+    failure += expect_not_in_effect(host, camera, {{"SHADING CORRECTION", k_shading}});
+    const std::optional<zyra_propattr> dark = attributes(host, camera, k_subtract);
+    if (!dark || (dark->attribute & k_calibrating) == 0) failure += "SUBTRACT is not marked as calibrating; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// With the shading correction on, the target counts under USE TARGET and not under AVERAGE.
+TEST_P(line_calibration, the_shading_target_counts_under_use_target_only) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const bool useTarget : {false, true}) {
+      const char* registers = useTarget ? "0x2D02BC=1;0x2D023C=1" : "0x2D02BC=1;0x2D023C=0";
+      void* camera = open_with_registers(host, GetParam().model, registers, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "SHADING CALIB METHOD", k_shadingMethod, useTarget ? 3 : 1);
+      failure += expect_effect(host, camera, {{"SHADING CALIB TARGET", k_shadingTarget}}, useTarget);
+      failure += simulated::close_camera(host, camera);
+    }
+    return failure;
   });
 }
 

@@ -253,6 +253,34 @@ TEST(iidc2_line_gain, the_real_time_correction_the_camera_opens_with_is_in_effec
   });
 }
 
+// The real-time correction counts only under both corrections: a camera of either view that opens
+// with it on but the corrections off shows it, its settings and its regions not in effect; on the
+// CoaXPress view the corrections on put them in effect.
+TEST(iidc2_line_gain, the_real_time_correction_counts_under_both_corrections_only) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    const struct {
+      const char* model;
+      bool corrected;
+    } cases[] = {{k_usb3, false}, {k_coaxial, false}, {k_coaxial, true}};
+    for (const auto& each : cases) {
+      const char* registers = each.corrected ? "0x2D01BC=1;0x2D02BC=1;0x2D031C=1" : "0x2D01BC=0;0x2D02BC=0;0x2D031C=1";
+      void* camera = open_with_registers(host, each.model, registers, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "REALTIME GAIN CORRECT MODE", k_rtgcMode, k_on);
+      failure += expect_effect(host, camera,
+                               {{"REALTIME GAIN CORRECT MODE", k_rtgcMode},
+                                {"REALTIME GAIN CORRECT LEVEL", k_rtgcLevel},
+                                {"NUMBER OF REALTIME GAIN CORRECT REGION", k_rtgcRegions},
+                                {"REALTIME GAIN CORRECT REGION HPOS[0]", region_hpos(0)},
+                                {"REALTIME GAIN CORRECT REGION HSIZE[0]", region_hsize(0)}},
+                               each.corrected);
+      failure += simulated::close_camera(host, camera);
+    }
+    return failure;
+  });
+}
+
 // While the correction is off, a region the host sets waits in the module; switching it on
 // writes the count and the region; a level the camera lacks is refused.
 TEST(iidc2_line_gain, the_usb3_regions_reach_the_camera_when_the_correction_goes_on) {

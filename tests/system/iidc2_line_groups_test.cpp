@@ -38,7 +38,6 @@ constexpr double k_tdi = 4;
 constexpr double k_area = 1;
 constexpr double k_line = 3;
 constexpr uint32_t k_bundleHeight = 0x00400250;
-constexpr uint32_t k_effective = 0x200;  // the attribute bit of a property that counts in the mode
 constexpr uint32_t k_readoutDirection = 0x00400130;
 constexpr uint32_t k_outputIntensity = 0x00400410;
 constexpr uint32_t k_patternKind = 0x00400510;

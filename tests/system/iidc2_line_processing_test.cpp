@@ -42,7 +42,6 @@ constexpr uint32_t k_outputOperation = 0x00400440;
 constexpr uint32_t k_sensorMode = 0x00400210;
 constexpr uint32_t k_binning = 0x00401110;
 constexpr uint32_t k_writable = 0x20000;
-constexpr uint32_t k_effective = 0x200;
 
 constexpr uint64_t k_processingMethod = group_base(26) + 0x040 + 16;
 constexpr uint64_t k_averagingNumber = group_base(26) + 0x100 + 28;

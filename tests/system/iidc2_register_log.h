@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "module_process.h"
 #include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
@@ -105,18 +106,58 @@ struct named_property {
   uint32_t id;
 };
 
-// Whether each property is in effect, as the host reads its attributes.
-inline std::string expect_in_effect(const sim::zyra_host& host, void* camera,
-                                    std::initializer_list<named_property> properties) {
-  constexpr uint32_t k_effective = 0x200;
+// The attribute bit of a property that counts as the camera's other settings stand.
+constexpr uint32_t k_effective = 0x200;
+
+// Whether each property is in effect, or with `inEffect` false is not, as the host reads its
+// attributes; a property whose attributes cannot be read fails either way.
+inline std::string expect_effect(const sim::zyra_host& host, void* camera,
+                                 std::initializer_list<named_property> properties, bool inEffect) {
   std::string failure;
   for (const named_property& each : properties) {
     zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(each.id)};
     const int32_t read =
         analog::request(host, camera, ZYRAFN_PROP_GETATTR, static_cast<int32_t>(each.id), &attr, sizeof attr);
-    if (read < 0 || (attr.attribute & k_effective) == 0) failure += std::string(each.name) + " is not in effect; ";
+    if (read < 0) {
+      failure += std::string(each.name) + " has no attributes; ";
+    } else if (((attr.attribute & k_effective) != 0) != inEffect) {
+      failure += std::string(each.name) + (inEffect ? " is not in effect; " : " is in effect; ");
+    }
   }
   return failure;
+}
+
+inline std::string expect_in_effect(const sim::zyra_host& host, void* camera,
+                                    std::initializer_list<named_property> properties) {
+  return expect_effect(host, camera, properties, true);
+}
+
+inline std::string expect_not_in_effect(const sim::zyra_host& host, void* camera,
+                                        std::initializer_list<named_property> properties) {
+  return expect_effect(host, camera, properties, false);
+}
+
+// The register of APPLY IMAGE FORMAT's value, written once for each image format the camera commits.
+constexpr uint64_t k_applyFormatValue = group_base(2) + 0x40 + 28;
+
+// The image formats a camera commits as `open` opens and sets it up (answering the camera, or null
+// with the failure noted), counted in a module of its own on a camera without faults. That module
+// may run in a process started anew, with an id of its own: the count comes back through a file
+// beside the build, by the `name` of the case.
+template <typename Open>
+size_t commits_on_open(const std::string& name, Open open) {
+  const std::string counted = k_binDir + "/iidc2_commits_" + name;
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open(host, failure);
+    if (camera == nullptr) return failure;
+    std::ofstream(counted) << log_lines_with(log, {block_set(), address_text(k_applyFormatValue) + " "}).size();
+    return failure + simulated::close_camera(host, camera);
+  });
+  size_t commits = 0;
+  std::ifstream(counted) >> commits;
+  std::remove(counted.c_str());
+  return commits;
 }
 
 // The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2

@@ -13,6 +13,7 @@
 
 #include "analog_camera.h"
 #include "iidc2_register_log.h"
+#include "platform/process.h"
 #include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -59,8 +60,6 @@ constexpr uint64_t k_gainValue = group_base(4) + 0x60 + 28;
 constexpr uint64_t k_masterPulseModeValue = group_base(47) + 0x120 + 28;
 constexpr uint64_t k_masterPulseChannelValue = group_base(47) + 0x140 + 28;
 constexpr uint64_t k_masterPulseNumberValue = group_base(47) + 0x180 + 28;
-
-constexpr uint32_t k_effective = 0x200;  // the attribute bit of a property that counts in the mode
 
 std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
@@ -172,6 +171,31 @@ TEST(iidc2_usb3_groups, the_bundle_number_waits_for_the_bundle_to_be_switched_on
     failure += expect_value(host, camera, "FRAMEBUNDLE NUMBER", k_bundleNumber, 6);
     // A host walks the bundle by rows of 2048 16-bit pixels.
     failure += expect_value(host, camera, "FRAMEBUNDLE ROWBYTES", k_bundleRowBytes, 4096);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A bundle switch whose image format the camera does not commit is refused, and the camera holds
+// the switch as before; the next switch goes through. The failing commit is the first after the
+// open, counted on a camera without faults.
+TEST(iidc2_usb3_groups, a_bundle_switch_the_camera_does_not_commit_is_put_back) {
+  constexpr double k_on = 2;
+  const size_t commits = commits_on_open("usb3_bundle_mode", [](const sim::zyra_host& host, std::string& failure) {
+    return simulated::open_only_camera(host, k_camera, failure);
+  });
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    const std::string fault = "APPLY IMAGE FORMAT:valuewrite:" + std::to_string(commits + 1);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", fault.c_str());
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_camera, failure);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+    if (camera == nullptr) return failure;
+    failure +=
+        expect_answer("the uncommitted switch", host.set_property(camera, k_bundleMode, k_on), ZYRAERR_CAMERAWRITEFAIL);
+    failure += expect_value(host, camera, "FRAMEBUNDLE MODE after the refusal", k_bundleMode, 1);
+    failure += expect_written(log, "FRAME BUNDLE MODE", k_bundleModeValue, 0);
+    failure += set_or_fail(host, camera, "the next switch", k_bundleMode, k_on);
+    failure += expect_written(log, "FRAME BUNDLE MODE", k_bundleModeValue, 1);
     return failure + simulated::close_camera(host, camera);
   });
 }

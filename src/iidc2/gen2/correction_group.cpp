@@ -255,14 +255,11 @@ void viewiidc2base::update_usb_calibration_properties(bool values, bool attribut
     publish_bank_choices(prop_index::shading_data_memory, prop_index::store_shading_data_to_memory, m_shcCaps,
                          m_regmap->get_shc_bank_caps(), m_shadingCalibDone.load() != 0);
     publish_recalibration(true);
-    mark_usb_calibration_effects();
   }
-  if (values && m_opening) {
-    read_calibration_values();
-    // What counts follows the values just read, not the ones the properties held before.
-    if (attributes) mark_usb_calibration_effects();
-  }
+  if (values && m_opening) read_calibration_values();
   if (values) read_recalibration();
+  // Marked once the values are read: what counts follows those, not the ones held before.
+  if (attributes) mark_usb_calibration_effects();
 }
 
 // Which calibration properties count, as the capture mode and the corrections now stand.

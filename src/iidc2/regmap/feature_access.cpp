@@ -259,6 +259,7 @@ bool iidc2regmap::set_format_choice(const choice_feature& choice, int32_t type) 
   const std::optional<uint32_t> before = get_int(*entry);
   if (!set_choice(choice, type)) return false;
   if (apply_image_format()) return true;
+  // Only what was read goes back; the camera then commits what it holds.
   if (before) set_int(*entry, *before);
   apply_image_format();
   return false;

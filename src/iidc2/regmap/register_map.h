@@ -137,7 +137,8 @@ class iidc2regmap {
   // The patterns of the typed operations.
   bool set_choice(const choice_feature& choice, int32_t type, int32_t timeoutMs = no_timeout);
   // A switch that changes the image format, committed with it; where the commit fails the switch
-  // goes back to what the camera held and the camera commits that.
+  // goes back to what the camera held, when it could be read before the write, and the camera
+  // commits what it then holds.
   bool set_format_choice(const choice_feature& choice, int32_t type);
   std::optional<int32_t> get_choice(const choice_feature& choice);
   std::optional<uint32_t> get_choice_caps(const choice_feature& choice);

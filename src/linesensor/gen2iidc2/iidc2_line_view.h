@@ -322,8 +322,8 @@ class viewxline2iidc2 : public viewxline2base {
   void offer_tap_gains(const gain_array_shape& shape, const iidc2rangeinfo& range);
   void offer_user_gain_tables();
   void offer_realtime_correction(std::span<const double> intervals);
-  void publish_realtime_effect();
-  void mark_realtime_effects();
+  bool publish_correction_regions();
+  void mark_realtime_effects(bool regions);
   void read_realtime_correction();
   void publish_coax_gain();
   void read_coax_gain();

@@ -349,8 +349,8 @@ result viewxline2iidc2::update_correction_group(const group_changes& changes) {
   if (m_opening && attributes) record_calibration_caps();
   if (attributes) publish_calibration_properties();
   if (values) read_calibration_values();
-  // What counts follows the values: those just read, not the ones the properties held before.
-  if (attributes && values) mark_calibration_effects();
+  // Marked once the values are read: what counts follows those, not the ones held before.
+  if (attributes) mark_calibration_effects();
   return ZYRA_OK;
 }
 
@@ -410,7 +410,6 @@ void viewxline2iidc2::publish_calibration_properties() {
       method->clear_busyflag();
     }
   }
-  mark_calibration_effects();
 }
 
 // Which calibration properties count, and which correction its running calibration switches,

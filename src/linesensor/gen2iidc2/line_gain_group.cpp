@@ -223,10 +223,10 @@ void viewxline2iidc2::offer_realtime_correction(std::span<const double> interval
   }
 }
 
-// The correction's regions follow the camera's region limits.
-void viewxline2iidc2::publish_realtime_effect() {
+// The correction's regions follow the camera's region limits; answers whether it had them.
+bool viewxline2iidc2::publish_correction_regions() {
   zyra_property* mode = m_properties.device(pi::realtime_gain_correct_mode);
-  if (mode == nullptr || !mode->is_readable()) return;
+  if (mode == nullptr || !mode->is_readable()) return false;
   zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
   const std::optional<iidc2regionlimits> limits =
       count != nullptr && count->is_readable() ? m_regmap->get_rtgc_region_limits() : std::nullopt;
@@ -249,12 +249,12 @@ void viewxline2iidc2::publish_realtime_effect() {
       }
     }
   }
-  mark_realtime_effects();
+  return limits.has_value();
 }
 
 // The correction counts only while both the dark and the shading correction are on, and its
-// settings and regions while it counts and is on.
-void viewxline2iidc2::mark_realtime_effects() {
+// settings, and the regions when the camera gave their limits, while it counts and is on.
+void viewxline2iidc2::mark_realtime_effects(bool regions) {
   zyra_property* mode = m_properties.device(pi::realtime_gain_correct_mode);
   if (mode == nullptr || !mode->is_readable()) return;
   mode->set_effective(realtime_correction_in_effect(m_properties));
@@ -262,7 +262,7 @@ void viewxline2iidc2::mark_realtime_effects() {
   std::vector<uint32_t> marked = {pi::realtime_gain_correct_level, pi::realtime_gain_correct_interval,
                                   pi::number_of_realtime_gain_correct_region};
   if (const zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
-      count != nullptr && count->is_readable()) {
+      regions && count != nullptr && count->is_readable()) {
     const int32_t n = std::clamp(truncated_int(count->get_max()), 0, k_regionProperties);
     for (int32_t i = 0; i < n; ++i) {
       marked.push_back(pi::realtime_gain_correct_region_hpos + static_cast<uint32_t>(i));
@@ -321,8 +321,8 @@ result viewxline2iidc2::update_gain_group(const group_changes& changes) {
       publish_usb_gain(rules);
     }
     if (m_opening) offer_realtime_correction(rules.intervals);
-    publish_realtime_effect();
   }
+  const bool regions = attributes && publish_correction_regions();
   if (values) {
     if (rules.coaxial) {
       read_coax_gain();
@@ -331,8 +331,8 @@ result viewxline2iidc2::update_gain_group(const group_changes& changes) {
     }
     if (m_opening) read_realtime_correction();
   }
-  // What counts follows the values just read.
-  if (attributes && values) mark_realtime_effects();
+  // Marked once the values are read: what counts follows those.
+  if (attributes) mark_realtime_effects(regions);
   return ZYRA_OK;
 }
 
