@@ -90,6 +90,13 @@ void viewmulti::resume_after_exposure_change() {
   }
   platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
   {
+    // The counts start again below, so the last frame both cameras made ready is "none" again,
+    // or no count would be above it until the cameras got back to where they were.
+    sync_lock direct(m_directMutex);
+    m_lastNumber = -1;
+    m_countsFromNone = true;
+  }
+  {
     const bool taken = m_eventMutex.lock();
     reset_entries(entry_reset::restart);
     if (taken) m_eventMutex.unlock();
