@@ -101,7 +101,10 @@ void viewmulti::resume_after_exposure_change() {
     reset_entries(entry_reset::restart);
     if (taken) m_eventMutex.unlock();
   }
-  resume_acquisition(0).ignore();  // the cameras report their own failures as capture errors
+  // A camera that refuses to resume stays held and gives no frame again, though the new exposure
+  // is in: the host that waits for frames hears the refusal instead of waiting out its time.
+  if (const result resumed = resume_acquisition(0); resumed.failed() && m_owner != nullptr)
+    m_owner->set_wait_error(resumed);
   subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
 }
 
