@@ -212,6 +212,7 @@ result viewmulti::start_capture(int32_t frames) {
     }
   }
   reset_ready_counts();
+  m_countsFromNone = false;
   {
     // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);

@@ -375,7 +375,7 @@ class viewmulti : public viewbase {
   bool assemble_nextframe();
   bool find_common_number();
   bool queue_directframe();
-  static int32_t ready_before_first(const viewbase& camera);
+  int32_t ready_before_first(const viewbase& camera) const;
   static int32_t image_top_offset(viewbase& view);
   void fill_record_stamps(host_framerecord& record, int32_t camera);
   int32_t caller_bundle_parts(const host_framerecord& record);
@@ -428,6 +428,7 @@ class viewmulti : public viewbase {
   uint8_t* m_pendingFrame = nullptr;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;
+  bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1
   int32_t m_bundleFrames = 0;
   int32_t m_transferSkip = 0;
   int32_t m_publishSkip = 0;

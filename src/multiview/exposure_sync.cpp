@@ -90,11 +90,21 @@ void viewmulti::resume_after_exposure_change() {
   }
   platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
   {
+    // The counts start again below, so the last frame both cameras made ready is "none" again,
+    // or no count would be above it until the cameras got back to where they were.
+    sync_lock direct(m_directMutex);
+    m_lastNumber = -1;
+    m_countsFromNone = true;
+  }
+  {
     const bool taken = m_eventMutex.lock();
     reset_entries(entry_reset::restart);
     if (taken) m_eventMutex.unlock();
   }
-  resume_acquisition(0).ignore();  // the cameras report their own failures as capture errors
+  // A camera that refuses to resume stays held and gives no frame again, though the new exposure
+  // is in: the host that waits for frames hears the refusal instead of waiting out its time.
+  if (const result resumed = resume_acquisition(0); resumed.failed() && m_owner != nullptr)
+    m_owner->set_wait_error(resumed);
   subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
 }
 

@@ -547,8 +547,11 @@ void viewmulti::on_directframe_job() {
 }
 
 // A camera's ready count before its first frame: a camera that counts its transfers starts from
-// "none" (-1), one whose transfers take the count of its exposures from 0.
-int32_t viewmulti::ready_before_first(const viewbase& camera) { return camera.m_exposureEndWithFrame ? -1 : 0; }
+// "none" (-1), one whose transfers take the count of its exposures from 0. After an exposure change
+// the exposures too count from "none", so every camera's first frame is 0.
+int32_t viewmulti::ready_before_first(const viewbase& camera) const {
+  return m_countsFromNone || camera.m_exposureEndWithFrame ? -1 : 0;
+}
 
 // Counts the frames that both cameras have put into host frames since the last count and wakes
 // the publication; true when it counted any. The worker's signals collapse, so one call counts

@@ -39,10 +39,12 @@ void frame_synchroniser::exposure_end(subview_counters& entry, int32_t argument,
       entry.number_wrap = context.first_number_wrap;
       entry.exposed_count = 1;
     } else {
-      // The camera's number wraps while the count goes on: a number below the last one is the
-      // next turn of the wrap, so the count never falls back to "no frame yet".
+      // The camera's number wraps while the count goes on: a number far below the last one is the
+      // next turn of the wrap, so the count never falls back to "no frame yet". One that falls by
+      // half the wrap or less is a repeated or late number and counts as it stands; taken as a
+      // turn it would put this camera nearly a whole wrap ahead of the other for good.
       int32_t step = argument - (entry.number_base + entry.exposed_count);
-      if (step < 0 && entry.number_wrap > 0) step = ring_position(step, entry.number_wrap);
+      if (entry.number_wrap > 0 && step < -(entry.number_wrap / 2)) step = ring_position(step, entry.number_wrap);
       entry.lost_frames += step - 1;
       entry.exposed_count += step;
     }

@@ -231,6 +231,7 @@ bool viewgrab::find_frameindex(int32_t counter, bool untaken_only) {
     const frame_entry& entry = m_frameEntries[k];
     if (entry.first_value == counter && (!untaken_only || entry.taken == 0)) {
       m_foundEntryIndex = static_cast<int32_t>(k);
+      m_foundEntryCounter = counter;
       return true;
     }
   }
@@ -238,10 +239,13 @@ bool viewgrab::find_frameindex(int32_t counter, bool untaken_only) {
   return false;
 }
 
+// A frame may land in the found entry between the search and the mark: that frame is not the one
+// found and stays to be taken.
 void viewgrab::mark_frametaken() {
   const std::lock_guard held(m_frameEntryLock);
-  if (m_foundEntryIndex >= 0 && static_cast<std::size_t>(m_foundEntryIndex) < m_frameEntries.size())
-    m_frameEntries[static_cast<std::size_t>(m_foundEntryIndex)].taken = 1;
+  if (m_foundEntryIndex < 0 || static_cast<std::size_t>(m_foundEntryIndex) >= m_frameEntries.size()) return;
+  frame_entry& entry = m_frameEntries[static_cast<std::size_t>(m_foundEntryIndex)];
+  if (entry.first_value == m_foundEntryCounter) entry.taken = 1;
 }
 
 // ---- Direct capture and record alignment ----

@@ -190,7 +190,10 @@ void viewgrab::adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, in
   int32_t pixel_type = 0;
   (void)datatype_to_pixeltype(pixel_type, false);
   prepare_copier(plan, pixel_type);
-  m_bufferCount = plan.count;
+  {
+    const std::lock_guard held(m_frameEntryLock);  // sizes the entries a combined view's worker searches
+    m_bufferCount = plan.count;
+  }
   m_bufferList.assign(frames, frames != nullptr ? frames + std::max(plan.count, 0) : frames);
   int32_t slots = plan.count;
   if (frames == nullptr && given == 0) slots = m_frameCount >= 1 ? m_frameCount : m_bufferLayoutA;
@@ -198,11 +201,15 @@ void viewgrab::adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, in
   (void)get_bufferframebytes(m_counterOffset, false);
   (void)get_bufferframebytes(m_bufferFrameBytes, true);
   fix_capture_format(plan);
-  m_frameEntries.clear();
   const bool counts_frames =
       m_frameTracking.has(frame_tracking::counters_in_frames) && m_frameEventKind == frame_event_kind::counter;
-  if (counts_frames || m_frameTracking.has(frame_tracking::embedded_stamp))
-    m_frameEntries.assign(static_cast<size_t>(m_bufferCount), frame_entry{});
+  {
+    // A combined view's worker may still search the entries of the last capture.
+    const std::lock_guard held(m_frameEntryLock);
+    m_frameEntries.clear();
+    if (counts_frames || m_frameTracking.has(frame_tracking::embedded_stamp))
+      m_frameEntries.assign(static_cast<size_t>(m_bufferCount), frame_entry{});
+  }
   size_frame_tables();
   send_datareduction_block(plan);
   request_auxdata_buffer();
@@ -372,9 +379,12 @@ result viewgrab::release_buffers() {
   flush_framecopy();
   free_frame_arrays();
   m_deviceFrameTables = {};
-  m_bufferCount = 0;
   m_bufferList.clear();
-  m_frameEntries.clear();
+  {
+    const std::lock_guard held(m_frameEntryLock);
+    m_bufferCount = 0;
+    m_frameEntries.clear();
+  }
   m_bufferFrameBytes = 0;
   (void)free_grabber_frameinfo();
   return ZYRA_OK;

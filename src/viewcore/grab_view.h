@@ -554,9 +554,10 @@ class viewgrab : public viewbase, public capture_work {
   std::vector<frame_entry> m_frameEntries;
   // The entries are filled on the grabber's event thread and searched by a combined view's worker.
   mutable std::mutex m_frameEntryLock;
-  bool m_directReady = false;     // CAPTURE MODE 5: ready frames go to calibration in the grabber's buffer
-  int32_t m_frameEventDelay = 0;  // milliseconds
-  int32_t m_softTrigger = 0;      // start the grabber only at the first software trigger (sync on)
+  int32_t m_foundEntryCounter = -1;  // the counter `find_frameindex` found; under `m_frameEntryLock`
+  bool m_directReady = false;        // CAPTURE MODE 5: ready frames go to calibration in the grabber's buffer
+  int32_t m_frameEventDelay = 0;     // milliseconds
+  int32_t m_softTrigger = 0;         // start the grabber only at the first software trigger (sync on)
   int32_t m_softTriggerMode = 0;
   int32_t m_softTriggerTarget = 0;     // armed by the driver
   int32_t m_softTriggerCount = 0;      // frames to start with

@@ -362,35 +362,80 @@ class frame_count_owner : public test::counting_owner {
   void on_frame_ready() override { ++ready; }
 };
 
+// A pair that captures straight into the host's frames, running on its internal trigger with
+// an exposure of 1 s; each camera's frame comes as its three events.
+struct running_direct_pair {
+  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
+  std::unique_ptr<viewmulti> view;
+  frame_count_owner owner;
+  std::array<uint8_t, 64> memory{};
+  std::array<uint8_t*, 4> frames{};
+
+  running_direct_pair() {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->m_direct = true;
+      camera->offer(prop_index::trigger_source, {.min = 1, .max = 3, .step = 1, .value = 1});
+      camera->offer(prop_index::exposure_time, {.min = 0, .max = 10, .step = 0, .value = 1});
+      EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    }
+    view = combine(pair);
+    EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    for (uint32_t index : {prop_index::trigger_source, prop_index::exposure_time}) {
+      zyra_property& own = *view->m_properties.host(index);
+      own.set_attribute(prop_attr::readable | prop_attr::writable);
+      own.set_range(0, 10, 0);
+      own.set_value(1);
+    }
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = memory.data() + 16 * i;
+    EXPECT_EQ(view->attach_buffers(frames.data(), static_cast<int32_t>(frames.size()), 0).code(), ZYRA_OK);
+    EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+    for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_status = 1;
+  }
+  ~running_direct_pair() { EXPECT_EQ(view->stop_capture().code(), ZYRA_OK); }
+
+  static void deliver(testing::fake_camera& camera) {
+    for (view_event code : {view_event::exposure_end, view_event::frame_transferred, view_event::frame_counter})
+      camera.m_owner->on_view_event(make_view_event(code), 0);
+  }
+  void deliver_both(int32_t count) {
+    for (int32_t frame = 0; frame < count; ++frame)
+      for (testing::fake_camera* camera : {pair.first, pair.second}) deliver(*camera);
+  }
+  // The frames published once the worker has had the time for `expected` of them, and a little more.
+  int32_t published(int32_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (owner.ready.load() < expected && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more comes
+    return owner.ready.load();
+  }
+};
+
 // The pair that captures straight into the host's frames publishes each frame that both cameras
 // made ready, however many became ready before its worker ran.
 TEST(capture, direct_capture_publishes_every_frame_both_cameras_made_ready) {
-  camera_pair pair{{.model = "Z50117-22C"}, {.model = "Z50117-22C"}};
-  for (testing::fake_camera* camera : {pair.first, pair.second}) {
-    camera->m_direct = true;
-    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
-  }
-  std::unique_ptr<viewmulti> view = combine(pair);
-  frame_count_owner owner;
-  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
-  std::array<uint8_t, 64> memory{};
-  std::array<uint8_t*, 4> frames{};
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = memory.data() + 16 * i;
-  ASSERT_EQ(view->attach_buffers(frames.data(), static_cast<int32_t>(frames.size()), 0).code(), ZYRA_OK);
-  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
-
+  running_direct_pair running;
   constexpr int32_t k_frames = 6;
-  for (int32_t frame = 0; frame < k_frames; ++frame)
-    for (testing::fake_camera* camera : {pair.first, pair.second})
-      for (view_event code : {view_event::exposure_end, view_event::frame_transferred, view_event::frame_counter})
-        camera->m_owner->on_view_event(make_view_event(code), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (owner.ready.load() < k_frames && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more comes
-  EXPECT_EQ(owner.ready.load(), k_frames);
-  EXPECT_EQ(owner.framesTransferred.load(), k_frames);
-  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+  running.deliver_both(k_frames);
+  EXPECT_EQ(running.published(k_frames), k_frames);
+  EXPECT_EQ(running.owner.framesTransferred.load(), k_frames);
+}
+
+// An exposure change restarts the pair's counts from "no frame yet". Camera 2, which nothing holds
+// back, exposes as soon as it resumes, camera 1 only once it is told to go on: those two frames are
+// one combined frame, and the frames after them publish as before the change.
+TEST(capture, direct_capture_goes_on_after_an_exposure_change) {
+  running_direct_pair running;
+  running.deliver_both(3);
+  ASSERT_EQ(running.published(3), 3);
+  running.pair.second->m_onResume = [&running] { running_direct_pair::deliver(*running.pair.second); };
+  EXPECT_EQ(running.view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  running.pair.second->m_onResume = nullptr;
+  running_direct_pair::deliver(*running.pair.first);
+  EXPECT_EQ(running.published(4), 4);
+  running.deliver_both(2);
+  EXPECT_EQ(running.published(6), 6);
+  EXPECT_EQ(running.owner.framesTransferred.load(), 6);
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ class fake_camera : public test_view {
     return ZYRA_OK;
   }
   bool can_capturedirect(bool) override { return m_direct; }
+  result suspend_acquisition(int32_t) override { return ZYRA_OK; }
+  result resume_acquisition(int32_t) override {
+    if (m_onResume) m_onResume();
+    return ZYRA_OK;
+  }
+  result send_acquisitioncommand(int32_t) override { return ZYRA_OK; }
   int32_t get_directcapture_offset() override { return m_directOffset; }
   // A frame of `m_copyBytes` as it lies, with the bytes under its header entry put back.
   result copyout_frame_bundle(uint8_t* destination, const uint8_t* source, const side_bytes& side, int32_t) override {
@@ -130,6 +136,7 @@ class fake_camera : public test_view {
   std::vector<std::string> m_commands;
   std::vector<uint32_t> m_binnings;
   std::function<void()> m_whileStopping;  // what the camera's copy does while it is being stopped
+  std::function<void()> m_onResume;       // what the camera does as soon as its acquisition goes on
 };
 
 // Two cameras, kept reachable after the combined view took them.

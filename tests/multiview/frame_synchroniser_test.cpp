@@ -133,7 +133,8 @@ TEST(frame_synchroniser, counts_a_skipped_exposure_number_as_lost) {
 }
 
 // Counted from the first number, the count goes on through the camera's wrap, and a number
-// skipped across it is lost as one before it would be.
+// skipped across it is lost as one before it would be. Only a fall of more than half the wrap
+// is a turn of it.
 TEST(frame_synchroniser, counts_exposure_numbers_on_through_their_wrap) {
   struct wrap_case {
     int32_t wrap;
@@ -145,6 +146,11 @@ TEST(frame_synchroniser, counts_exposure_numbers_on_through_their_wrap) {
       {0x80, {0x7E, 0x7F, 0x00, 0x01}, 4, 0},
       {0x80, {0x7E, 0x7F, 0x01}, 4, 1},
       {0x8000, {0x7FFE, 0x00, 0x01}, 4, 1},
+      // A fall of more than half the wrap is the next turn; a repeated or late number is not.
+      {0x80, {0x50, 0x0F}, 64, 62},
+      {0x80, {0x10, 0x11, 0x11}, 2, -1},
+      {0x80, {0x10, 0x11, 0x12, 0x11}, 2, -2},
+      {0xFFFF, {0x20, 0x21, 0x20}, 1, -2},
   };
   for (const wrap_case& each : cases) {
     std::array<subview_counters, 2> entries = started_counters(k_countsLost);

@@ -701,12 +701,16 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
 
 constexpr const char* k_allocBuffers = "1A20";
 constexpr const char* k_suspend = "1AC0";
+constexpr const char* k_resume = "1AD0";
 
-// Enumerates the two-stream pair with the bridge's `code` request number `refused` failing, and
-// opens it on its internal trigger; the failing request must not come before the open.
-void* open_with_refusal(const sim::zyra_host& host, const std::string& log, const char* code, int32_t refused,
-                        std::string& failure) {
-  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(code) + "#" + std::to_string(refused)).c_str());
+// Enumerates the two-stream pair with the bridge's `code` requests of the numbers `refused`
+// failing, and opens it on its internal trigger; the failing requests must not come before the open.
+void* open_with_refusal(const sim::zyra_host& host, const std::string& log, const char* code,
+                        std::initializer_list<int32_t> refused, std::string& failure) {
+  std::string setting;
+  for (const int32_t nth : refused)
+    setting += (setting.empty() ? "" : ",") + std::string(code) + "#" + std::to_string(nth);
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", setting.c_str());
   const size_t start = read_log(log).size();
   void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
   platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
@@ -723,7 +727,7 @@ TEST(combined_camera, a_camera_failing_its_buffers_fails_the_allocation_cleanly)
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
     for (const int32_t refused : {1, 2}) {
-      void* camera = open_with_refusal(host, log, k_allocBuffers, refused, failure);
+      void* camera = open_with_refusal(host, log, k_allocBuffers, {refused}, failure);
       failure += expect_answer(("allocation with camera buffers " + std::to_string(refused) + " refused").c_str(),
                                request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRAERR_DEVICEPROBLEM);
       if (failure.empty()) failure += snap_and_sequence(host, camera, 2);
@@ -734,13 +738,20 @@ TEST(combined_camera, a_camera_failing_its_buffers_fails_the_allocation_cleanly)
   });
 }
 
-// An exposure change while the pair runs, with either suspend step refused: the write is taken,
-// the capture runs on and frames keep coming.
-TEST(combined_camera, a_refused_suspend_leaves_the_capture_running) {
+// An exposure change while the pair runs, with a suspend step or the cameras' resumes refused:
+// the write is taken. After a refused suspend the capture runs on and frames keep coming; a
+// camera that refused to resume may stay held, so the host waiting for frames hears the refusal.
+TEST(combined_camera, a_refused_suspend_runs_on_and_a_refused_resume_reaches_the_waiting_host) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    for (const int32_t refused : {1, 2}) {
-      void* camera = open_with_refusal(host, log, k_suspend, refused, failure);
+    const struct {
+      const char* request;
+      std::initializer_list<int32_t> refused;
+      bool runsOn;
+    } rows[] = {{k_suspend, {1}, true}, {k_suspend, {2}, true}, {k_resume, {1, 2}, false}};
+    for (const auto& row : rows) {
+      const std::string what = std::string(row.request) + " #" + std::to_string(std::max(row.refused)) + " refused: ";
+      void* camera = open_with_refusal(host, log, row.request, row.refused, failure);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
       failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
       simulated::transfer_info info;
@@ -748,11 +759,16 @@ TEST(combined_camera, a_refused_suspend_leaves_the_capture_running) {
       const double exposure = host.get_property(camera, k_exposureTimeId).value_or(0);
       const size_t before = read_log(log).size();
       failure += expect_answer("a longer exposure", host.set_property(camera, k_exposureTimeId, exposure * 2), ZYRA_OK);
-      int32_t suspends = 0;
+      int32_t sent = 0;
       for (const logged_request& each : logged_requests(read_log(log).substr(before)))
-        suspends += each.code == k_suspend ? 1 : 0;
-      if (suspends < refused) failure += "the write sent " + std::to_string(suspends) + " suspend steps; ";
-      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, info.count + 2, info);
+        sent += each.code == row.request ? 1 : 0;
+      if (sent < std::max(row.refused)) failure += what + "the write sent " + std::to_string(sent) + " of them; ";
+      if (failure.empty()) {
+        const std::string waited = simulated::wait_for_frames(host, camera, info.count + 2, info);
+        const std::string expected =
+            row.runsOn ? std::string() : "the wait answered " + simulated::hex(ZYRAERR_DEVICEPROBLEM) + "; ";
+        if (waited != expected) failure += what + "the wait gave " + (waited.empty() ? "frames; " : waited);
+      }
       failure += simulated::close_camera(host, camera);
     }
     return failure;

@@ -217,6 +217,25 @@ TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothi
   EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(27), word(1, 0), word(1, 1)}));
 }
 
+// A combined view searches a camera's frames and then takes the one it found; a frame that lands
+// in that buffer in between is another frame and stays to be taken.
+TEST_F(grab_capture_fixture, takes_only_the_frame_it_found) {
+  view.m_bufferCount = 2;
+  view.m_frameEntries.assign(2, frame_entry{.buffer = 0, .first_value = -1});
+  view.m_frameEntries[1] = {.buffer = 1, .first_value = 5};
+  ASSERT_TRUE(view.find_frameindex(5, true));
+  view.mark_frametaken();
+  EXPECT_EQ(view.m_frameEntries[1].taken, 1);
+  EXPECT_FALSE(view.find_frameindex(5, true));
+
+  view.m_frameEntries[0] = {.buffer = 2, .first_value = 6};
+  ASSERT_TRUE(view.find_frameindex(6, true));
+  view.m_frameEntries[0] = {.buffer = 4, .first_value = 8};  // the camera went round its ring
+  view.mark_frametaken();
+  EXPECT_EQ(view.m_frameEntries[0].taken, 0);
+  EXPECT_TRUE(view.find_frameindex(8, true));
+}
+
 TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_wrote_into_the_buffer) {
   constexpr int32_t at = 16;
   std::vector<uint8_t> frame(64, 0);
