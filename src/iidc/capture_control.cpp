@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/model_match.h"
+#include "base/sync_objects.h"
 #include "iidc/iidc_view.h"
 #include "platform/time.h"
 #include "viewcore/device_values.h"
@@ -209,7 +210,11 @@ result viewiidc::stop_capture() {
   return answer.failed() ? answer : stopped;
 }
 
-void viewiidc::clear_deviceeventforwarding() { m_viewFlags.clear(grab_view_flag::device_frame_events); }
+// The grabber's events may already be arriving and read the flag word: it is written only when the
+// forwarding was on.
+void viewiidc::clear_deviceeventforwarding() {
+  if (m_viewFlags.has(grab_view_flag::device_frame_events)) m_viewFlags.clear(grab_view_flag::device_frame_events);
+}
 
 result viewiidc::prepare_firetrigger() { return ZYRA_OK; }
 
@@ -399,14 +404,21 @@ result viewiidc::stop_capture_hook(int32_t reason) {
   }
   if (m_backFocus->active()) m_backFocus->restore();
   if (m_calibState.load() != 0) switch_corrections_back();
-  if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
-  const bool emulated = m_trigger && m_trigger->emulates_internal_trigger();
-  const bool reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);
+  bool emulated = false;
+  bool reapplyPolarity = false;
+  {
+    // A capture that ends itself stops on a thread of its own while the host may read the trigger.
+    sync_lock lock(m_viewMutex);
+    if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
+    emulated = m_trigger && m_trigger->emulates_internal_trigger();
+    reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);
+  }
   if ((is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface)) || emulated ||
       reapplyPolarity) {
     m_grabber->wait_capturestop().ignore();  // the grabber's busy flag says the rest
     m_grabber->get_capture_busy();
   }
+  sync_lock lock(m_viewMutex);
   if (reapplyPolarity) {
     if (iidc_group* trigger = group(iidc_slot::trigger)) {
       zyra_property& polarity = property_at(prop_index::trigger_polarity);

@@ -64,13 +64,13 @@ result viewmulti::open(callback_fromview* owner) {
 
 result viewmulti::prepare_close(bool final) {
   for (subview_entry& entry : m_views) entry.subview->prepare_close(final).ignore();  // each camera closes anyway
-  m_activeView = nullptr;
+  forget_activeview();
   return ZYRA_OK;
 }
 
 result viewmulti::close(bool force) {
   for (subview_entry& entry : m_views) entry.subview->close(force).ignore();  // each camera closes anyway
-  m_activeView = nullptr;
+  forget_activeview();
   return viewbase::close(force);
 }
 
@@ -173,18 +173,29 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
   return answer;
 }
 
-void viewmulti::release_own_buffers() {
-  m_requestedFrames = 0;
-  m_privateSlots.clear();
-  m_framesPerView = 0;
+// The worker may still run a job that a camera's last frame signalled: it finds no frames under
+// its mutex from here on, and so leaves the cameras' buffers alone while they are released.
+void viewmulti::forget_frames() {
+  {
+    sync_lock tables(m_tableMutex);
+    m_requestedFrames = 0;
+    m_privateSlots.clear();
+    m_framesPerView = 0;
+  }
+  sync_lock direct(m_directMutex);
   m_directFrames.clear();
   m_directCount = 0;
+}
+
+void viewmulti::release_own_buffers() {
+  forget_frames();
   if (m_privateFrames) m_privateFrames->free_locked();
   free_frame_arrays();
   m_deviceFrameTables = {};
 }
 
 result viewmulti::release_buffers() {
+  forget_frames();
   const result answer = last_failure([](viewbase& view) { return view.release_buffers(); });
   release_own_buffers();
   return answer;

@@ -27,6 +27,7 @@ result viewmulti::store_imageformat(const imageformat&, const frameregion&, cons
 // After changes: each camera brings its own values up to date, then the combined camera takes what
 // it derives from them, its frame sizes last.
 result viewmulti::update_changedgroups() {
+  camera_property_locks held(*this);
   ZYRA_TRY(first_failure([](viewbase& view) { return view.update_properties(); }));
   for (const effective_entry& entry : m_effective) {
     zyra_property* property = m_properties.device(static_cast<size_t>(entry.index));

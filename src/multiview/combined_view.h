@@ -279,6 +279,24 @@ class viewmulti : public viewbase {
   bool has_countedlost_sensor();
   // The active camera, or camera 1 while both act.
   viewbase& active_or_first() { return m_activeView != nullptr ? *m_activeView : subview(0); }
+  // The worker's jobs read which camera is active: a close with both cameras active writes nothing.
+  void forget_activeview() {
+    if (m_activeView != nullptr) m_activeView = nullptr;
+  }
+  void forget_frames();
+  // Each camera's own property lock, camera 1's first (after the pair's own), held while the pair
+  // reads what the cameras' properties hold: a capture that ends itself runs the cameras' stop
+  // hooks on another thread, and those apply the cameras' settings anew.
+  class camera_property_locks {
+   public:
+    explicit camera_property_locks(viewmulti& pair)
+        : m_first(property_lock_of(pair.subview(0))), m_second(property_lock_of(pair.subview(1))) {}
+
+   private:
+    static syncMutex& property_lock_of(viewbase& camera) { return camera.*(&viewmulti::m_viewMutex); }
+    sync_lock m_first;
+    sync_lock m_second;
+  };
 
   // Fan-outs: each camera in table order, or last to first.
   template <typename Op>

@@ -257,7 +257,10 @@ result viewmulti::read_propertyvalue(zyra_property* property, uint32_t id) {
   }
   result error = ZYRA_OK;
   zyra_property* combined = property != nullptr ? property : find_property(error, proper, 0, true, 0);
-  if (combined != nullptr) refresh_property(*combined);
+  if (combined != nullptr) {
+    camera_property_locks held(*this);
+    refresh_property(*combined);
+  }
   return any ? result{ZYRA_OK} : answer;
 }
 

@@ -353,14 +353,16 @@ inline constexpr const char* k_sideBySideRule =
     "the side-by-side pair's frames hold its two images one above the other, and a careless host's copies "
     "do not end";
 
-inline constexpr const char* k_iidcRacesRule =
-    "the IIDC cameras' drivers change their trigger attributes and flags on the pair's worker (a snap that ends "
-    "itself re-applies the trigger) while the host reads the pair: the thread sanitizer reports the races";
+inline constexpr const char* k_iidcStalledSnapsRule =
+    "under the thread sanitizer the 1394 pair's snaps after a subarray or binning change deliver no frame, and "
+    "the host's wait times out";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-22Cx2", k_directDriftRule},    {"Z50145-20Cx2", k_apartStartsRule}, {"Z50116-10Bx2", k_iidcRacesRule},
-    {"Z50116-10Bx2-1360", k_iidcRacesRule}, {"Z50117-50Bx2", k_sideBySideRule},  {"Z50117-22CUx2", k_iidcRacesRule},
-    {"Z50117-22CUx2-08", k_iidcRacesRule},
+    {"Z50117-22Cx2", k_directDriftRule},
+    {"Z50145-20Cx2", k_apartStartsRule},
+    {"Z50117-50Bx2", k_sideBySideRule},
+    {"Z50116-10Bx2", k_iidcStalledSnapsRule},
+    {"Z50116-10Bx2-1360", k_iidcStalledSnapsRule},
 };
 
 inline const char* waiting_rule(std::string_view camera) {
