@@ -339,18 +339,13 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-inline constexpr const char* k_sideBySideRule =
-    "the side-by-side pair's frames hold its two images one above the other, and a careless host's copies "
-    "do not end";
-
 inline constexpr const char* k_iidcRacesRule =
     "the IIDC cameras' drivers change their trigger attributes and flags on the pair's worker (a snap that ends "
     "itself re-applies the trigger) while the host reads the pair: the thread sanitizer reports the races";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
     {"Z50117-22Cx2", k_directDriftRule},    {"Z50145-20Cx2", k_apartStartsRule}, {"Z50116-10Bx2", k_iidcRacesRule},
-    {"Z50116-10Bx2-1360", k_iidcRacesRule}, {"Z50117-50Bx2", k_sideBySideRule},  {"Z50117-22CUx2", k_iidcRacesRule},
-    {"Z50117-22CUx2-08", k_iidcRacesRule},
+    {"Z50116-10Bx2-1360", k_iidcRacesRule}, {"Z50117-22CUx2", k_iidcRacesRule},  {"Z50117-22CUx2-08", k_iidcRacesRule},
 };
 
 inline const char* waiting_rule(std::string_view camera) {
