@@ -147,7 +147,9 @@ result zyraview::check_frame_options(host_framerecord& record) {
       (m_view->m_moduleOptions.value() & filter_model_option) != 0)
     record.options |= static_cast<uint32_t>(host_frame_option::host_processing2);
   if (m_view->m_secondStampFlag != 0) record.options |= static_cast<uint32_t>(host_frame_option::second_camera_stamp);
-  const int32_t views = std::max(read_int(id_of(prop_id::number_of_view), 1), 1);
+  int32_t views = std::max(read_int(id_of(prop_id::number_of_view), 1), 1);
+  // A combined camera that shows one view still names each of its cameras.
+  while (m_view->get_subview(views) != nullptr) ++views;
   if (static_cast<int32_t>((record.options & host_frame_view_mask) >> view_number_shift) > views)
     return ZYRAERR_INVALIDVIEW;
   const uint32_t processing = record.options & host_frame_processing_mask;
@@ -383,7 +385,9 @@ result zyraview::copy_frame_record(host_framerecord& record) {
   const int32_t windows = m_view->caller_stacked_windows(record.options);
   const copy_region region{
       .left = record.left, .top = record.top, .width = record.width, .height = record.height / windows};
-  if (!region_fits_image(region, static_cast<int32_t>(width), static_cast<int32_t>(height)) ||
+  // Views that lie side by side widen the frame's rows by their images.
+  const double rowWidth = width * m_view->caller_adjacent_views(record.options);
+  if (!region_fits_image(region, static_cast<int32_t>(rowWidth), static_cast<int32_t>(height)) ||
       record.height % windows != 0 || record.row_bytes == 0 || record.frame == nullptr)
     return ZYRAERR_INVALIDPARAM;
   if (is_host_or_none(m_bufferMode)) return ZYRAERR_NOTREADY;

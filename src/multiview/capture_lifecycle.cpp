@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <thread>
 
 #include "multiview/combined_view.h"
@@ -129,6 +130,10 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
     n = m_privateFrames->frame_count();
     m_framesPerView = n / k_viewCount;
     perView = m_framesPerView;
+    if (const result staged = prepare_side_by_side(); staged.failed()) {
+      release_own_buffers();
+      return staged;
+    }
   } else if (can_capturedirect(false)) {
     // With host frames each camera's frame reports carry its frame counter.
     const frame_event_kind kind = frames != nullptr ? frame_event_kind::counter : frame_event_kind::plain;
@@ -189,9 +194,36 @@ void viewmulti::forget_frames() {
 
 void viewmulti::release_own_buffers() {
   forget_frames();
+  m_sideStaging = {};
+  m_sideRowBytes = 0;
+  m_sideRows = 0;
   if (m_privateFrames) m_privateFrames->free_locked();
   free_frame_arrays();
   m_deviceFrameTables = {};
+}
+
+// The side-by-side pair's cameras copy one image each, of camera 1's rows; the host's frame has
+// room for both side by side, or the pair does not capture that way.
+result viewmulti::prepare_side_by_side() {
+  m_sideStaging = {};
+  m_sideRowBytes = 0;
+  m_sideRows = 0;
+  if (!lays_side_by_side()) return ZYRA_OK;
+  const imageformat_cache& first = subview(0).m_imageFormatCache;
+  const int64_t rowBytes = first.image_row_bytes;
+  const int64_t rows = first.image_height;
+  const int64_t imageBytes = rowBytes * rows;
+  if (rowBytes <= 0 || rows <= 0 || imageBytes > first.image_frame_bytes ||
+      int64_t{m_imageFormatCache.image_row_bytes} < k_viewCount * rowBytes)
+    return ZYRAERR_INVALIDPARAM;
+  try {
+    m_sideStaging.assign(static_cast<size_t>(k_viewCount * imageBytes), 0);
+  } catch (const std::bad_alloc&) {
+    return ZYRAERR_NOMEMORY;
+  }
+  m_sideRowBytes = rowBytes;
+  m_sideRows = rows;
+  return ZYRA_OK;
 }
 
 result viewmulti::release_buffers() {

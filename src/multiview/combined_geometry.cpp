@@ -103,8 +103,7 @@ bool is_row_of_both(uint32_t index) { return std::ranges::find(k_rowsOfBoth, ind
 // A camera acting alone lends the pair its own sizes.
 void viewmulti::refresh_geometry(bool values, bool attributes) {
   const bool sideBySide = mode() == combine_mode::private_frames_rows;
-  const bool rowsDoubled =
-      sideBySide && m_activeView == nullptr && readable_int(m_properties, prop_index::binning).value_or(1) == 1;
+  const bool rowsDoubled = lays_side_by_side();
   const viewbase& source = m_activeView != nullptr ? *m_activeView : subview(0);
   for (const uint32_t index : k_shapeFromFirst) {
     zyra_property* own = m_properties.host(index);
@@ -282,13 +281,16 @@ result viewmulti::finish_open() {
   return ZYRA_OK;
 }
 
+bool viewmulti::lays_side_by_side() {
+  return mode() == combine_mode::private_frames_rows && m_activeView == nullptr &&
+         readable_int(m_properties, prop_index::binning).value_or(1) == 1;
+}
+
 void viewmulti::store_pair_format() {
   imageformat_cache& own = m_imageFormatCache;
   own = active_or_first().m_imageFormatCache;
   if (m_activeView != nullptr) return;
-  const bool sideBySide =
-      mode() == combine_mode::private_frames_rows && readable_int(m_properties, prop_index::binning).value_or(1) == 1;
-  if (sideBySide)
+  if (lays_side_by_side())
     for (uint32_t* rows : {&own.transfer_row_bytes, &own.image_row_bytes, &own.buffer_row_bytes, &own.bundle_row_bytes})
       *rows *= k_viewCount;
   for (uint32_t* frame :

@@ -281,7 +281,11 @@ void viewmulti::select_view_by_readout() {
   const bool band = readable_int(m_properties, prop_index::subarray_mode) == propvalue::off_on::on &&
                     rows == k_bandRows && top.has_value() && *top >= k_bandFirstRow && *top <= k_bandLastRow;
   const bool firstAlone = binning == k_firstAloneBinning || (binning == 1 && band);
-  select_active_view(firstAlone ? 1 : 0);
+  // A write that leaves the choice as it was leaves the cameras' data type too: applying the pair's
+  // again would undo what the write changed in them, such as their bits per channel.
+  const int32_t wanted = firstAlone ? 1 : 0;
+  if (active_subview_index() + 1 == wanted) return;
+  select_active_view(wanted);
 }
 
 result viewmulti::set_activeview(zyra_property* property, double value) {

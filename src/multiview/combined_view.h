@@ -233,6 +233,7 @@ class viewmulti : public viewbase {
 
   // ---- Frames as the host reads them ----
   int32_t caller_stacked_views(uint32_t options) override;
+  int32_t caller_adjacent_views(uint32_t options) override;
   int32_t caller_stacked_windows(uint32_t options) override;
   result caller_copy_extent(const host_framerecord& record, caller_extent& extent) override;
   result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame) override;
@@ -352,6 +353,9 @@ class viewmulti : public viewbase {
   void refresh_offsets(zyra_property& property, uint32_t sizeId);
   void refresh_frame_sizes();
   void store_pair_format();
+  // Both cameras read at full width in the side-by-side pair: each row of the pair's frame holds
+  // camera 1's row, then camera 2's.
+  bool lays_side_by_side();
 
   void link_subviews();
   void fill_identity_texts();
@@ -365,6 +369,8 @@ class viewmulti : public viewbase {
   void reset_entries(entry_reset reset);
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
+  result prepare_side_by_side();
+  void interleave_side_by_side(uint8_t* frame);
   bool trigger_is(int32_t source);
   result start_second_camera_alone();
   void restore_pair_after_failed_start();
@@ -399,6 +405,8 @@ class viewmulti : public viewbase {
   int32_t caller_bundle_parts(const host_framerecord& record);
   template <typename CopyOne>
   result copy_interleaved(host_framerecord& record, int32_t parts, host_framerecord& part, const CopyOne& copy_one);
+  result copy_side_by_side(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
+                           int32_t camera, host_framerecord& record);
   result copy_pair_tocaller(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
                             host_framerecord& record);
 
@@ -444,6 +452,11 @@ class viewmulti : public viewbase {
   int32_t m_directCount = 0;
   int32_t m_requestedFrames = 0;
   uint8_t* m_pendingFrame = nullptr;
+  // The side-by-side pair's cameras copy their images here, one after the other, before their rows
+  // are laid side by side in the host's frame; empty for every other layout. Sized at attach.
+  std::vector<uint8_t> m_sideStaging;
+  int64_t m_sideRowBytes = 0;  // one camera's row
+  int64_t m_sideRows = 0;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;
   bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1

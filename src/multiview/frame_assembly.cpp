@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "base/api_trace.h"
 #include "multiview/frame_assembly.h"
@@ -437,9 +438,13 @@ bool viewmulti::assemble_nextframe() {
     entry.counters.copied_slot = -1;
     const int64_t source = ring_position(per - ring_position(entry.counters.lost_frames, per) + slots[k], per) +
                            static_cast<int64_t>(k) * per;
+    // The side-by-side pair's cameras copy into the staging images; their rows meet in the
+    // host's frame once both are done.
+    uint8_t* destination = m_sideStaging.empty()
+                               ? m_pendingFrame + m_captureLookups.imageTopOffsets[k]
+                               : m_sideStaging.data() + static_cast<int64_t>(k) * m_sideRowBytes * m_sideRows;
     if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[k],
-                                      m_privateSlots[static_cast<size_t>(source)]);
+      entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]);
   }
   return true;
 }
@@ -473,6 +478,16 @@ bool viewmulti::find_common_number() {
   return false;
 }
 
+// Row r of the host's frame: camera 1's row r, then camera 2's.
+void viewmulti::interleave_side_by_side(uint8_t* frame) {
+  if (m_sideStaging.empty() || frame == nullptr) return;
+  const int64_t imageBytes = m_sideRowBytes * m_sideRows;
+  for (int64_t row = 0; row < m_sideRows; ++row)
+    for (int64_t k = 0; k < k_viewCount; ++k)
+      std::memcpy(frame + (row * k_viewCount + k) * m_sideRowBytes,
+                  m_sideStaging.data() + k * imageBytes + row * m_sideRowBytes, static_cast<size_t>(m_sideRowBytes));
+}
+
 int32_t viewmulti::image_top_offset(viewbase& view) {
   double offset = 0;
   if (view.prop_getvalue(prop_id::image_top_offset_bytes, offset, 0, true).failed()) return 0;
@@ -494,6 +509,7 @@ void viewmulti::on_framecopied_job() {
           if (entry.counters.copied_slot != entry.counters.queued_slot) copied = false;
         if (!copied) break;  // the other camera's report follows
         for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
+        interleave_side_by_side(m_pendingFrame);
       }
       const int32_t index = m_pendingIndex;
       uint8_t* frame = std::exchange(m_pendingFrame, nullptr);

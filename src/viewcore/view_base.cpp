@@ -523,6 +523,7 @@ result viewbase::copyframe_tocaller(const uint8_t*, host_framerecord&) { return 
 result viewbase::caller_copy_extent(const host_framerecord&, caller_extent&) { return ZYRAERR_NOTIMPLEMENT; }
 int32_t viewbase::caller_stacked_views(uint32_t) { return 1; }
 int32_t viewbase::caller_stacked_windows(uint32_t) { return 1; }
+int32_t viewbase::caller_adjacent_views(uint32_t) { return 1; }
 result viewbase::copy_directframe(uint8_t*, int32_t, int64_t, const uint8_t*, const side_bytes&) {
   return ZYRAERR_NOTIMPLEMENT;
 }

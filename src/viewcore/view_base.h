@@ -306,6 +306,9 @@ class viewbase : public change_applier {
   // The windows a copy with these options lays one below the other inside the host's window: its
   // views, each with the parts of a bundle, each in an equal share of its rows.
   virtual int32_t caller_stacked_windows(uint32_t options);
+  // The views a copy with these options lays beside each other in each row of the host's window,
+  // each as wide as the image: 1 where a row holds one view.
+  virtual int32_t caller_adjacent_views(uint32_t options);
   // Destination of `destination_size` bytes; nothing is written beyond it.
   virtual result copy_directframe(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                                   const uint8_t* source, const side_bytes& side);

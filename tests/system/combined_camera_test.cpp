@@ -198,6 +198,7 @@ struct pair_geometry {
   int32_t rowBytes = 0;
   simulated::sensor_window window;
   bool sideBySide = false;  // each row holds camera 1's row, then camera 2's; else camera 1's image is above
+  int32_t firstNumber = 0;  // the cameras' number of their first frame
 };
 
 // Camera `image`'s (0 or 1) part of a locked combined frame, as an image of its own.
@@ -234,7 +235,8 @@ std::string check_combined_frame(const sim::zyra_host& host, void* camera, int32
   std::string failure;
   for (int32_t image = 0; image < 2; ++image)
     failure += simulated::check_sensor_pixels(image_of(locked, pair, image), frame, pair.window);
-  if (locked.frameStamp != frame) failure += "stamped frame " + std::to_string(locked.frameStamp) + "; ";
+  if (locked.frameStamp != frame + pair.firstNumber)
+    failure += "stamped frame " + std::to_string(locked.frameStamp) + "; ";
 
   const auto bytes = static_cast<size_t>(locked.rowBytes) * static_cast<size_t>(locked.height);
   std::vector<uint8_t> copied(bytes, 0);
@@ -273,8 +275,8 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
     const int32_t answer = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
     if (answer != ZYRA_OK || locked.data == nullptr) return "the lock answered " + hex(answer) + "; ";
     for (int32_t image = 0; image < 2; ++image) {
-      if (const std::string wrong =
-              simulated::check_sensor_pixels(image_of(locked, pair, image), locked.frameStamp, pair.window);
+      if (const std::string wrong = simulated::check_sensor_pixels(image_of(locked, pair, image),
+                                                                   locked.frameStamp - pair.firstNumber, pair.window);
           !wrong.empty())
         failure += "sequence buffer " + std::to_string(index) + ", stamped frame " + std::to_string(locked.frameStamp) +
                    ": " + wrong;
@@ -292,7 +294,7 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
   if (newest.frameStamp != numbers.back())
     failure += "the newest frame is stamped " + std::to_string(newest.frameStamp) + ", not " +
                std::to_string(numbers.back()) + "; ";
-  if (numbers.front() < 1) failure += "a sequence of more frames than buffers holds frame 0; ";
+  if (numbers.front() < 1 + pair.firstNumber) failure += "a sequence of more frames than buffers holds frame 0; ";
   return failure;
 }
 
@@ -300,6 +302,8 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
 std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames, bool sideBySide = false) {
   pair_geometry pair = geometry_of(host, camera);
   pair.sideBySide = sideBySide;
+  // The side-by-side heads count frames of one-byte samples from 1: the number shares a byte with a flag.
+  if (sideBySide && pair.rowBytes <= 2 * pair.width) pair.firstNumber = 1;
   if (pair.width < 1 || pair.height < 1 || pair.rowBytes < pair.width || pair.window.bits < 1)
     return "the pair's image is " + std::to_string(pair.width) + " x " + std::to_string(pair.height) + ", " +
            std::to_string(pair.rowBytes) + " bytes a row, " + std::to_string(pair.window.bits) + " bits; ";
@@ -853,7 +857,7 @@ const offered_pair k_offeredPairs[] = {
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_sequenceRecords},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideRule},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3},
     {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sequenceRecords},
     {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sequenceRecords},
 };
@@ -888,6 +892,24 @@ INSTANTIATE_TEST_SUITE_P(pairs, offered_pair_camera, ::testing::ValuesIn(k_offer
                          [](const ::testing::TestParamInfo<offered_pair>& info) {
                            return simulated::test_name_of({.name = info.param.name});
                          });
+
+// A depth the side-by-side heads take is the pair's until it changes again, and frames come at it
+// with both images side by side.
+TEST(combined_camera, side_by_side_pair_keeps_the_bits_per_channel_it_was_given) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50117-50Bx2", failure);
+    if (camera == nullptr) return failure;
+    for (const double bits : {12.0, 8.0, 12.0}) {
+      failure += expect_answer("bits", host.set_property(camera, k_bitPerChannel, bits), ZYRA_OK);
+      if (const double read = host.get_property(camera, k_bitPerChannel).value_or(-1); read != bits)
+        failure += "BIT PER CHANNEL " + std::to_string(bits) + " reads " + std::to_string(read) + "; ";
+    }
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    if (failure.empty()) failure += snap_and_sequence(host, camera, 3, true);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 // ---- Each camera's place in the combined frame ----
 

@@ -44,6 +44,7 @@ using simulated::hex;
 
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_numberOfView = 0x004201C0;
+constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_subarrayHpos = 0x00402110;
 constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
@@ -249,6 +250,8 @@ void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_wind
       report.add("lock", locked);
       // A frame of two views holds them one below the other: the first is the sensor's part.
       record.height /= static_cast<int32_t>(std::max(host.get_property(camera, k_numberOfView).value_or(1), 1.0));
+      // A frame of two images side by side: the left one is the sensor's part.
+      if (record.width == 2 * read_int(host, camera, k_imageWidth)) record.width /= 2;
       if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, first + index, window));
     }
   }

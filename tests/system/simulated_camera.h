@@ -349,10 +349,6 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-inline constexpr const char* k_sideBySideRule =
-    "the side-by-side pair's frames hold its two images one above the other, and a careless host's copies "
-    "do not end";
-
 inline constexpr const char* k_iidcStalledSnapsRule =
     "under the thread sanitizer the 1394 pair's snaps after a subarray or binning change deliver no frame, and "
     "the host's wait times out";
@@ -360,7 +356,6 @@ inline constexpr const char* k_iidcStalledSnapsRule =
 inline constexpr waiting_pair k_waitingPairs[] = {
     {"Z50117-22Cx2", k_directDriftRule},
     {"Z50145-20Cx2", k_apartStartsRule},
-    {"Z50117-50Bx2", k_sideBySideRule},
     {"Z50116-10Bx2", k_iidcStalledSnapsRule},
     {"Z50116-10Bx2-1360", k_iidcStalledSnapsRule},
 };
