@@ -107,9 +107,12 @@ watchdog_timer other(watchdog_timer which) {
 
 // A wait for any of `handles`, in slices, until it ends otherwise than by a slice's time-out.
 platform::wait_outcome wait_sliced(std::span<const platform::os_handle> handles, uint32_t timeout_ms) {
-  if (timeout_ms == 0) return wait_for_any(handles, 0);
   const bool endless = timeout_ms == platform::wait_infinite;
-  // 32-bit arithmetic on purpose: a time-out of 0x80000000 or more leaves no time at all.
+  // The deadline is kept on a 32-bit clock, so a time-out of 0x80000000 or more lies behind it and
+  // leaves no time at all. That is decided here, from the time-out alone: a clock that moves on
+  // between two readings would otherwise put such a deadline nearly a whole turn ahead.
+  if (timeout_ms == 0 || (!endless && timeout_ms > uint32_t{std::numeric_limits<int32_t>::max()}))
+    return wait_for_any(handles, 0);
   const uint32_t deadline = static_cast<uint32_t>(clock_ms(false)) + timeout_ms;
   for (;;) {
     uint32_t slice = k_waitSliceMs;
