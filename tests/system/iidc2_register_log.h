@@ -143,7 +143,8 @@ constexpr uint64_t k_applyFormatValue = group_base(2) + 0x40 + 28;
 // The image formats a camera commits as `open` opens and sets it up (answering the camera, or null
 // with the failure noted), counted in a module of its own on a camera without faults. That module
 // may run in a process started anew, with an id of its own: the count comes back through a file
-// beside the build, by the `name` of the case.
+// beside the build, by the `name` of the case. The file stays: where each module runs in a process
+// of its own, that process runs the test's lines before its module again and reads the count too.
 template <typename Open>
 size_t commits_on_open(const std::string& name, Open open) {
   const std::string counted = k_binDir + "/iidc2_commits_" + name;
@@ -156,7 +157,6 @@ size_t commits_on_open(const std::string& name, Open open) {
   });
   size_t commits = 0;
   std::ifstream(counted) >> commits;
-  std::remove(counted.c_str());
   return commits;
 }
 
