@@ -152,9 +152,9 @@ function(zyra_wine_prefix test)
   set(prefix "${CMAKE_BINARY_DIR}/wine-prefixes/${test}")
   # The lasting server starts first, since the first wine program starts one that ends soon after
   # it; one left running by an earlier run serves as well. Its output must not hold ctest's pipes
-  # open.
+  # open. Prefixes made side by side now and then fail their first making: it is tried three times.
   add_test(NAME ${test}.wine-start COMMAND sh -c
-    "mkdir -p '${prefix}' && { '${ZYRA_WINESERVER}' -p || true; } </dev/null >/dev/null 2>&1 && '${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1")
+    "mkdir -p '${prefix}' && for try in 1 2 3; do { '${ZYRA_WINESERVER}' -p || true; } </dev/null >/dev/null 2>&1; '${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1 && exit 0; sleep 1; done; exit 1")
   # The prefix goes once its server has ended: a prefix takes much room and takes seconds to make.
   # A server that does not end within a minute of being told is not waited for longer.
   add_test(NAME ${test}.wine-stop COMMAND sh -c
