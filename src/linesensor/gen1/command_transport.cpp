@@ -65,7 +65,10 @@ bool line_transport::exchange_with_retries(result& status, const xcommand& comma
         if (reply.size() > k_textMax) reply.resize(k_textMax);
         return sent;
       },
-      [&] { return judge(std::string_view(reply)); });
+      [&] {
+        sync_lock held(m_commandMutex);
+        return judge(std::string_view(reply));
+      });
   return status.succeeded();
 }
 

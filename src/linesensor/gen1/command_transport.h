@@ -3,6 +3,12 @@
 // serial line, retries what a busy line or a refusing camera made fail, and hands the reply back
 // to the object. The validated setters on top check a value against the command's cached range
 // before anything is sent, and store it in the cache only when the camera acknowledged it.
+//
+// Locks: the host's requests, the frame path and the calibration poller all send through one
+// transport ("SP" from a capture stop and from a frame's arrival at once). The serial lock makes
+// each exchange whole; the command lock makes a command object's judgement of its reply whole, so
+// that two threads never write the reply a command keeps at the same time. Neither is held across
+// the pause between two tries. The texts that queries keep are read by the host's requests alone.
 #pragma once
 
 #include <array>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/sync_objects.h"
 #include "linesensor/gen1/commands/command_set.h"
 #include "viewcore/property.h"
 
@@ -48,7 +55,7 @@ class line_transport {
   // The shading method's text is shorter.
   static constexpr size_t k_methodTextMax = 63;
 
-  line_transport(xcmdset& set, line_link& link) : m_set(set), m_link(link) {}
+  line_transport(xcmdset& set, line_link& link) : m_set(set), m_link(link) { m_commandMutex.create(); }
 
   void set_suffix(std::string_view suffix) { m_suffix = suffix; }
   const std::string& suffix() const { return m_suffix; }
@@ -98,6 +105,7 @@ class line_transport {
   xcmdset& m_set;
   line_link& m_link;
   std::string m_suffix;
+  syncMutex m_commandMutex;  // held while a command object takes in a reply
 };
 
 }  // namespace zyra

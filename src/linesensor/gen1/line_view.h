@@ -5,9 +5,10 @@
 // settings and the settings block live in files of their own.
 //
 // Locks: the core holds the view mutex around every property request and refresh. Each serial
-// exchange holds only the bridge lock inside the serial transaction, so a status query of the
-// calibration poller may fall between two tries of a host request. The frame path reads only the
-// plain members that the capture setup took (`m_capture`), never a property.
+// exchange holds only the bridge lock inside the serial transaction, and the transport's command
+// lock while the command object takes in the reply, so a status query of the calibration poller
+// may fall between two tries of a host request. The frame path reads only the plain members that
+// the capture setup took (`m_capture`), never a property.
 #pragma once
 
 #include <array>

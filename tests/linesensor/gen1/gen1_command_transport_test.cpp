@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulated_line_link.h"
@@ -136,6 +138,48 @@ TEST_F(transport_fixture, a_raw_text_is_one_exchange_with_the_suffix) {
   EXPECT_EQ(link.lines, (std::vector<std::string>{"CT/1\r"}));
   EXPECT_EQ(link.timeouts.back(), 2000);
   EXPECT_TRUE(link.pauses.empty());
+}
+
+// A serial line shared by threads: each exchange is whole, as the serial lock of the grabber's
+// channel makes it, and nothing else ties the threads together.
+class shared_link final : public line_link {
+ public:
+  explicit shared_link(sim::line_sensor_camera& camera) : m_camera(camera) {}
+
+  result exchange(int32_t, const std::string& line, std::string& reply) override {
+    std::string_view bare = line;
+    if (bare.ends_with('\r')) bare.remove_suffix(1);
+    const std::lock_guard<std::mutex> held(m_serialLock);
+    reply = m_camera.answer(bare).reply.value_or("");
+    return ZYRA_OK;
+  }
+  void sleep_ms(int64_t) override {}
+
+ private:
+  sim::line_sensor_camera& m_camera;
+  std::mutex m_serialLock;
+};
+
+// A capture's stop sends "SP" on the host's thread while a frame's arrival sends it on the frame
+// path's: both are taken, and the command keeps the camera's answer whole. Under the thread
+// sanitizer, two threads storing the answer at once fail the test.
+TEST(gen1_command_lock, one_command_sent_from_two_threads_at_once_keeps_the_answer_whole) {
+  sim::line_sensor_camera camera{*sim::find_line_sensor_model("Z50108-221")};
+  shared_link link{camera};
+  xcmdset set;
+  line_transport transport{set, link};
+  constexpr int32_t k_sends = 200;
+  const auto send = [&](int32_t& taken) {
+    for (int32_t n = 0; n < k_sends; ++n)
+      if (transport.send_command(set.m_cmdSP).succeeded()) ++taken;
+  };
+  int32_t takenThere = 0;
+  int32_t takenHere = 0;
+  std::thread frames([&] { send(takenThere); });
+  send(takenHere);
+  frames.join();
+  EXPECT_EQ(takenHere + takenThere, 2 * k_sends);
+  EXPECT_EQ(set.m_cmdSP.text(), "OK");
 }
 
 }  // namespace
