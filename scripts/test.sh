@@ -72,7 +72,11 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" ${ZYRA_UNITY:+-DZYRA_UNITY="$ZYRA_UNITY"} >/dev/null
   nice -n 10 cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
-  ctest --preset "$preset" -j "$jobs" >"build/$preset/ctest.log" 2>&1 &
+  # Each of the thread sanitizer's test processes keeps several threads busy at many times their
+  # pace: half as many of them at once keep their captures within their waits.
+  test_jobs="$jobs"
+  [ "$preset" = tsan ] && test_jobs=$(((jobs + 1) / 2))
+  ctest --preset "$preset" -j "$test_jobs" >"build/$preset/ctest.log" 2>&1 &
   runs+=("$preset:$!")
 done
 
