@@ -369,6 +369,7 @@ class viewmulti : public viewbase {
   void reset_entries(entry_reset reset);
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
+  void free_own_buffers();
   result prepare_side_by_side();
   void interleave_side_by_side(uint8_t* frame);
   bool trigger_is(int32_t source);
@@ -376,6 +377,7 @@ class viewmulti : public viewbase {
   void restore_pair_after_failed_start();
   result wait_blanking();
   void wait_readouttime();
+  void resume_acquisition_after_hold();
   uint32_t readout_wait_ms();
   int32_t entry_index(const viewbase* view) const;
 

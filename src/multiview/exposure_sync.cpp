@@ -65,8 +65,7 @@ bool viewmulti::suspend_for_exposure_change(uint32_t id, double value, int32_t o
   if (suspended.succeeded()) suspended = suspend_acquisition(1);
   if (suspended.failed()) {
     // Left suspended, the capture would deliver no frame again while the write answers success.
-    resume_acquisition(0).ignore();  // the capture goes on as far as the cameras let it
-    subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+    resume_acquisition_after_hold();
     return false;
   }
   wait_readouttime();
@@ -89,20 +88,15 @@ void viewmulti::resume_after_exposure_change() {
     longest = std::max(longest, seconds);
   }
   platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
-  {
-    // The counts start again below, so the last frame both cameras made ready is "none" again,
-    // or no count would be above it until the cameras got back to where they were.
-    sync_lock direct(m_directMutex);
-    m_lastNumber = -1;
-    m_countsFromNone = true;
-  }
-  {
-    const bool taken = m_eventMutex.lock();
-    reset_entries(entry_reset::restart);
-    if (taken) m_eventMutex.unlock();
-  }
-  // A camera that refuses to resume stays held and gives no frame again, though the new exposure
-  // is in: the host that waits for frames hears the refusal instead of waiting out its time.
+  // With the counts, the last frame both cameras made ready is "none" again, or no count would be
+  // above it until the cameras got back to where they were.
+  reset_entries(entry_reset::restart);
+  resume_acquisition_after_hold();
+}
+
+// A camera that refuses to resume stays held and gives no frame again, though the write is in:
+// the host that waits for frames hears the refusal instead of waiting out its time.
+void viewmulti::resume_acquisition_after_hold() {
   if (const result resumed = resume_acquisition(0); resumed.failed() && m_owner != nullptr)
     m_owner->set_wait_error(resumed);
   subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();

@@ -459,10 +459,23 @@ bool viewmulti::find_common_number() {
       if (!entry.subview->find_frameindex(number, true)) return false;
     return true;
   };
+  // A camera's next frame may land in the record found between the search and the mark, and the
+  // mark then refuses it: that buffer holds another frame now, so the number found is not there to
+  // copy. Marked, the record still holds the number where it was found.
+  const auto both_took = [this](int32_t number) {
+    bool took = true;
+    for (subview_entry& entry : m_views) {
+      viewbase& camera = *entry.subview;
+      const int32_t found = camera.m_foundEntryIndex;
+      camera.mark_frametaken();
+      if (!camera.find_frameindex(number, false) || camera.m_foundEntryIndex != found) took = false;
+      camera.m_foundEntryIndex = found;
+    }
+    return took;
+  };
   for (int32_t t = 1; t <= m_framesPerView + 1; ++t) {
     const auto number = static_cast<int32_t>(ring_position(int64_t{m_lastNumber} + t, wrap));
-    if (!both_hold(number)) continue;
-    for (subview_entry& entry : m_views) entry.subview->mark_frametaken();
+    if (!both_hold(number) || !both_took(number)) continue;
     m_lastNumber = number;
     return true;
   }
