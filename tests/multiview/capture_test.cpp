@@ -438,6 +438,17 @@ TEST(capture, direct_capture_goes_on_after_an_exposure_change) {
   EXPECT_EQ(running.owner.framesTransferred.load(), 6);
 }
 
+// An exposure change whose suspend camera 2 refuses: the pair resumes at once, and a camera that
+// refuses that resume too reaches the host that waits for frames, as after a full restart.
+TEST(capture, a_refused_suspend_reports_a_refused_resume) {
+  running_direct_pair running;
+  running.pair.second->m_suspendAnswer = ZYRAERR_DEVICEPROBLEM;
+  running.pair.second->m_resumeAnswer = ZYRAERR_DEVICEPROBLEM;
+  EXPECT_EQ(running.view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(running.owner.waitErrors.load(), 1);
+  EXPECT_EQ(running.owner.lastWaitError.load(), ZYRAERR_DEVICEPROBLEM);
+}
+
 // A camera of the 1394 pair whose frame records are scripted: the number each buffer holds, and a
 // frame that lands in a record between the worker's search and its mark.
 class numbered_camera : public testing::fake_camera {
