@@ -24,9 +24,11 @@ constexpr std::string_view k_headerModels = "Z50117-22*";
 // publish frames that no camera made.
 void viewmulti::reset_entries(entry_reset reset) {
   if (reset == entry_reset::capture_start) {
-    // A frame still pending from the last capture never completes: its copy is no more.
+    // A frame still pending from the last capture never completes: its copy is no more. The
+    // table mutex is let go before the others are taken: a job holds it while it tells the owner.
     sync_lock tables(m_tableMutex);
     m_pendingFrame = nullptr;
+    m_lastNumber = -1;  // the private frames' assembly reads it under this mutex
   }
   sync_lock events(m_eventMutex);
   sync_lock direct(m_directMutex);

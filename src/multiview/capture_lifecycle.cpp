@@ -266,10 +266,10 @@ result viewmulti::start_capture(int32_t frames) {
     }
   }
   reset_ready_counts();
+  // The cameras report from their own threads as soon as they run: the counts start before them.
+  reset_entries(entry_reset::capture_start);
   {
-    // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);
-    reset_entries(entry_reset::capture_start);
     resolve_capture_lookups();
   }
   result answer = ZYRA_OK;
