@@ -396,6 +396,7 @@ class viewmulti : public viewbase {
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
   bool end_of_snap(int32_t frames);
+  bool publishes_own_frames();
   void request_stop();
   void queue_parentcopies();
   bool assemble_nextframe();

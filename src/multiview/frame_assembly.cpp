@@ -206,6 +206,10 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   if (m_activeView == nullptr && mode() == combine_mode::two_streams) {
     for (const subview_entry& entry : m_views)
       if (entry.adapter->m_releasedIndex.load() != frame_index) return;
+    // Both cameras' stamps of the frame are in their tables now, and neither takes its next frame
+    // before this release: the camera that waits for it would stamp its next frame over this one
+    // in a ring of one frame before the ready reports publish it.
+    if (!publishes_own_frames()) merge_bundle(frame_index, std::nullopt);
     m_owner->release_dest_frame(m_views[0].adapter->m_releasedFrame.load(), frame_index);
     return;
   }
@@ -343,11 +347,15 @@ void viewmulti::request_stop() {
   if (m_owner != nullptr) m_owner->request_capture_stop().ignore();  // the owner reports the stop itself
 }
 
+// With one camera active, direct capture or private frames the frame is the host's as it is.
+bool viewmulti::publishes_own_frames() {
+  return m_activeView != nullptr || can_capturedirect(false) || mode() == combine_mode::private_frames_1394 ||
+         mode() == combine_mode::private_frames_rows;
+}
+
 void viewmulti::publish_readyframe() {
   if (captures_alone()) return;
-  const bool own = m_activeView != nullptr || can_capturedirect(false) || mode() == combine_mode::private_frames_1394 ||
-                   mode() == combine_mode::private_frames_rows;
-  if (own) {
+  if (publishes_own_frames()) {
     if (m_owner != nullptr) m_owner->on_frame_ready();
     return;
   }
@@ -358,7 +366,8 @@ void viewmulti::publish_readyframe() {
     for (subview_entry& entry : m_views) ++entry.adapter->m_readyTaken;
   }
   const int32_t newest = m_latestFrame.load() + 1;
-  merge_bundle(newest, std::nullopt);
+  // The two-stream pair's frame was merged as both cameras gave it back.
+  if (mode() != combine_mode::two_streams) merge_bundle(newest, std::nullopt);
   publish_newest(newest, frame_table_count());
   if (m_owner != nullptr) m_owner->on_frame_ready();
 }

@@ -449,6 +449,31 @@ TEST(capture, a_refused_suspend_reports_a_refused_resume) {
   EXPECT_EQ(running.owner.lastWaitError.load(), ZYRAERR_DEVICEPROBLEM);
 }
 
+// Camera 2 of the two-stream pair takes its next frame as soon as camera 1 gave back the frame
+// before, and stamps it into its ring of one frame while the ready reports of the frame before are
+// still on their way: the pair's frame keeps the number that both cameras gave it.
+TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_one_early) {
+  camera_pair pair{{}, {}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  std::unique_ptr<viewmulti> view = combine(pair);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t, 16> memory{};
+  uint8_t* frames[] = {memory.data()};
+  ASSERT_EQ(view->attach_buffers(frames, 1, 0).code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_deviceFrameTables.frame_stamps = {7};
+    camera->m_deviceFrameTables.time_stamps = {1};
+  }
+  for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->release_dest_frame(frames[0], 0);
+  pair.second->m_deviceFrameTables.frame_stamps = {8};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->on_frame_ready();
+  ASSERT_EQ(view->m_deviceFrameTables.frame_stamps.size(), 1u);
+  EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[0], 7);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
 // A camera of the 1394 pair whose frame records are scripted: the number each buffer holds, and a
 // frame that lands in a record between the worker's search and its mark.
 class numbered_camera : public testing::fake_camera {
