@@ -201,10 +201,6 @@ void viewmulti::forget_frames() {
 
 void viewmulti::release_own_buffers() {
   forget_frames();
-  free_own_buffers();
-}
-
-void viewmulti::free_own_buffers() {
   m_sideStaging = {};
   m_sideRowBytes = 0;
   m_sideRows = 0;
@@ -240,7 +236,7 @@ result viewmulti::prepare_side_by_side() {
 result viewmulti::release_buffers() {
   forget_frames();
   const result answer = last_failure([](viewbase& view) { return view.release_buffers(); });
-  free_own_buffers();
+  release_own_buffers();
   return answer;
 }
 

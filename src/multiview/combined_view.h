@@ -369,7 +369,6 @@ class viewmulti : public viewbase {
   void reset_entries(entry_reset reset);
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
-  void free_own_buffers();
   result prepare_side_by_side();
   void interleave_side_by_side(uint8_t* frame);
   bool trigger_is(int32_t source);
@@ -377,7 +376,6 @@ class viewmulti : public viewbase {
   void restore_pair_after_failed_start();
   result wait_blanking();
   void wait_readouttime();
-  void resume_acquisition_after_hold();
   uint32_t readout_wait_ms();
   int32_t entry_index(const viewbase* view) const;
 
@@ -396,7 +394,6 @@ class viewmulti : public viewbase {
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
   bool end_of_snap(int32_t frames);
-  bool publishes_own_frames();
   void request_stop();
   void queue_parentcopies();
   bool assemble_nextframe();

@@ -35,6 +35,14 @@ bool changes_the_exposure(uint32_t id) {
   return id == prop_id::exposure_time || id == prop_id::light_mode || id == prop_id::sensitivity;
 }
 
+// A camera that refuses to resume stays held and gives no frame again, though the write is in:
+// the host that waits for frames hears the refusal instead of waiting out its time.
+void resume_after_hold(viewbase& pair, viewbase& first, callback_fromview* owner) {
+  if (const result resumed = pair.resume_acquisition(0); resumed.failed() && owner != nullptr)
+    owner->set_wait_error(resumed);
+  first.send_acquisitioncommand(k_continueAcquisition).ignore();
+}
+
 }  // namespace
 
 // The cameras expose together from one internal trigger: a new exposure must not reach one camera
@@ -65,7 +73,7 @@ bool viewmulti::suspend_for_exposure_change(uint32_t id, double value, int32_t o
   if (suspended.succeeded()) suspended = suspend_acquisition(1);
   if (suspended.failed()) {
     // Left suspended, the capture would deliver no frame again while the write answers success.
-    resume_acquisition_after_hold();
+    resume_after_hold(*this, subview(0), m_owner);
     return false;
   }
   wait_readouttime();
@@ -91,15 +99,7 @@ void viewmulti::resume_after_exposure_change() {
   // With the counts, the last frame both cameras made ready is "none" again, or no count would be
   // above it until the cameras got back to where they were.
   reset_entries(entry_reset::restart);
-  resume_acquisition_after_hold();
-}
-
-// A camera that refuses to resume stays held and gives no frame again, though the write is in:
-// the host that waits for frames hears the refusal instead of waiting out its time.
-void viewmulti::resume_acquisition_after_hold() {
-  if (const result resumed = resume_acquisition(0); resumed.failed() && m_owner != nullptr)
-    m_owner->set_wait_error(resumed);
-  subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+  resume_after_hold(*this, subview(0), m_owner);
 }
 
 bool viewmulti::is_sync_writable() {

@@ -66,6 +66,12 @@ void put_now(frametime_ring& ring, int32_t moment) {
   if (ring.kind() == stamp_kind::host_counter && ring.stamp_event() == moment && ring.slot_count() > 0) ring.put_qpc();
 }
 
+// With one camera active, direct capture or private frames the frame is the host's as it is.
+bool publishes_own_frames(viewmulti& pair, bool one_active) {
+  return one_active || pair.can_capturedirect(false) || pair.mode() == combine_mode::private_frames_1394 ||
+         pair.mode() == combine_mode::private_frames_rows;
+}
+
 }  // namespace
 
 bool qThreadCopyFrameInViewMulti::on_event(int32_t index) {
@@ -209,7 +215,7 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
     // Both cameras' stamps of the frame are in their tables now, and neither takes its next frame
     // before this release: the camera that waits for it would stamp its next frame over this one
     // in a ring of one frame before the ready reports publish it.
-    if (!publishes_own_frames()) merge_bundle(frame_index, std::nullopt);
+    if (!publishes_own_frames(*this, false)) merge_bundle(frame_index, std::nullopt);
     m_owner->release_dest_frame(m_views[0].adapter->m_releasedFrame.load(), frame_index);
     return;
   }
@@ -347,15 +353,9 @@ void viewmulti::request_stop() {
   if (m_owner != nullptr) m_owner->request_capture_stop().ignore();  // the owner reports the stop itself
 }
 
-// With one camera active, direct capture or private frames the frame is the host's as it is.
-bool viewmulti::publishes_own_frames() {
-  return m_activeView != nullptr || can_capturedirect(false) || mode() == combine_mode::private_frames_1394 ||
-         mode() == combine_mode::private_frames_rows;
-}
-
 void viewmulti::publish_readyframe() {
   if (captures_alone()) return;
-  if (publishes_own_frames()) {
+  if (publishes_own_frames(*this, m_activeView != nullptr)) {
     if (m_owner != nullptr) m_owner->on_frame_ready();
     return;
   }
