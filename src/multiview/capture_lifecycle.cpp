@@ -125,20 +125,23 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
       release_own_buffers();
       return ZYRAERR_NOMEMORY;
     }
-    const std::span<uint8_t* const> slots = m_privateFrames->get_frames();
-    m_privateSlots.assign(slots.begin(), slots.end());
-    n = m_privateFrames->frame_count();
-    m_framesPerView = n / k_viewCount;
-    perView = m_framesPerView;
     if (const result staged = prepare_side_by_side(); staged.failed()) {
       release_own_buffers();
       return staged;
     }
+    // A job that a late report wakes finds the frames whole, or none.
+    const std::span<uint8_t* const> slots = m_privateFrames->get_frames();
+    n = m_privateFrames->frame_count();
+    sync_lock tables(m_tableMutex);
+    m_privateSlots.assign(slots.begin(), slots.end());
+    m_framesPerView = n / k_viewCount;
+    perView = m_framesPerView;
   } else if (can_capturedirect(false)) {
     // With host frames each camera's frame reports carry its frame counter.
     const frame_event_kind kind = frames != nullptr ? frame_event_kind::counter : frame_event_kind::plain;
     for (subview_entry& entry : m_views) entry.subview->m_frameEventKind = kind;
     if (frames != nullptr) {
+      sync_lock direct(m_directMutex);
       m_directFrames.assign(frames, frames + count);
       m_directCount = count;
     }
@@ -178,18 +181,22 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
   return answer;
 }
 
-// The worker may still run a job that a camera's last frame signalled: it finds no frames under
-// its mutex from here on, and so leaves the cameras' buffers alone while they are released.
+// The worker may still run a job that a camera's last frame or a late copy report signalled: it
+// finds no frames under its mutex from here on, neither a frame being filled nor frames waiting
+// for publication, and so leaves the host's frames and the cameras' buffers alone while they are
+// released.
 void viewmulti::forget_frames() {
   {
     sync_lock tables(m_tableMutex);
     m_requestedFrames = 0;
     m_privateSlots.clear();
     m_framesPerView = 0;
+    m_pendingFrame = nullptr;
   }
   sync_lock direct(m_directMutex);
   m_directFrames.clear();
   m_directCount = 0;
+  m_directPending = 0;
 }
 
 void viewmulti::release_own_buffers() {
@@ -255,18 +262,16 @@ result viewmulti::start_capture(int32_t frames) {
     }
   }
   reset_ready_counts();
-  m_countsFromNone = false;
+  // The cameras report from their own threads as soon as they run: the counts start before them.
+  reset_entries(entry_reset::capture_start);
   {
-    // The cameras report from their own threads as soon as they run: the counts start before them.
     sync_lock events(m_eventMutex);
-    reset_entries(entry_reset::capture_start);
     resolve_capture_lookups();
   }
   result answer = ZYRA_OK;
   if (m_activeView != nullptr) {
     answer = m_activeView->start_capture(frames);
   } else {
-    m_lastNumber = -1;
     // Last to first; a camera that fails stops those already started.
     for (size_t index = m_views.size(); index-- > 0;) {
       answer = m_views[index].subview->start_capture(frames);

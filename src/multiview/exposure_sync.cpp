@@ -35,6 +35,14 @@ bool changes_the_exposure(uint32_t id) {
   return id == prop_id::exposure_time || id == prop_id::light_mode || id == prop_id::sensitivity;
 }
 
+// A camera that refuses to resume stays held and gives no frame again, though the write is in:
+// the host that waits for frames hears the refusal instead of waiting out its time.
+void resume_after_hold(viewbase& pair, viewbase& first, callback_fromview* owner) {
+  if (const result resumed = pair.resume_acquisition(0); resumed.failed() && owner != nullptr)
+    owner->set_wait_error(resumed);
+  first.send_acquisitioncommand(k_continueAcquisition).ignore();
+}
+
 }  // namespace
 
 // The cameras expose together from one internal trigger: a new exposure must not reach one camera
@@ -65,8 +73,7 @@ bool viewmulti::suspend_for_exposure_change(uint32_t id, double value, int32_t o
   if (suspended.succeeded()) suspended = suspend_acquisition(1);
   if (suspended.failed()) {
     // Left suspended, the capture would deliver no frame again while the write answers success.
-    resume_acquisition(0).ignore();  // the capture goes on as far as the cameras let it
-    subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+    resume_after_hold(*this, subview(0), m_owner);
     return false;
   }
   wait_readouttime();
@@ -89,23 +96,10 @@ void viewmulti::resume_after_exposure_change() {
     longest = std::max(longest, seconds);
   }
   platform::sleep_ms(static_cast<uint32_t>(std::ceil(std::clamp(longest, 0.0, 60.0) * 1000)) + 1);
-  {
-    // The counts start again below, so the last frame both cameras made ready is "none" again,
-    // or no count would be above it until the cameras got back to where they were.
-    sync_lock direct(m_directMutex);
-    m_lastNumber = -1;
-    m_countsFromNone = true;
-  }
-  {
-    const bool taken = m_eventMutex.lock();
-    reset_entries(entry_reset::restart);
-    if (taken) m_eventMutex.unlock();
-  }
-  // A camera that refuses to resume stays held and gives no frame again, though the new exposure
-  // is in: the host that waits for frames hears the refusal instead of waiting out its time.
-  if (const result resumed = resume_acquisition(0); resumed.failed() && m_owner != nullptr)
-    m_owner->set_wait_error(resumed);
-  subview(0).send_acquisitioncommand(k_continueAcquisition).ignore();
+  // With the counts, the last frame both cameras made ready is "none" again, or no count would be
+  // above it until the cameras got back to where they were.
+  reset_entries(entry_reset::restart);
+  resume_after_hold(*this, subview(0), m_owner);
 }
 
 bool viewmulti::is_sync_writable() {

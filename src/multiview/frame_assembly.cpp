@@ -66,6 +66,12 @@ void put_now(frametime_ring& ring, int32_t moment) {
   if (ring.kind() == stamp_kind::host_counter && ring.stamp_event() == moment && ring.slot_count() > 0) ring.put_qpc();
 }
 
+// With one camera active, direct capture or private frames the frame is the host's as it is.
+bool publishes_own_frames(viewmulti& pair, bool one_active) {
+  return one_active || pair.can_capturedirect(false) || pair.mode() == combine_mode::private_frames_1394 ||
+         pair.mode() == combine_mode::private_frames_rows;
+}
+
 }  // namespace
 
 bool qThreadCopyFrameInViewMulti::on_event(int32_t index) {
@@ -206,6 +212,10 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   if (m_activeView == nullptr && mode() == combine_mode::two_streams) {
     for (const subview_entry& entry : m_views)
       if (entry.adapter->m_releasedIndex.load() != frame_index) return;
+    // Both cameras' stamps of the frame are in their tables now, and neither takes its next frame
+    // before this release: the camera that waits for it would stamp its next frame over this one
+    // in a ring of one frame before the ready reports publish it.
+    if (!publishes_own_frames(*this, false)) merge_bundle(frame_index, std::nullopt);
     m_owner->release_dest_frame(m_views[0].adapter->m_releasedFrame.load(), frame_index);
     return;
   }
@@ -345,9 +355,7 @@ void viewmulti::request_stop() {
 
 void viewmulti::publish_readyframe() {
   if (captures_alone()) return;
-  const bool own = m_activeView != nullptr || can_capturedirect(false) || mode() == combine_mode::private_frames_1394 ||
-                   mode() == combine_mode::private_frames_rows;
-  if (own) {
+  if (publishes_own_frames(*this, m_activeView != nullptr)) {
     if (m_owner != nullptr) m_owner->on_frame_ready();
     return;
   }
@@ -358,7 +366,8 @@ void viewmulti::publish_readyframe() {
     for (subview_entry& entry : m_views) ++entry.adapter->m_readyTaken;
   }
   const int32_t newest = m_latestFrame.load() + 1;
-  merge_bundle(newest, std::nullopt);
+  // The two-stream pair's frame was merged as both cameras gave it back.
+  if (mode() != combine_mode::two_streams) merge_bundle(newest, std::nullopt);
   publish_newest(newest, frame_table_count());
   if (m_owner != nullptr) m_owner->on_frame_ready();
 }
@@ -459,10 +468,23 @@ bool viewmulti::find_common_number() {
       if (!entry.subview->find_frameindex(number, true)) return false;
     return true;
   };
+  // A camera's next frame may land in the record found between the search and the mark, and the
+  // mark then refuses it: that buffer holds another frame now, so the number found is not there to
+  // copy. Marked, the record still holds the number where it was found.
+  const auto both_took = [this](int32_t number) {
+    bool took = true;
+    for (subview_entry& entry : m_views) {
+      viewbase& camera = *entry.subview;
+      const int32_t found = camera.m_foundEntryIndex;
+      camera.mark_frametaken();
+      if (!camera.find_frameindex(number, false) || camera.m_foundEntryIndex != found) took = false;
+      camera.m_foundEntryIndex = found;
+    }
+    return took;
+  };
   for (int32_t t = 1; t <= m_framesPerView + 1; ++t) {
     const auto number = static_cast<int32_t>(ring_position(int64_t{m_lastNumber} + t, wrap));
-    if (!both_hold(number)) continue;
-    for (subview_entry& entry : m_views) entry.subview->mark_frametaken();
+    if (!both_hold(number) || !both_took(number)) continue;
     m_lastNumber = number;
     return true;
   }

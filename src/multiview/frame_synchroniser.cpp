@@ -39,12 +39,17 @@ void frame_synchroniser::exposure_end(subview_counters& entry, int32_t argument,
       entry.number_wrap = context.first_number_wrap;
       entry.exposed_count = 1;
     } else {
-      // The camera's number wraps while the count goes on: a number far below the last one is the
-      // next turn of the wrap, so the count never falls back to "no frame yet". One that falls by
-      // half the wrap or less is a repeated or late number and counts as it stands; taken as a
+      // The camera's number wraps while the count goes on through any number of turns, so the
+      // step from the number expected is taken within one turn: a number far below the last one is
+      // the next turn of the wrap, and the count never falls back to "no frame yet". One that falls
+      // by half the wrap or less is a repeated or late number and counts as it stands; taken as a
       // turn it would put this camera nearly a whole wrap ahead of the other for good.
+      const int32_t wrap = entry.number_wrap;
       int32_t step = argument - (entry.number_base + entry.exposed_count);
-      if (entry.number_wrap > 0 && step < -(entry.number_wrap / 2)) step = ring_position(step, entry.number_wrap);
+      if (wrap > 0) {
+        step = ring_position(step, wrap);
+        if (step >= wrap - wrap / 2) step -= wrap;
+      }
       entry.lost_frames += step - 1;
       entry.exposed_count += step;
     }

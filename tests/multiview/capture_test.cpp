@@ -438,5 +438,146 @@ TEST(capture, direct_capture_goes_on_after_an_exposure_change) {
   EXPECT_EQ(running.owner.framesTransferred.load(), 6);
 }
 
+// An exposure change whose suspend camera 2 refuses: the pair resumes at once, and a camera that
+// refuses that resume too reaches the host that waits for frames, as after a full restart.
+TEST(capture, a_refused_suspend_reports_a_refused_resume) {
+  running_direct_pair running;
+  running.pair.second->m_suspendAnswer = ZYRAERR_DEVICEPROBLEM;
+  running.pair.second->m_resumeAnswer = ZYRAERR_DEVICEPROBLEM;
+  EXPECT_EQ(running.view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(running.owner.waitErrors.load(), 1);
+  EXPECT_EQ(running.owner.lastWaitError.load(), ZYRAERR_DEVICEPROBLEM);
+}
+
+// Camera 2 of the two-stream pair takes its next frame as soon as camera 1 gave back the frame
+// before, and stamps it into its ring of one frame while the ready reports of the frame before are
+// still on their way: the pair's frame keeps the number that both cameras gave it.
+TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_one_early) {
+  camera_pair pair{{}, {}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  std::unique_ptr<viewmulti> view = combine(pair);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t, 16> memory{};
+  uint8_t* frames[] = {memory.data()};
+  ASSERT_EQ(view->attach_buffers(frames, 1, 0).code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_deviceFrameTables.frame_stamps = {7};
+    camera->m_deviceFrameTables.time_stamps = {1};
+  }
+  for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->release_dest_frame(frames[0], 0);
+  pair.second->m_deviceFrameTables.frame_stamps = {8};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->on_frame_ready();
+  ASSERT_EQ(view->m_deviceFrameTables.frame_stamps.size(), 1u);
+  EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[0], 7);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// A camera of the 1394 pair whose frame records are scripted: the number each buffer holds, and a
+// frame that lands in a record between the worker's search and its mark.
+class numbered_camera : public testing::fake_camera {
+ public:
+  numbered_camera() : fake_camera({.model = "Z50116-10B"}) {}
+
+  bool find_frameindex(int32_t counter, bool untaken_only) override {
+    for (size_t k = 0; k < m_records.size(); ++k)
+      if (m_records[k].number == counter && (!untaken_only || !m_records[k].taken)) {
+        m_foundEntryIndex = static_cast<int32_t>(k);
+        m_foundNumber = counter;
+        return true;
+      }
+    m_foundEntryIndex = -1;
+    return false;
+  }
+  void mark_frametaken() override {
+    if (m_foundEntryIndex < 0) return;
+    record& found = m_records[static_cast<size_t>(m_foundEntryIndex)];
+    if (m_landsBeforeMark && found.number == *m_landsBeforeMark) found.number += 2;
+    if (found.number == m_foundNumber) found.taken = true;  // a record that changed is refused
+  }
+  int32_t get_latestframeindex(int32_t) override { return -1; }
+  void queue_calibframe(uint8_t* destination, const uint8_t*) override { m_copiedInto = destination; }
+
+  struct record {
+    int32_t number;
+    bool taken = false;
+  };
+  std::vector<record> m_records;
+  std::optional<int32_t> m_landsBeforeMark;  // the number whose record the camera's next frame takes
+  int32_t m_foundNumber = -1;
+  uint8_t* m_copiedInto = nullptr;
+};
+
+// An owner that hands out one host frame and counts what comes back.
+class host_frame_owner : public test::counting_owner {
+ public:
+  std::array<uint8_t, 64> frame{};
+  std::atomic<int32_t> released{0};
+  std::atomic<int32_t> ready{0};
+
+  uint8_t* get_dest_frame(int32_t) override { return frame.data(); }
+  void release_dest_frame(uint8_t*, int32_t) override { ++released; }
+  void on_frame_ready() override { ++ready; }
+};
+
+// The 1394 pair, its private frames attached and capturing. The worker runs the jobs that the
+// events wake; the tests run them as well, so that each job has run once they look.
+struct private_frames_pair {
+  numbered_camera* cameras[2] = {nullptr, nullptr};
+  std::unique_ptr<viewmulti> view;
+  host_frame_owner owner;
+
+  private_frames_pair() {
+    auto first = std::make_unique<numbered_camera>();
+    auto second = std::make_unique<numbered_camera>();
+    cameras[0] = first.get();
+    cameras[1] = second.get();
+    for (numbered_camera* camera : cameras) {
+      camera->m_imageFormatCache.image_frame_bytes = 8;
+      camera->m_records = {{0}, {1}};
+      EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    }
+    view = std::make_unique<viewmulti>(std::move(first), std::move(second), 1);
+    EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    EXPECT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
+    EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+    for (numbered_camera* camera : cameras) camera->m_status = 1;
+  }
+  // Both cameras hold frame numbers 0 and 1 and report them ready.
+  void both_ready() {
+    for (numbered_camera* camera : cameras)
+      camera->m_owner->on_view_event(make_view_event(view_event::frame_counter, 1), 0);
+  }
+};
+
+// A frame that lands in camera 2's record of number 0 as the worker marks it: number 0 is no
+// longer there to copy, and the combined frame is made of number 1, which both still hold.
+TEST(capture, a_record_that_changed_before_its_mark_is_not_copied) {
+  private_frames_pair running;
+  running.cameras[1]->m_landsBeforeMark = 0;
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// A copy report that comes after the buffers were released finds no frame being filled: the host
+// frame that went with the buffers is neither given back nor published.
+TEST(capture, a_copy_report_after_the_release_touches_no_frame) {
+  private_frames_pair running;
+  running.both_ready();
+  running.view->on_frameready_job();
+  ASSERT_NE(running.cameras[0]->m_copiedInto, nullptr);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(running.view->release_buffers().code(), ZYRA_OK);
+  for (numbered_camera* camera : running.cameras)
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.released.load(), 0);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+}
+
 }  // namespace
 }  // namespace zyra

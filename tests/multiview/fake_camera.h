@@ -54,10 +54,10 @@ class fake_camera : public test_view {
     return ZYRA_OK;
   }
   bool can_capturedirect(bool) override { return m_direct; }
-  result suspend_acquisition(int32_t) override { return ZYRA_OK; }
+  result suspend_acquisition(int32_t) override { return m_suspendAnswer; }
   result resume_acquisition(int32_t) override {
     if (m_onResume) m_onResume();
-    return ZYRA_OK;
+    return m_resumeAnswer;
   }
   result send_acquisitioncommand(int32_t) override { return ZYRA_OK; }
   int32_t get_directcapture_offset() override { return m_directOffset; }
@@ -118,6 +118,8 @@ class fake_camera : public test_view {
   std::string m_idText;
   result m_refusal = ZYRA_OK;
   result m_startRefusal = ZYRA_OK;
+  result m_suspendAnswer = ZYRA_OK;
+  result m_resumeAnswer = ZYRA_OK;
   bool m_direct = false;                        // captures straight into the host's frames
   int32_t m_directOffset = 0;                   // where its header lies in its frame
   int32_t m_copyBytes = 0;                      // what a whole-frame copy of it takes
