@@ -34,29 +34,39 @@ int32_t viewgrab::decode_buffer_counter(int32_t buffer) const {
                                  imageformat_is_halfwidth(code));
 }
 
+frame_entry* viewgrab::locked_frame_entry(int32_t buffer) {
+  if (m_bufferCount < 1 || buffer < 0) return nullptr;
+  const size_t index = static_cast<size_t>(buffer % m_bufferCount);
+  return index < m_frameEntries.size() ? &m_frameEntries[index] : nullptr;
+}
+
 void viewgrab::read_embedded_stamp(int32_t frame, int32_t buffer) {
-  if (m_bufferCount < 1 || m_frameEntries.empty() || buffer < 0) return;
-  frame_entry& entry = m_frameEntries[static_cast<size_t>(buffer % m_bufferCount)];
+  if (buffer < 0) return;
   const std::span<const uint8_t> data = host_buffer_frame(buffer);
   if (m_stampMode == static_cast<int32_t>(stamp_byte_order::big_endian) ||
       m_stampMode == static_cast<int32_t>(stamp_byte_order::little_words)) {
     const auto order = static_cast<stamp_byte_order>(m_stampMode);
     const decoded_stamp block = parse_embedded_framestamp(data, m_counterOffset, order).value_or(decoded_stamp{});
-    std::unique_lock held(m_frameEntryLock);
-    entry = {.buffer = buffer,
-             .first_value = block.value_a,
-             .stamp = static_cast<int32_t>(block.counter),
-             .value_b = block.value_b,
-             .taken = 0};
-    held.unlock();
+    {
+      const std::lock_guard held(m_frameEntryLock);
+      frame_entry* entry = locked_frame_entry(buffer);
+      if (entry == nullptr) return;
+      *entry = {.buffer = buffer,
+                .first_value = block.value_a,
+                .stamp = static_cast<int32_t>(block.counter),
+                .value_b = block.value_b,
+                .taken = 0};
+    }
     if (order == stamp_byte_order::little_words) keep_little_word_stamp(frame, block);
     return;
   }
   const int32_t counter = decode_buffer_counter(buffer);
   const std::lock_guard held(m_frameEntryLock);
-  entry.buffer = buffer;
-  entry.first_value = counter;
-  entry.taken = 0;
+  frame_entry* entry = locked_frame_entry(buffer);
+  if (entry == nullptr) return;
+  entry->buffer = buffer;
+  entry->first_value = counter;
+  entry->taken = 0;
 }
 
 // A camera that writes little-endian stamp blocks also stamps the device time and keeps value A and

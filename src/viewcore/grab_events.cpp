@@ -136,17 +136,22 @@ void viewgrab::report_frame_event(int32_t argument, double value) {
   m_owner->on_view_event(event_word(view_event::frame_counter, track_frame_counter(argument)), value);
 }
 
-// Fills the entry of the next ready frame; answers what the event reports in its high bits.
+// Fills the entry of the next ready frame; answers what the event reports in its high bits. A
+// release or an attach may resize the entries meanwhile: the buffer count and the entry are taken
+// under their lock, where the entry is written.
 int32_t viewgrab::track_frame_counter(int32_t argument) {
   int32_t frame = 0;
   int32_t buffer = 0;
   const bool tracking = m_frameTracking.has(frame_tracking::counters_in_frames);
-  if (!get_nextgrabberframe(frame, buffer) || m_bufferCount < 1 || buffer < 0) return tracking ? 0 : argument;
+  if (!get_nextgrabberframe(frame, buffer) || buffer < 0) return tracking ? 0 : argument;
+  {
+    const std::lock_guard held(m_frameEntryLock);
+    if (m_bufferCount < 1) return tracking ? 0 : argument;
+  }
   if (!tracking) {
     if (m_parentView != nullptr) store_frame_index(buffer, buffer);
     return argument;
   }
-  frame_entry* entry = m_frameEntries.empty() ? nullptr : &m_frameEntries[static_cast<size_t>(buffer % m_bufferCount)];
   if (m_stampMode == static_cast<int32_t>(stamp_byte_order::big_endian)) {
     const uint8_t* data = get_device_frame(buffer);
     const std::span<const uint8_t> block =
@@ -154,7 +159,7 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
     const decoded_stamp stamp =
         parse_embedded_framestamp(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
     const std::lock_guard held(m_frameEntryLock);
-    if (entry != nullptr)
+    if (frame_entry* entry = locked_frame_entry(buffer); entry != nullptr)
       *entry = {.buffer = buffer,
                 .first_value = stamp.value_a,
                 .stamp = static_cast<int32_t>(stamp.counter),
@@ -163,11 +168,13 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
     return 0;
   }
   const int32_t counter = decode_buffer_counter(buffer);
-  if (entry != nullptr) {
+  {
     const std::lock_guard held(m_frameEntryLock);
-    entry->buffer = buffer;
-    entry->first_value = counter;
-    entry->taken = 0;
+    if (frame_entry* entry = locked_frame_entry(buffer); entry != nullptr) {
+      entry->buffer = buffer;
+      entry->first_value = counter;
+      entry->taken = 0;
+    }
   }
   if (m_parentView != nullptr) store_frame_index(buffer, counter);
   return counter;

@@ -360,11 +360,10 @@ result viewgrab::start_capture(int32_t frames) {
   const bool wasRunning = thread.CopyFrame && thread.CopyFrame->is_running();
   m_captureFrameCount = frames >= 1 ? frames : m_bufferCount;
   if (thread.CopyFrame) thread.CopyFrame->set_running(true);
-  if (m_frameEventKind == frame_event_kind::counter && m_frameTracking.has(frame_tracking::counters_in_frames) &&
-      !m_frameEntries.empty()) {
-    const size_t entries = std::min(m_frameEntries.size(), static_cast<size_t>(std::max(m_bufferCount, 0)));
+  if (m_frameEventKind == frame_event_kind::counter && m_frameTracking.has(frame_tracking::counters_in_frames)) {
     const std::lock_guard held(m_frameEntryLock);
-    std::memset(m_frameEntries.data(), 0xFF, entries * sizeof(frame_entry));
+    const size_t entries = std::min(m_frameEntries.size(), static_cast<size_t>(std::max(m_bufferCount, 0)));
+    if (entries > 0) std::memset(m_frameEntries.data(), 0xFF, entries * sizeof(frame_entry));
   }
   const bool deferred = m_softTrigger != 0 && m_softTriggerTarget != 0;
   if (deferred) {

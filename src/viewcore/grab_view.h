@@ -610,6 +610,9 @@ class viewgrab : public viewbase, public capture_work {
   std::span<const uint8_t> host_buffer_frame(int32_t buffer) const;
   int32_t decode_buffer_counter(int32_t buffer) const;
   void keep_little_word_stamp(int32_t frame, const decoded_stamp& block);
+  // The entry of grabber buffer `buffer`, or none while no entries are sized; only under
+  // `m_frameEntryLock`, since a release or an attach resizes them.
+  frame_entry* locked_frame_entry(int32_t buffer);
   result hand_frameinfo_buffers(int32_t count);
   void take_short_frameinfo(const uint8_t* entry);
   void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);

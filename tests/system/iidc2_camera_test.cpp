@@ -882,6 +882,55 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
   });
 }
 
+// A burst that overruns the grabber's ring before the module copies it: the frames it overwrote
+// are lost, and each frame kept afterwards carries its own pixels, footer stamp and device time.
+// The coaxial view's footers come with each frame's copy, so a lost frame brings none.
+TEST(iidc2_camera, a_coaxial_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const capture_case& each = *std::ranges::find_if(
+        k_captures, [](const capture_case& row) { return row.name == std::string_view("coax_whole_16_bits"); });
+    constexpr uint64_t k_onlyChannel = 0x5A000001;
+    constexpr int32_t k_frames = 3;
+    constexpr int32_t k_burst = 24;  // frames 1 to 24, far more than the grabber's ring holds
+    std::string failure;
+    const simulated::bridge_controls bridge;
+    void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
+    if (camera == nullptr || !bridge.complete()) return failure + "no camera, or no bridge controls; ";
+    bridge.manual(1);
+    failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    transfer_info info;
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame did not come; ";
+    failure += wait_for_frames(host, camera, 1, info);
+    if (bridge.fault(k_onlyChannel, BRGSIM_BURST, k_burst) != 1) failure += "the bridge refused the burst; ";
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the burst did not come; ";
+    failure += wait_for_frames(host, camera, 1 + k_frames, info);
+    // The copy has taken what the ring kept once the waits go quiet.
+    const auto wait_quietly = [&] {
+      constexpr int32_t k_quietMs = 200;
+      int32_t ready = ZYRAEVENT_FRAMEREADY;
+      return request(host, camera, ZYRAFN_LEGACY_WAIT, k_quietMs, &ready, sizeof ready);
+    };
+    for (int32_t left = 0; left < k_burst && wait_quietly() != ZYRAERR_TIMEOUT; ++left) {
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (info.count >= 1 + k_burst) failure += "no frame was lost; ";
+    // The newest frames, oldest first, are the burst's last three camera frames.
+    std::vector<int64_t> stamps(k_frames);
+    for (int32_t kept = 0; kept < k_frames; ++kept) {
+      const int32_t index = (info.index + 1 + kept) % k_frames;
+      failure +=
+          check_frame(host, camera, each, index, 1 + k_burst - k_frames + kept, stamps[static_cast<size_t>(kept)]);
+    }
+    for (size_t kept = 1; kept < stamps.size(); ++kept) failure += check_interval(each, stamps[kept - 1], stamps[kept]);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as the camera's
 // combined types say: free running is mode 0; a trigger is mode 1 with edge (sequence 0), level
 // (1) or start (126), from the connector (source 0) or the interface (64). A register the choice

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "frames/frame_copier.h"
@@ -275,6 +278,37 @@ TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_w
   EXPECT_EQ(entry.stamp, 0x01020304);
   EXPECT_EQ(entry.first_value, 0x0506);
   EXPECT_EQ(entry.value_b, 0x0708);
+}
+
+// A late frame event while a release frees the entries and an attach sizes them again, as a
+// grabber's own thread brings it: the event writes an entry only while one is sized, and never one
+// of a freed set (the sanitizers see the stray write, a count of 0 divides by 0).
+TEST_F(grab_capture_fixture, a_late_frame_event_during_release_and_attach_writes_only_a_sized_entry) {
+  view.m_frameEventKind = frame_event_kind::counter;
+  view.m_frameTracking.set(frame_tracking::counters_in_frames);
+  view.m_stampMode = 2;  // a big-endian stamp block at the start of the device frame
+  view.deviceFrame = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
+  grabber.values[GRABITEM_NEXT_FRAME] = 6;
+  const auto size_entries = [this](int32_t count) {
+    const std::lock_guard held(view.m_frameEntryLock);
+    view.m_bufferCount = count;
+    std::vector<frame_entry>(static_cast<size_t>(count)).swap(view.m_frameEntries);  // the old set is freed
+  };
+  std::atomic<bool> resized{false};
+  std::thread releases([&] {
+    for (int32_t round = 0; round < 2000; ++round) {
+      size_entries(4 + round % 2 * 4);
+      size_entries(0);
+    }
+    resized = true;
+  });
+  while (!resized) grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
+  releases.join();
+
+  size_entries(4);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(view.m_frameEntries[2].buffer, 6);
+  EXPECT_EQ(view.m_frameEntries[2].stamp, 0x01020304);
 }
 
 TEST_F(grab_capture_fixture, the_capture_status_tells_a_lost_camera_unless_asked_quietly) {

@@ -79,7 +79,7 @@ bool viewiidc2coax::parse_frame_footer(std::span<const uint8_t> footer, iidc2fra
 void viewiidc2coax::take_frame_footer(std::span<const uint8_t> footer, int64_t index) {
   iidc2framedata data;
   const bool stamped = parse_frame_footer(footer, data);
-  if (m_frameTimes.kind() == stamp_kind::device_micros) m_frameTimes.put_counter(data.stamp.timeCounter);
+  if (m_frameTimes.kind() == stamp_kind::device_micros) put_frame_time(data.stamp.timeCounter, index);
   if (!m_frameIndexRing.empty() && index >= 0) {
     put_frameindex(static_cast<size_t>(index % static_cast<int64_t>(m_frameIndexRing.size())), data.stamp.frameNumber);
   }
@@ -104,6 +104,16 @@ void viewiidc2coax::take_frame_footer(std::span<const uint8_t> footer, int64_t i
   } else if (m_grabber->get_item1008332() != 0) {
     m_resyncPending = true;
   }
+}
+
+// The stamp ring numbers its stamps as the grabber numbers its frames. Frames the grabber's ring
+// overwrote before their copy brought no footer: their places are filled with this frame's time,
+// which no published frame reads, so that this frame's stamp keeps its own number.
+void viewiidc2coax::put_frame_time(uint32_t counter, int64_t index) {
+  const int64_t newest = m_frameTimes.newest();
+  const int64_t skipped = std::min<int64_t>(index - newest - 1, m_frameTimes.slot_count());
+  for (int64_t n = 0; n < skipped; ++n) m_frameTimes.put_counter(counter);
+  m_frameTimes.put_counter(counter);
 }
 
 // The camera's stamps were found out of step: they are brought in step again and the host told.

@@ -265,6 +265,7 @@ class viewiidc2coax : public viewiidc2base {
   // deadlines and the synchronisation state are written by the trigger, the stop and the frame
   // paths alike.
   void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
+  void put_frame_time(uint32_t counter, int64_t index);
   void check_resync();
   int32_t bundle_number() override;
   // The footer line is no part of a frame in a bundle.
