@@ -199,6 +199,7 @@ class viewiidc2coax : public viewiidc2base {
   int32_t get_fullframe_capacity() override;
   // A line interval onto the camera's grid of ACQUISITION LINE INTERVAL, by the query's option.
   result round_line_interval(double& value, int32_t option, bool reciprocal);
+  result query_exposure_value(zyra_property& property, double& value, int32_t option) override;
   result query_linerate_value(zyra_property& property, double& value, int32_t option) override;
   result query_linespeed_value(zyra_property& property, double& value, int32_t option) override;
   // A rate or speed (`per_interval` over the interval) rounded as the line interval it stands for.
