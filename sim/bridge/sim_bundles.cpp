@@ -10,9 +10,10 @@
 //   N): of each camera frame the grabber keeps the region's lines per frame, from the region's
 //   first line on, and drops the gap bytes after them, so that its frame holds the N images one
 //   below the other. The lines and the gap must add up to the camera's frame, and the images must
-//   fit the grabber's bundle memory. A camera engine that bundles sends the N frames in one
-//   transfer, each image followed by its gap, whose first line is the frame's footer: the grabber
-//   keeps the images one below the other and hands the footers to the copy's data areas.
+//   fit the grabber's bundle memory. A camera engine whose gap is its footer line, whether it
+//   bundles and sends the N frames in one transfer or sends each frame alone for the grabber to
+//   bundle, has the grabber keep the images one below the other and hand the footers to the copy's
+//   data areas.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -92,22 +93,28 @@ std::optional<vexa_frame_region> sim_channel::stacked_bundle_cut(const vexa_came
 
 // A camera engine's frames one below the other. A camera that bundles sends the bundle's frames in
 // one transfer, each image followed by the gap the layout gives, which holds the frame's footer
-// line: the grabber keeps the images one below the other and hands each footer to the data area
-// of the copy. Otherwise the grabber packs as many whole camera frames as its region is high,
-// each followed by the gap the layout gives, which begins with the frame's footer as the camera
-// sent it. A region that holds no whole number of them is refused.
+// line; a camera that sends each frame alone with its footer line as the gap is bundled by the
+// grabber as high as its region: either way the grabber keeps the images one below the other and
+// hands each footer to the data area of the copy. Otherwise the grabber packs as many whole
+// camera frames as its region is high, each followed by the gap the layout gives, which begins
+// with the frame's footer as the camera sent it. A region that holds no whole number of them is
+// refused.
 int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
   m_bundleFrames = 0;
   m_bundleStacked = false;
+  m_bundleFooterLines = false;
   m_bundleInTransfer = false;
   m_bundleGapsLaid = m_bundleGapBytes > 0;
   if ((m_format.code & pixelcode::layout_mask) != pixelcode::layout_bundle_stacked) return ZYRA_OK;
-  if (const int32_t sent = frames_in_transfer(frames); sent > 1) {
+  const int32_t sent = frames_in_transfer(frames);
+  const bool alone = sent <= 1 && sends_footer_line(frames) && m_region.height % frames.height == 0;
+  if (sent > 1 || alone) {
     m_cut = vexa_frame_region{.x = 0, .y = 0, .width = frames.width, .height = m_bundleLines};
     m_bundleStacked = true;
-    m_bundleInTransfer = true;
+    m_bundleFooterLines = true;
+    m_bundleInTransfer = sent > 1;
     m_bundleGapsLaid = false;
-    m_bundleFrames = sent;
+    m_bundleFrames = sent > 1 ? sent : m_region.height / frames.height;
     return ZYRA_OK;
   }
   if (frames.height < 1 || m_region.height < frames.height || m_region.height % frames.height != 0)
@@ -133,17 +140,34 @@ int32_t sim_channel::frames_in_transfer(const camera_frames& frames) const {
   return frames.height % frameLines == 0 ? frames.height / frameLines : 0;
 }
 
+// A camera frame that is one frame of the layout with a gap of whole lines: its last lines are the
+// footer line the camera sends below each image.
+bool sim_channel::sends_footer_line(const camera_frames& frames) const {
+  return m_bundleLineBytes > 0 && m_bundleLines > 0 && m_bundleGapBytes > 0 &&
+         m_bundleGapBytes % m_bundleLineBytes == 0 && frames.height == sent_frame_lines() &&
+         m_region.height >= frames.height;
+}
+
+// Line `line` (image lines first, then the footer line) of part `part` of bundle `bundle` of a
+// camera that sends footer lines: of the one transfer of the bundle, or of the part's own frame.
+void sim_channel::write_footer_line_frame(int64_t bundle, int32_t part, uint8_t* destination, int32_t rowBytes,
+                                          int32_t x, int32_t line, int32_t width) const {
+  if (m_bundleInTransfer) {
+    write_camera_frame(bundle, destination, rowBytes, x, part * sent_frame_lines() + line, width, 1);
+  } else {
+    write_camera_frame(bundle * m_bundleFrames + part, destination, rowBytes, x, line, width, 1);
+  }
+}
+
 // Rows y to y + height of bundle `bundle`, columns x to x + width of each: the images one below
 // the other.
 void sim_channel::write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                                        int32_t width, int32_t height) const {
-  if (m_bundleInTransfer) {
-    // Image line k of frame f is line f x (image + gap lines) + k of the transfer.
-    const int32_t frameLines = sent_frame_lines();
+  if (m_bundleFooterLines) {
     for (int32_t row = 0; row < height; ++row) {
       const int32_t line = y + row;
-      write_camera_frame(bundle, destination + static_cast<std::ptrdiff_t>(row) * rowBytes, rowBytes, x,
-                         line / m_cut.height * frameLines + line % m_cut.height, width, 1);
+      write_footer_line_frame(bundle, line / m_cut.height, destination + static_cast<std::ptrdiff_t>(row) * rowBytes,
+                              rowBytes, x, line % m_cut.height, width);
     }
     return;
   }

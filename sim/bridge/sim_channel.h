@@ -168,6 +168,9 @@ class sim_channel {
   int32_t stacked_bundle_frames(int32_t frameLines) const;
   int32_t start_engine_bundle(const camera_frames& frames);
   int32_t frames_in_transfer(const camera_frames& frames) const;
+  bool sends_footer_line(const camera_frames& frames) const;
+  void write_footer_line_frame(int64_t bundle, int32_t part, uint8_t* destination, int32_t rowBytes, int32_t x,
+                               int32_t line, int32_t width) const;
   int32_t sent_frame_lines() const;
   // One frame of a camera engine, as it sends it: its window on the sensor and its bins.
   image_window engine_window(const camera_frames& frames) const;
@@ -234,7 +237,8 @@ class sim_channel {
   int32_t m_bundleFrames = 0;                   // camera frames in each grabber frame; 0: one, unbundled
   bool m_bundleStacked = false;                 // the bundle's frames lie one below the other, not one a row
   bool m_bundleGapsLaid = false;                // a camera engine's frames keep their gap, its footer first
-  bool m_bundleInTransfer = false;              // a camera engine sends a bundle's frames in one transfer
+  bool m_bundleFooterLines = false;             // images one below the other, each footer line to a data area
+  bool m_bundleInTransfer = false;              // ... and the camera sent the bundle's frames in one transfer
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer

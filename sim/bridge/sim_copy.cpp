@@ -149,14 +149,14 @@ bool mirrors_lines(const imageformat& format) {
 
 // A caller that names a data area gets the line a register camera sent below the window, as it
 // came (its footer line); a window reaching the last line has none below it, and the area stays.
-// Of a bundle sent in one transfer each frame's footer line goes to its own data area, one area
-// after the other, as many as the caller names.
+// Of a bundle whose images the grabber keeps one below the other each frame's footer line goes to
+// its own data area, one area after the other, as many as the caller names.
 void sim_channel::copy_data_line(int64_t frame, const grab_copy_frame& request, const image_window& image) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;
   const int32_t below = g[top] + g[height];
   if (request.pointer == nullptr || request.argument60 < 1 || request.argument64 < 1) return;
-  if (m_bundleInTransfer) {
+  if (m_bundleFooterLines) {
     copy_bundle_footers(frame, request, image.width);
     return;
   }
@@ -169,14 +169,12 @@ void sim_channel::copy_data_line(int64_t frame, const grab_copy_frame& request, 
 }
 
 void sim_channel::copy_bundle_footers(int64_t bundle, const grab_copy_frame& request, int32_t width) const {
-  const int32_t frameLines = sent_frame_lines();
-  const int64_t frames = std::min<int64_t>(request.argument64, m_bundleFrames);
+  const int32_t frames = std::min(request.argument64, m_bundleFrames);
   const auto areaBytes = static_cast<size_t>(request.argument60);
   auto* areas = static_cast<uint8_t*>(request.pointer);
-  for (int64_t part = 0; part < frames; ++part) {
+  for (int32_t part = 0; part < frames; ++part) {
     std::vector<uint8_t> line(static_cast<size_t>(width) * static_cast<size_t>(bytes_per_pixel()));
-    write_camera_frame(bundle, line.data(), static_cast<int32_t>(line.size()), 0,
-                       static_cast<int32_t>(part * frameLines + m_bundleLines), width, 1);
+    write_footer_line_frame(bundle, part, line.data(), static_cast<int32_t>(line.size()), 0, m_bundleLines, width);
     deliver_line(std::move(line), width, {areas + static_cast<size_t>(part) * areaBytes, areaBytes});
   }
 }

@@ -97,7 +97,7 @@ sim_channel::image_window sim_channel::current_image() const {
     if (const std::optional<camera_frames> frames = engine_frames()) {
       image_window bundle = engine_window(*frames);
       // A bundle sent in one transfer keeps its images alone, one below the other.
-      bundle.height = m_bundleInTransfer ? m_cut.height * m_bundleFrames : bundle.height * m_bundleFrames;
+      bundle.height = m_bundleFooterLines ? m_cut.height * m_bundleFrames : bundle.height * m_bundleFrames;
       return bundle;
     }
   }

@@ -25,9 +25,10 @@ constexpr int32_t k_linkPixelBits = 12;
 constexpr uint32_t k_bundleModeOn = 1;
 
 // The frames a coaxial camera sends in one transfer: FRAME BUNDLE NUMBER while FRAME BUNDLE MODE
-// is on, one otherwise. Called with the camera's lock held.
+// is on, one otherwise. A line sensor sending lines fills transfers as high as the grabber's
+// region, which cuts them itself. Called with the camera's lock held.
 int32_t frames_a_transfer(const iidc2_camera& camera) {
-  if (!camera.sends_line_footer() || !camera.has("FRAME BUNDLE MODE") ||
+  if (!camera.sends_line_footer() || camera.sends_lines() || !camera.has("FRAME BUNDLE MODE") ||
       camera.value_of("FRAME BUNDLE MODE") != k_bundleModeOn)
     return 1;
   return static_cast<int32_t>(std::clamp<uint32_t>(camera.value_of("FRAME BUNDLE NUMBER"), 1, INT32_MAX));
@@ -161,6 +162,11 @@ bool iidc2_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowB
   for (int32_t row = 0; row < window.height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
     const int64_t transferLine = int64_t{window.y} - shape.first[1] + row;
+    if (transferLine < 0) {
+      // Lines above the camera's first one carry nothing it sent.
+      std::memset(line, 0, static_cast<size_t>(window.width) * static_cast<size_t>(sampleBytes));
+      continue;
+    }
     const int64_t ownLine = transferLine % frameLines;
     const int64_t own = frame * bundled + transferLine / frameLines;
     if (ownLine == shape.height) {

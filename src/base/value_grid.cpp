@@ -1,5 +1,6 @@
 #include "base/value_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -69,6 +70,33 @@ std::optional<grid> make_grid(double min, double max, double step) {
   return grid{.min = min, .step = step, .last = static_cast<int64_t>(last)};
 }
 
+// The points of a line-interval grid, or the single point lo when the camera gives no step or no
+// span.
+struct interval_points {
+  double lo;
+  double step;
+  int64_t last;
+  double point(int64_t i) const { return lo + static_cast<double>(i) * step; }
+};
+
+interval_points interval_points_of(double lo, double hi, double step) {
+  if (std::optional<grid> g = make_grid(lo, hi, step)) return {lo, step, g->last};
+  return {lo, 0.0, 0};
+}
+
+// A line interval within this part of a step above a grid point counts as on it.
+constexpr double k_intervalToleranceDivisor = 1000.0;
+
+// The first index whose point is not below v less the tolerance; last + 1 when none.
+int64_t first_not_below(const interval_points& grid, double v, double tolerance) {
+  return first_grid_index(grid.last, [&](int64_t i) { return grid.point(i) >= v - tolerance; });
+}
+
+int64_t first_not_below_single(const interval_points& grid, double v) {
+  const auto single = static_cast<float>(v);
+  return first_grid_index(grid.last, [&](int64_t i) { return static_cast<float>(grid.point(i)) >= single; });
+}
+
 }  // namespace
 
 int32_t clamp_ceil(double x, int32_t min, int32_t max) {
@@ -107,6 +135,63 @@ double round_decimal7(double& value) {
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
   value = whole / k_decimal7;
   return value;
+}
+
+result step_interval_grid(double lo, double hi, double step, double& value, int32_t option, interval_grid_query query) {
+  if (std::isnan(value)) return ZYRAERR_OUTOFRANGE;
+  const interval_points grid = interval_points_of(lo, hi, step);
+  const int64_t last = grid.last;
+  const double v = value;
+  const double tolerance = query.exact ? 0.0 : grid.step / k_intervalToleranceDivisor;
+  const bool snap_down = query.rate && query.snapping;
+  const auto mode = static_cast<grid_query>(option);
+
+  int64_t index = 0;
+  if (mode == grid_query::single_precision) {
+    if (static_cast<float>(lo) >= static_cast<float>(v)) {
+      index = 0;
+    } else if (v < hi) {
+      index = first_not_below_single(grid, v);
+      if (index > last) {
+        index = last;
+      } else if (snap_down) {
+        index = std::max<int64_t>(index - 1, 0);
+      }
+    } else {
+      index = last;
+    }
+  } else {
+    if (v <= lo) {
+      index = 0;
+    } else if (v >= hi) {
+      index = last;
+    } else {
+      index = std::min(first_not_below(grid, v, tolerance), last);
+    }
+    if (snap_down && grid.point(index) > v + tolerance) index = std::max<int64_t>(index - 1, 0);
+  }
+
+  if (mode == grid_query::at_or_above || mode == grid_query::single_precision) {
+    value = grid.point(index);
+    return ZYRA_OK;
+  }
+  if (mode == grid_query::nearest) {
+    if (index > 0) {
+      const double lower = grid.point(index - 1);
+      const double upper = grid.point(index);
+      const bool upper_wins = query.rate ? 1.0 / lower - 1.0 / v > 1.0 / v - 1.0 / upper : upper - v < v - lower;
+      if (!upper_wins) --index;
+    }
+    value = grid.point(index);
+    return ZYRA_OK;
+  }
+  int64_t steps = option / k_countUnit;
+  if (query.rate) steps = -steps;
+  if (steps == 0 && (query.exact || query.zeroCountMovesDown)) steps = -1;
+  if (steps > 0 && (index == last || index + steps > last)) return ZYRAERR_OUTOFRANGE;
+  if (steps < 0 && (index == 0 || index + steps < 0)) return ZYRAERR_OUTOFRANGE;
+  value = grid.point(index + steps);
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

@@ -1,5 +1,6 @@
 // Value helpers with exact rounding rules: clamping a computed value to a camera's integer range,
-// stepping a value over an even grid of allowed values, and rounding to seven decimals.
+// stepping a value or a line interval over an even grid of allowed values, and rounding to seven
+// decimals.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,26 @@ int64_t first_grid_index(int64_t last, Test at_or_above) {
 // point that the option asks for; ZYRAERR_OUTOFRANGE, the value unchanged, when that point is off
 // the grid or the grid is not one.
 result stepgrid_query_value(double& value, double min, double max, double step, int32_t option);
+
+// How a line interval steps along a camera's even interval grid. The host may work in line rates:
+// then the interval moves the other way, nearness is judged between rates, and a camera that snaps
+// its rates takes the grid point at or below the interval.
+struct interval_grid_query {
+  bool rate = false;      // the caller works with rates, the reciprocals of the intervals
+  bool snapping = false;  // the camera snaps a rate to the interval at or below it
+  // A value counts as on a point only when it is not above it (no tolerance of a thousandth of a
+  // step), and an option whose count of points is 0 moves one point down: the exposure's grid.
+  bool exact = false;
+  // An option whose count of points is 0 moves one point down the interval grid, whatever the
+  // tolerance.
+  bool zeroCountMovesDown = false;
+};
+
+// Moves `value` onto the grid lo, lo + step, ... up to hi as `option` asks: 0 the grid point at or
+// above, 0x80000000 the nearer neighbour, 0x81000000 the point at or above in single precision,
+// any other option a signed count of points in its top byte. A step of 0 leaves the single point
+// lo. ZYRAERR_OUTOFRANGE, the value unchanged, when a step leaves the grid.
+result step_interval_grid(double lo, double hi, double step, double& value, int32_t option, interval_grid_query query);
 
 // The value rounded to 7 decimal places, exact halves to the even neighbour; stored back and returned.
 double round_decimal7(double& value);

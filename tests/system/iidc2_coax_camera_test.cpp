@@ -710,11 +710,11 @@ constexpr int32_t k_sequenceMode = -1;
 constexpr int32_t k_bundleBuffers = 3;
 constexpr int32_t k_quarterLines = 512;
 
-// Bundle `index` of a capture: each of its `frames` camera frames, a FRAMEBUNDLE FRAME STEP BYTES
-// apart, shows the sensor's pixels of its own number, the first of them `first`, whose footer
-// numbers the bundle.
-std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index, int32_t frames, int64_t first,
-                         int32_t bits) {
+// Bundle `index` of a capture, the `count`th from its start: each of its `frames` camera frames, a
+// FRAMEBUNDLE FRAME STEP BYTES apart, shows the sensor's pixels of its own number, the first of
+// them `first`, whose footer numbers the bundle; each frame's stamp is its own number.
+std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index, int32_t count, int32_t frames,
+                         int64_t first, int32_t bits) {
   const std::string which = "bundle " + std::to_string(index) + ": ";
   const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
   zyraframe record{};
@@ -734,23 +734,67 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index
   }
   if (record.frameStamp != (first & 0xFFFF))
     failure += which + "stamped " + std::to_string(record.frameStamp) + ", not " + std::to_string(first) + "; ";
+  std::vector<int32_t> stamps(static_cast<size_t>(frames), -1);
+  if (const int32_t asked = simulated::request_frame_stamps(host, camera, count * frames, stamps); asked != ZYRA_OK)
+    return failure + which + "the stamps answered " + simulated::hex(asked) + "; ";
+  for (int32_t part = 0; part < frames; ++part) {
+    if (stamps[static_cast<size_t>(part)] != ((first + part) & 0xFFFF))
+      failure += which + "frame " + std::to_string(part) + " stamped " +
+                 std::to_string(stamps[static_cast<size_t>(part)]) + ", not " + std::to_string(first + part) + "; ";
+  }
+  return failure;
+}
+
+// Once the view keeps its footers, the frame data of a bundle's footer takes its bytes behind the
+// bundle's images in IMAGE FRAMEBYTES, as in a single frame: the number is set again, the buffers
+// released, to show it.
+std::string expect_footer_room(const sim::zyra_host& host, void* camera, int32_t frames) {
+  constexpr uint32_t k_imageRowBytes = 0x00420230;
+  constexpr uint32_t k_imageFrameBytes = 0x00420240;
+  constexpr double k_footerBytes = 32;  // sixteen 16-bit words
+  std::string failure = expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE), ZYRA_OK);
+  failure += iidc2_log::set_or_fail(host, camera, "another number", k_bundleNumber, frames == 2 ? 3 : 2);
+  failure += iidc2_log::set_or_fail(host, camera, "the number again", k_bundleNumber, frames);
+  const std::optional<double> rowBytes = host.get_property(camera, k_imageRowBytes);
+  const std::optional<double> frameBytes = host.get_property(camera, k_imageFrameBytes);
+  if (!rowBytes || !frameBytes || *frameBytes != frames * *rowBytes + k_footerBytes) {
+    failure += "IMAGE FRAMEBYTES " + std::to_string(frameBytes.value_or(-1)) + " for " + std::to_string(frames) +
+               " frames of " + std::to_string(rowBytes.value_or(-1)) + " bytes and a footer; ";
+  }
   return failure;
 }
 
 }  // namespace
 
-// Bundles of 2 and 3 quarter frames: each transfer holds its frames one below the other, each
-// followed by its footer line. A snap fills the ring with consecutive bundles; a sequence past
-// the ring's end keeps each bundle's frames and stamp together.
-TEST(iidc2_coax_camera, bundled_frames_come_with_their_own_pixels_and_stamps_past_the_rings_end) {
+// Bundles of 2 and 3 quarter frames, made by the camera (each transfer holds its frames one below
+// the other, each followed by its footer line) or by a grabber that bundles the camera's frames
+// itself. A snap fills the ring with consecutive bundles; a sequence past the ring's end keeps
+// each bundle's frames and stamps together.
+struct bundle_case {
+  const char* name;
+  const char* camera;
+  const char* channelWords;  // the grabber's channel words; null for the plain coaxial link
+};
+
+const bundle_case k_bundleCases[] = {
+    {"by_the_camera", k_groupsCamera, nullptr},
+    // The coaxial link's channel bit and the grabber's own bundling.
+    {"by_the_grabber", "Z50185-1/k5", "0=0x11000000"},
+};
+
+class coax_bundle : public testing::TestWithParam<bundle_case> {};
+
+TEST_P(coax_bundle, frames_come_with_their_own_pixels_and_stamps_past_the_rings_end) {
+  const bundle_case& c = GetParam();
   for (const int32_t frames : {2, 3}) {
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      if (c.channelWords != nullptr) platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", c.channelWords);
       std::string failure;
-      void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+      void* camera = simulated::open_only_camera(host, c.camera, failure);
       if (camera == nullptr) return failure;
       failure += open_quarter_window(host, camera);
-      failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, frames);
       failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+      failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, frames);
       const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundleBuffers), ZYRA_OK);
       failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snapMode), ZYRA_OK);
@@ -758,7 +802,7 @@ TEST(iidc2_coax_camera, bundled_frames_come_with_their_own_pixels_and_stamps_pas
       failure += simulated::wait_for_frames(host, camera, k_bundleBuffers, info);
       if (!failure.empty()) return failure + simulated::close_camera(host, camera);
       for (int32_t bundle = 0; bundle < k_bundleBuffers; ++bundle)
-        failure += check_bundle(host, camera, bundle, frames, int64_t{bundle} * frames, bits);
+        failure += check_bundle(host, camera, bundle, bundle, frames, int64_t{bundle} * frames, bits);
       failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
 
       failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequenceMode), ZYRA_OK);
@@ -771,11 +815,15 @@ TEST(iidc2_coax_camera, bundled_frames_come_with_their_own_pixels_and_stamps_pas
       // holds the frames its stamp names, none before those of the count.
       const int64_t fewest = int64_t{info.count - 1} * frames;
       const int64_t first = std::max(simulated::stamped_frame(host, camera, info.index).value_or(fewest), fewest);
-      failure += check_bundle(host, camera, info.index, frames, first, bits);
+      failure += check_bundle(host, camera, info.index, info.count - 1, frames, first, bits);
+      failure += expect_footer_room(host, camera, frames);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::to_string(frames) + " frames a bundle: " + failure;
     });
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_bundle, testing::ValuesIn(k_bundleCases),
+                         [](const testing::TestParamInfo<bundle_case>& info) { return std::string(info.param.name); });
 
 }  // namespace zyra

@@ -281,6 +281,26 @@ TEST(iidc2_line_gain, the_real_time_correction_counts_under_both_corrections_onl
   });
 }
 
+// Regions whose limits the camera does not give again are not marked: switched on, the correction
+// is in effect, and its regions, whose limits do not read in that refresh, stay as they were, not
+// in effect. The region array's 53rd read is one of that refresh's reads of the limits.
+TEST(iidc2_line_gain, regions_whose_limits_do_not_read_are_left_unmarked) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "ARRAY OF REAL TIME GAIN CORRECTION REGION:read:53=readfail");
+    std::string failure;
+    void* camera = open_with_registers(host, k_usb3, "0x2D01BC=1;0x2D02BC=1", failure);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "");
+    if (camera == nullptr) return failure;
+    failure += expect_not_in_effect(host, camera, {{"REALTIME GAIN CORRECT REGION HPOS[0]", region_hpos(0)}});
+    failure += set_or_fail(host, camera, "REALTIME GAIN CORRECT MODE ON", k_rtgcMode, k_on);
+    failure += expect_in_effect(host, camera, {{"REALTIME GAIN CORRECT MODE", k_rtgcMode}});
+    failure += expect_not_in_effect(host, camera,
+                                    {{"REALTIME GAIN CORRECT REGION HPOS[0]", region_hpos(0)},
+                                     {"REALTIME GAIN CORRECT REGION HSIZE[0]", region_hsize(0)}});
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // While the correction is off, a region the host sets waits in the module; switching it on
 // writes the count and the region; a level the camera lacks is refused.
 TEST(iidc2_line_gain, the_usb3_regions_reach_the_camera_when_the_correction_goes_on) {

@@ -22,7 +22,6 @@ namespace {
 namespace cooler = propvalue::sensor_cooler;
 
 constexpr flags<prop_attr> k_changing = flags<prop_attr>::from_word(0x90000);  // readable, changes by itself
-constexpr flags<prop_attr> k_clampedRange = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr2> k_deviceChoice = flags<prop_attr2>::from_word(0x1);
 
 // COOLING SWITCH types 1 to 3 (registers 0 to 2) and the values of SENSOR COOLER.
@@ -103,7 +102,7 @@ void publish_target(iidc2regmap& regmap, zyra_property& target) {
   const double lo = std::min(range->minimum, range->maximum);
   const double hi = std::max(range->minimum, range->maximum);
   const bool writable = lo != hi && range->step != 0;
-  target.set_attribute(writable ? k_clampedRange : iidc2_attr::readable);
+  target.set_attribute(writable ? iidc2_attr::rounded_read_write : iidc2_attr::readable);
   target.change_attribute2(k_deviceChoice, {});
   if (writable) {
     target.set_range(lo, hi, range->step);

@@ -16,11 +16,10 @@ namespace {
 namespace pulse_mode = propvalue::master_pulse_mode;
 namespace pulse_source = propvalue::master_pulse_trigger_source;
 
-// The mode's change reaches the trigger group too: the trigger's choices depend on it.
-constexpr flags<prop_attr> k_clampedRealRange = flags<prop_attr>::from_word(0x830000);
 // The synchronous channel's type for its third register value.
 constexpr int32_t k_lastChannelType = 3;
 
+// The mode's change reaches the trigger group too: the trigger's choices depend on it.
 constexpr flags<prop_group> k_modeGroups = prop_group::master_pulse | prop_group::trigger;
 
 bool offers(const zyra_property& property, int32_t value) {
@@ -105,7 +104,7 @@ std::optional<double> offer_masterpulse_interval(const masterpulse_group& group,
   if (entry == nullptr || !entry->present() || entry->kind != IIDC2KIND_NUMERIC) return std::nullopt;
   const std::optional<iidc2rangeinfo> range = group.regmap.get_numeric_range(*entry);
   if (!range) return std::nullopt;
-  group.interval.set_attribute(k_clampedRealRange);
+  group.interval.set_attribute(iidc2_attr::rounded_read_write);
   group.interval.set_range(range->minimum, range->maximum, range->step);
   group.interval.set_default(initial.value_or(std::clamp(range->value, range->minimum, range->maximum)));
   return std::min(range->minimum, range->maximum);

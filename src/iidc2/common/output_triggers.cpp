@@ -25,7 +25,6 @@ constexpr uint32_t k_connectors = 16;
 constexpr uint32_t k_programmableConnectors = 3;  // connectors 0 to 2 have a pulse source of their own
 constexpr flags<prop_attr2> k_firstElement = flags<prop_attr2>::from_word(0x8000000);
 constexpr flags<prop_attr2> k_laterElement = flags<prop_attr2>::from_word(0x4000000);
-constexpr flags<prop_attr> k_clampedRange = flags<prop_attr>::from_word(0x830000);
 // The pulse count moves the frame's timing and with it what the trigger allows.
 constexpr flags<prop_group> k_preHsyncDependents = prop_group::timing | prop_group::trigger;
 
@@ -255,7 +254,7 @@ void update_timers(const iidc2_output_group& group, bool values, bool attributes
       if (attributes) {
         const double lo = std::min(range->minimum, range->maximum);
         const double hi = std::max(range->minimum, range->maximum);
-        p.set_attribute(k_clampedRange);
+        p.set_attribute(iidc2_attr::rounded_read_write);
         p.set_range(lo, hi, range->step);
         p.set_default(std::clamp(range->value, lo, hi));
         p.change_attribute2(marks.of(g), {});

@@ -152,9 +152,7 @@ std::optional<int32_t> read_trigger_features(iidc2regmap& regmap, const trigger_
   const std::optional<int32_t> wired = regmap.get_trigger_source();
   auto shown = static_cast<int32_t>(features.connector.get_default());
   if (wired == k_connectorBnc) shown = propvalue::trigger_connector::bnc;
-  if (wired == k_connectorInterface || wired == features.interfaceConnector) {
-    shown = propvalue::trigger_connector::interface_;
-  }
+  if (wired == k_connectorInterface) shown = propvalue::trigger_connector::interface_;
   if (wired == k_connectorUser) shown = propvalue::trigger_connector::user;
   if (wired == k_connectorEither) {
     shown = pulsesStartExternally ? propvalue::trigger_connector::bnc : propvalue::trigger_connector::interface_;

@@ -51,8 +51,8 @@ void show_trigger_combination(const trigger_triple& triple, trigger_combination 
 // read again, and what counts only for a trigger (mode, activation, polarity, times) is withdrawn.
 void show_free_running(zyra_property& source, std::initializer_list<zyra_property*> triggerOnly);
 
-// The properties written as one trigger feature each, and the TRIGGER SOURCE type that the
-// interface connector is.
+// The properties written as one trigger feature each, and the TRIGGER SOURCE type an interface
+// connector is written as.
 struct trigger_features {
   zyra_property& globalExposure;
   zyra_property& polarity;
@@ -100,11 +100,12 @@ std::optional<double> trigger_delay_to_write(const zyra_property& delay, bool co
 
 // The TRIGGER SOURCE capability bits of the registers a connector is wired to.
 namespace trigger_source_cap {
-inline constexpr uint32_t bnc = 0x1;             // register 0
-inline constexpr uint32_t interface_ = 0x2;      // register 64
-inline constexpr uint32_t user = 0x8;            // register 126
-inline constexpr uint32_t own_software = 0x10;   // register 125
-inline constexpr uint32_t any_connector = 0x1F;  // registers 0, 64, 127, 126 and 125
+inline constexpr uint32_t bnc = 0x1;            // register 0
+inline constexpr uint32_t interface_ = 0x2;     // register 64
+inline constexpr uint32_t either = 0x4;         // register 127: BNC or the interface, by the master pulse
+inline constexpr uint32_t user = 0x8;           // register 126
+inline constexpr uint32_t own_software = 0x10;  // register 125
+inline constexpr uint32_t any_connector = bnc | interface_ | either | user | own_software;
 }  // namespace trigger_source_cap
 
 // EXTERNAL SYNCHRONOUS SPEED's capability bits: the standard and the minimum system blank.

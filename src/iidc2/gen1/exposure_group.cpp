@@ -24,9 +24,6 @@ constexpr int32_t k_controlNormal = propvalue::exposure_time_control::normal;
 
 constexpr uint32_t k_dipswNoMinimum = 0x4000000;  // the camera's own minimum exposure holds
 
-constexpr flags<prop_attr> k_rangedExposure = flags<prop_attr>::from_word(0x830000);
-constexpr flags<prop_attr> k_fixedExposure = flags<prop_attr>::from_word(0x810000);
-
 // What a written exposure puts out of date.
 constexpr flags<prop_group> k_controlDependents =
     prop_group::timing | prop_group::exposure | prop_group::output_trigger | prop_group::trigger;
@@ -279,7 +276,7 @@ void viewiidc2::publish_exposure_range() {
   zyra_property& exposure = property_at(prop_index::exposure_time);
   const bool copies = exposure_copy(k_single) != nullptr;
   if (m_opening) {
-    const flags<prop_attr> word = minimum != maximum ? k_rangedExposure : k_fixedExposure;
+    const flags<prop_attr> word = minimum != maximum ? iidc2_attr::rounded_read_write : iidc2_attr::rounded_readable;
     if (copies) {
       set_attribute_allviews(&exposure, word.value(), false, false);
       for (size_t n : {k_single, k_parent}) exposure_copy(n)->add_attribute(word);

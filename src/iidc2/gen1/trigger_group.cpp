@@ -34,8 +34,6 @@ constexpr uint32_t k_acquireDelayedCap = 0x1;
 constexpr uint32_t k_inverterPositiveCap = 0x1;
 constexpr uint32_t k_inverterNegativeCap = 0x2;
 
-constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
-constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
 constexpr flags<prop_attr> k_volatile = prop_attr::is_volatile;
 
 constexpr flags<prop_group> k_triggerDependents = prop_group::timing | prop_group::contrast_gain | prop_group::trigger |
@@ -393,7 +391,7 @@ void viewiidc2::publish_trigger_delay() {
     delay.set_default(std::clamp(range->value, minimum, std::max(minimum, maximum)));
   }
   delay.clear_valuelist();
-  delay.set_attribute(step > 0 ? k_timedTrigger : k_fixedTrigger);
+  delay.set_attribute(step > 0 ? iidc2_attr::rounded_read_write : iidc2_attr::rounded_readable);
   delay.set_range(minimum, maximum, step);
   const bool presetsRule = is_triggermode_sequential() && is_readable(prop_index::preset_feature_trigger_delay);
   delay.set_effective(trigger_delay_applies() && !presetsRule);

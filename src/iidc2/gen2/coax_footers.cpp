@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "base/clock.h"
+#include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/frame_publish.h"
@@ -28,6 +29,8 @@ constexpr size_t k_packedGroupBytes = 6;
 constexpr std::array<uint16_t, 4> k_noStampMark = {0, 0xFFFF, 0, 0xFFFF};
 // READOUT DIRECTION of a camera that reads its sensor from the last line up.
 constexpr int32_t k_readoutBackward = 2;
+// TIME STAMP PRODUCER while the stamps come from each frame's footer.
+constexpr int32_t k_stampsFromFrameData = 5;
 
 uint16_t byte_at(std::span<const uint8_t> bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
@@ -179,6 +182,8 @@ void viewiidc2coax::read_frame_devicestamp(int32_t buffer, const uint8_t* data_a
   check_resync();
 }
 
+// The footer's place in each frame of the grabber's buffer: its first line, or its last, the
+// buffer's rows shared out evenly among the frames of a bundle.
 bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   size = 0;
   offset = 0;
@@ -188,17 +193,37 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   if (!m_footerFirst) {
     const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
     const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
-    offset = static_cast<int32_t>(std::max<int64_t>(rows - 1, 0) * rowBytes);
+    offset = saturated_int(std::max<int64_t>(rows - 1, 0) * rowBytes);
   }
-  // The copy writes the area at this offset into the host's frame, where a bundle's images follow
-  // each other without their footer lines: an area past the end of one image is none, and the
-  // footers go to the block.
-  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes} / frames) {
+  // A single frame's area is written at this offset into the host's frame: one past its end is
+  // none. A bundle's footers go to the footer block (copy_grabberframe).
+  if (frames == 1 && int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
     size = 0;
     offset = 0;
     return false;
   }
   return true;
+}
+
+// The images of a bundle follow each other in the host's frame without their footer lines: the
+// grabber hands each frame's footer to its own area of the footer block, where its stamp is read.
+// A single frame takes its footer behind the image, as the view base copies it.
+result viewiidc2coax::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) {
+  uint8_t* footers = nullptr;
+  int32_t size = 0;
+  int32_t count = 0;
+  if (m_footerBundle <= 1 || !get_framedata_buffer(footers, size, count))
+    return viewgrab::copy_grabberframe(destination, frame, buffer, last_of_snap);
+  imageformat pixels{};
+  get_device_pixelformat(pixels).ignore();  // always answers a format
+  const result copied =
+      m_grabber->copy_frame(destination, copy_window_of(m_captureFormat, buffer), pixels, size, count, footers);
+  if (copied.failed()) {
+    m_grabber->control_1b50(buffer).ignore();  // the grabber gets the buffer back; no stamp is taken
+    return copied;
+  }
+  if (m_captureSnapshot.time_stamp_producer == k_stampsFromFrameData) read_frame_devicestamp(buffer, footers);
+  return ZYRA_OK;
 }
 
 result viewiidc2coax::get_timestamp_event(int32_t& event) {

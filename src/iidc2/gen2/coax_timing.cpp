@@ -8,7 +8,6 @@
 #include "base/value_grid.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property_ids.h"
-#include "viewcore/toolkit/value_grid.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -234,80 +233,29 @@ result viewiidc2coax::apply_prehsync(const zyra_property& changed, double value)
 
 // ---- Line-interval grid ----
 
-namespace {
-
-// A line interval less than a thousandth of a step above a grid point counts as on it.
-constexpr grid_tolerance k_lineTolerance{.stepDivisor = 1000};
-constexpr auto k_optionAtOrAbove = static_cast<int32_t>(grid_query::at_or_above);
-constexpr auto k_optionNearest = static_cast<int32_t>(grid_query::nearest);
-constexpr auto k_optionSingle = static_cast<int32_t>(grid_query::single_precision);
-constexpr int32_t k_optionPointUnit = 0x1000000;  // the top byte of an option counts grid points
-
-// The point `moves` points up from `index` (down by at least one point when `moves` is 0 or less),
-// or none when the walk starts at or passes an end of the grid.
-std::optional<int64_t> walk_grid(const value_grid& grid, int64_t index, int64_t moves) {
-  if (moves >= 1) {
-    if (index == grid.last() || index + moves > grid.last()) return std::nullopt;
-    return index + moves;
-  }
-  const int64_t down = std::max<int64_t>(-moves, 1);
-  if (index == 0 || index - down < 0) return std::nullopt;
-  return index - down;
-}
-
-}  // namespace
-
 // The grid is that of ACQUISITION LINE INTERVAL; a camera that gives it no step rounds nothing.
-// A rate rounded as an interval (`reciprocal`) chooses its neighbour and counts its steps on the
-// rate scale, and on a camera whose rates round down takes the point below.
+// A line interval less than a thousandth of a step above a grid point counts as on it. A rate
+// rounded as an interval (`reciprocal`) chooses its neighbour and counts its steps on the rate
+// scale, and on a camera whose rates round down takes the point below.
 result viewiidc2coax::round_line_interval(double& value, int32_t option, bool reciprocal) {
   const std::optional<iidc2rangeinfo> range = m_regmap->get_line_interval_range();
   if (!range.has_value()) return ZYRAERR_NOTSUPPORT;
-  const double lo = std::min(range->minimum, range->maximum);
-  const double hi = std::max(range->minimum, range->maximum);
-  const std::optional<value_grid> grid = value_grid::over(lo, hi, range->step);
-  if (!grid.has_value() || !std::isfinite(value)) return ZYRA_OK;
-  if (!reciprocal) return query_on_grid(*grid, value, option, k_lineTolerance);
+  if (!(range->step > 0) || !std::isfinite(range->step) || !std::isfinite(value)) return ZYRA_OK;
+  return step_interval_grid(
+      std::min(range->minimum, range->maximum), std::max(range->minimum, range->maximum), range->step, value, option,
+      {.rate = reciprocal, .snapping = m_quirkFlags.has(gen2_quirk::rate_rounds_down), .zeroCountMovesDown = true});
+}
 
-  const bool roundsDown = m_quirkFlags.has(gen2_quirk::rate_rounds_down);
-  const double h = value;
-  int64_t index = grid->last();
-  if (option == k_optionSingle) {
-    const auto single = static_cast<float>(h);
-    if (single <= static_cast<float>(lo)) {
-      index = 0;
-    } else if (single < static_cast<float>(hi)) {
-      index = std::min(grid->first_at_or_above_single(h), grid->last());
-      if (roundsDown) index = std::max<int64_t>(index - 1, 0);
-    }
-    value = grid->point(index);
-    return ZYRA_OK;
-  }
-  const double tolerance = grid->step() / k_lineTolerance.stepDivisor;
-  if (h <= lo) {
-    index = 0;
-  } else if (h < hi) {
-    index = std::min(grid->first_at_or_above(h, tolerance), grid->last());
-    if (roundsDown && grid->point(index) > h + tolerance) index = std::max<int64_t>(index - 1, 0);
-  }
-  if (option == k_optionAtOrAbove) {
-    value = grid->point(index);
-    return ZYRA_OK;
-  }
-  if (option == k_optionNearest) {
-    if (index == 0) {
-      value = grid->lo();
-      return ZYRA_OK;
-    }
-    const double below = grid->point(index - 1);
-    const double above = grid->point(index);
-    value = 1 / below - 1 / h > 1 / h - 1 / above ? above : below;  // the lower interval on a tie
-    return ZYRA_OK;
-  }
-  // A step up the rate scale is a step down the interval grid.
-  const std::optional<int64_t> moved = walk_grid(*grid, index, -int64_t{option / k_optionPointUnit});
-  if (!moved.has_value()) return ZYRAERR_OUTOFRANGE;
-  value = grid->point(*moved);
+// In LINE and TDI modes the exposure is the line interval, over the region's lines in TDI (as its
+// range and setter count it): the interval goes onto its grid and comes back as the exposure.
+result viewiidc2coax::query_exposure_value(zyra_property& property, double& value, int32_t option) {
+  if (!is_sensormode_line() && !is_sensormode_tdi())
+    return viewiidc2base::query_exposure_value(property, value, option);
+  const double lines = is_sensormode_tdi() ? m_regionDataHeight : 1;
+  if (lines < 1) return ZYRAERR_INVALIDVALUE;  // no interval without the region's lines
+  double interval = value / lines;
+  ZYRA_TRY(round_line_interval(interval, option, false));
+  value = interval * lines;
   return ZYRA_OK;
 }
 

@@ -199,6 +199,7 @@ class viewiidc2coax : public viewiidc2base {
   int32_t get_fullframe_capacity() override;
   // A line interval onto the camera's grid of ACQUISITION LINE INTERVAL, by the query's option.
   result round_line_interval(double& value, int32_t option, bool reciprocal);
+  result query_exposure_value(zyra_property& property, double& value, int32_t option) override;
   result query_linerate_value(zyra_property& property, double& value, int32_t option) override;
   result query_linespeed_value(zyra_property& property, double& value, int32_t option) override;
   // A rate or speed (`per_interval` over the interval) rounded as the line interval it stands for.
@@ -211,6 +212,7 @@ class viewiidc2coax : public viewiidc2base {
   void read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) override;
   bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
+  result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
   const std::array<int32_t, 5>& format6_buffer() const { return m_format6Buffer; }

@@ -174,14 +174,11 @@ void viewiidc2base::publish_bank_choices(uint32_t load, uint32_t store, uint32_t
   }
 }
 
-// A correction switch offers OFF and ON as its mode offers them; while its calibration runs it
-// is volatile, since the calibration switches it.
-void viewiidc2base::publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration) {
+// A correction switch offers OFF and ON as its mode offers them.
+void viewiidc2base::publish_correction_switch(uint32_t index, std::optional<uint32_t> caps) {
   if (!caps.has_value()) return;
-  zyra_property& p = property_at(index);
-  const int32_t mode = value_of(prop_index::capture_mode);
-  offer_by_count(p, correction_choices(*caps, 2), mode != cm::normal_data);
-  if (mode == calibration && p.get_int() == propvalue::off_on::off) p.add_attribute(prop_attr::is_volatile);
+  offer_by_count(property_at(index), correction_choices(*caps, 2),
+                 value_of(prop_index::capture_mode) != cm::normal_data);
 }
 
 void viewiidc2base::publish_capture_modes(bool samples) {
@@ -208,7 +205,14 @@ void viewiidc2base::publish_recalibration(bool data) {
     zyra_property& status = property_at(prop_index::offset_recalib_status);
     publish_list(status, shown, {.attributes = k_statusWord});
     status.remove_attribute(prop_attr::has_default);
-    status.set_effective(value_of(prop_index::capture_mode) == cm::offset_recalib);
+  }
+}
+
+// The status counts while a recalibration runs, as the capture mode read last says.
+void viewiidc2base::mark_recalibration_status() {
+  if (is_readable(prop_index::offset_recalib_status)) {
+    property_at(prop_index::offset_recalib_status)
+        .set_effective(value_of(prop_index::capture_mode) == cm::offset_recalib);
   }
 }
 
@@ -235,15 +239,13 @@ void viewiidc2base::update_usb_calibration_properties(bool values, bool attribut
   if (attributes) {
     publish_capture_modes(true);
     publish_correction_switch(prop_index::subtract,
-                              m_regmap->has(feature_id::bgs_mode) ? m_regmap->get_bgs_mode_caps() : std::nullopt,
-                              cm::dark_calibration);
+                              m_regmap->has(feature_id::bgs_mode) ? m_regmap->get_bgs_mode_caps() : std::nullopt);
     publish_calibration_number(prop_index::subtract_offset, feature_id::bgs_offset, false, false);
     publish_calibration_number(prop_index::darkcalib_samples, feature_id::bgs_sampling, true, true);
     publish_bank_choices(prop_index::subtract_image_memory, prop_index::store_subtract_image_to_memory, m_bgsCaps,
                          m_regmap->get_bgs_bank_caps(), m_darkCalibDone.load() != 0);
     publish_correction_switch(prop_index::shading_correction,
-                              m_regmap->has(feature_id::shc_mode) ? m_regmap->get_shc_mode_caps() : std::nullopt,
-                              cm::shading_calibration);
+                              m_regmap->has(feature_id::shc_mode) ? m_regmap->get_shc_mode_caps() : std::nullopt);
     if (m_regmap->has(feature_id::shc_method)) {
       const uint32_t caps = m_regmap->get_shc_method_support().value_or(0);
       std::vector<int32_t> methods;
@@ -279,6 +281,14 @@ void viewiidc2base::mark_usb_calibration_effects() {
   };
   for (const auto& mark : marks)
     if (is_readable(mark.index)) property_at(mark.index).set_effective(mark.effective);
+  // A correction switch is volatile while its own calibration runs with it off: the calibration
+  // switches it.
+  for (const auto& [index, calibration] : {std::pair{prop_index::subtract, cm::dark_calibration},
+                                           std::pair{prop_index::shading_correction, cm::shading_calibration}}) {
+    if (is_readable(index) && mode == calibration && value_of(index) == propvalue::off_on::off)
+      property_at(index).add_attribute(prop_attr::is_volatile);
+  }
+  mark_recalibration_status();
 }
 
 void viewiidc2base::read_calibration_values() {
@@ -319,14 +329,15 @@ void viewiidc2base::update_coax_calibration_properties(bool values, bool attribu
     }
     publish_recalibration(false);
   }
-  if (!values) return;
-  if (m_opening) {
+  if (values && m_opening) {
     if (is_readable(prop_index::capture_mode)) {
       property_at(prop_index::capture_mode).set_value(cm::normal_data, 0, true);
     }
     m_calibKind = gen2_calib::at_rest;
   }
-  read_recalibration();
+  if (values) read_recalibration();
+  // Marked once the values are read, as on the USB camera.
+  if (attributes) mark_recalibration_status();
 }
 
 }  // namespace zyra

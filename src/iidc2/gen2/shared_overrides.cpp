@@ -390,11 +390,11 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
   }
 }
 
-// EXPOSURE TIME outside the line modes, and with the driver's own line rounding the line rate and
-// speed, are rounded on the camera's grid; everything else as the view base rounds it.
+// EXPOSURE TIME, and with the driver's own line rounding the line rate and speed, are rounded on
+// the camera's grid; everything else as the view base rounds it.
 result viewiidc2base::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
-  if (property == &property_at(prop_index::exposure_time) && !is_sensormode_line() && !is_sensormode_tdi()) {
+  if (property == &property_at(prop_index::exposure_time)) {
     // A view without a grid of its own rounds as the view base does.
     const result rounded = query_exposure_value(*property, value, option);
     if (rounded.code() != ZYRAERR_NOTIMPLEMENT) return rounded;

@@ -62,13 +62,13 @@ enum class gen2_quirk : uint32_t {
 };
 ZYRA_FLAG_ENUM(gen2_quirk)
 
-// How a camera takes a software trigger: through the plain software types, or through those of
-// the software start its TRIGGER SOURCE offers of its own.
 // Bits of the trigger quirk word.
 namespace trigger_quirk {
 inline constexpr uint32_t clears_source_busy = 0x1;  // the trigger updater clears TRIGGER SOURCE's busy access
 }  // namespace trigger_quirk
 
+// How a camera takes a software trigger: through the plain software types, or through those of
+// the software start its TRIGGER SOURCE offers of its own.
 namespace soft_trigger_kind {
 inline constexpr int32_t plain = 2;
 inline constexpr int32_t own = 5;
@@ -672,10 +672,11 @@ class viewiidc2base : public viewgrab {
   void publish_calibration_number(uint32_t index, feature_id id, bool samples, bool idleOnly);
   void publish_bank_choices(uint32_t load, uint32_t store, uint32_t controlCaps, std::optional<uint32_t> bankCaps,
                             bool stored);
-  void publish_correction_switch(uint32_t index, std::optional<uint32_t> caps, int32_t calibration);
+  void publish_correction_switch(uint32_t index, std::optional<uint32_t> caps);
   void mark_usb_calibration_effects();
   void publish_capture_modes(bool samples);
   void publish_recalibration(bool data);
+  void mark_recalibration_status();
   void read_recalibration();
   void read_calibration_values();
   void keep_calibration_caps();

@@ -183,8 +183,8 @@ std::optional<iidc2region> iidc2regmap::get_rtgc_region(uint32_t index) {
 }
 std::optional<iidc2regionlimits> iidc2regmap::get_rtgc_region_limits() {
   iidc2feature* entry = present_feature(feature_id::array_of_real_time_gain_correction_region);
-  if (entry == nullptr) return std::nullopt;
-  reload(*entry);
+  // Limits the camera did not give now are none, not those of an earlier read.
+  if (entry == nullptr || !reload(*entry)) return std::nullopt;
   return std::get<regions_cache>(entry->cache).limits;
 }
 

@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "base/result.h"
+#include "base/value_grid.h"
 #include "iidc2/common/cooling_rules.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/regmap/register_map.h"
 #include "linesensor/gen2base/line_view_base.h"
-#include "linesensor/gen2iidc2/interval_grid.h"
 #include "linesensor/gen2iidc2/test_pattern_slots.h"
 #include "linesensor/gen2iidc2/view_rules.h"
 #include "viewcore/toolkit/image_format_group.h"

@@ -223,10 +223,9 @@ void viewxline2iidc2::offer_realtime_correction(std::span<const double> interval
   }
 }
 
-// The correction's regions follow the camera's region limits; answers whether it had them.
+// The correction's regions follow the camera's region limits, whether or not the correction
+// itself can be switched; answers whether it had them.
 bool viewxline2iidc2::publish_correction_regions() {
-  zyra_property* mode = m_properties.device(pi::realtime_gain_correct_mode);
-  if (mode == nullptr || !mode->is_readable()) return false;
   zyra_property* count = m_properties.device(pi::number_of_realtime_gain_correct_region);
   const std::optional<iidc2regionlimits> limits =
       count != nullptr && count->is_readable() ? m_regmap->get_rtgc_region_limits() : std::nullopt;

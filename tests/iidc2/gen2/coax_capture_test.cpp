@@ -350,6 +350,50 @@ TEST_F(coax_geometry_test, a_line_interval_rounds_onto_the_cameras_grid_by_the_o
   }
 }
 
+// The host's EXPOSURE TIME query in LINE and TDI modes rounds the line interval the exposure
+// stands for, on its own grid: the interval alone in LINE, the exposure over the region's 2048
+// lines in TDI, as the mode's exposure range counts them.
+TEST_F(coax_geometry_test, a_line_or_tdi_exposure_query_rounds_the_line_interval_it_stands_for) {
+  m_model.formats = {0, 19, 20};  // AREA, LINE and TDI
+  test::iidc2_grabber grabber(m_model, "1.00");
+  grabber.versionText = "1.00";
+  geometry_coax_view view;
+  ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+  ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+  ASSERT_EQ(view.open(&m_owner).code(), ZYRA_OK);
+  zyra_property& exposure = view.property_at(prop_index::exposure_time);
+  constexpr double k_lines = 2048;
+  // The line interval asked for and the one chosen; the exposure is each times the mode's lines.
+  struct row {
+    const char* name;
+    int32_t mode;
+    double interval;
+    uint32_t option;
+    int32_t expected;
+    double chosen;
+  };
+  const row rows[] = {
+      {"line: up", propvalue::sensor_mode::line, 123.4e-6, 0, ZYRA_OK, 124e-6},
+      {"line: nearer", propvalue::sensor_mode::line, 123.4e-6, 0x80000000u, ZYRA_OK, 123e-6},
+      {"tdi: up", propvalue::sensor_mode::tdi, 123.4e-6, 0, ZYRA_OK, 124e-6},
+      {"tdi: nearer", propvalue::sensor_mode::tdi, 123.4e-6, 0x80000000u, ZYRA_OK, 123e-6},
+      {"tdi: a thousandth of a step above a point is on it", propvalue::sensor_mode::tdi, 123.0005e-6, 0, ZYRA_OK,
+       123e-6},
+      {"tdi: one on", propvalue::sensor_mode::tdi, 123.4e-6, 0x1000000u, ZYRA_OK, 125e-6},
+      {"tdi: past the top", propvalue::sensor_mode::tdi, 1e-3, 0x1000000u, ZYRAERR_OUTOFRANGE, 1e-3},
+  };
+  for (const row& each : rows) {
+    SCOPED_TRACE(each.name);
+    view.property_at(prop_index::sensor_mode).set_value(each.mode, 0, true);
+    ASSERT_EQ(view.property_at(prop_index::sensor_mode).get_int(), each.mode);
+    const double lines = each.mode == propvalue::sensor_mode::tdi ? k_lines : 1;
+    double value = each.interval * lines;
+    EXPECT_EQ(view.query_propertyvalue(&exposure, value, static_cast<int32_t>(each.option)).code(), each.expected);
+    EXPECT_NEAR(value, each.chosen * lines, 1e-12 * lines);
+  }
+  view.close(true).ignore();
+}
+
 // A camera that rounds its own lines answers a line rate or speed query with the rate or speed of
 // the interval grid point chosen on the rate scale: a step up in rate is a shorter interval.
 TEST_F(coax_geometry_test, a_line_rate_or_speed_query_rounds_on_the_interval_grid) {

@@ -1,4 +1,4 @@
-#include "linesensor/gen2iidc2/interval_grid.h"
+#include "base/value_grid.h"
 
 #include <gtest/gtest.h>
 
