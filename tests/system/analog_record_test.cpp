@@ -352,7 +352,7 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_fastRecord, info);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-  const int32_t sent = simulated::frames_arrived(host, camera);
+  const int32_t arrived = simulated::frames_arrived(host, camera);
   const int32_t kept = recorded_frames(proxy, handle);
   const int32_t missed = missed_frames(proxy, handle);
   // The camera numbers its frames from 0: the gaps before and between the kept frames' stamps are
@@ -372,7 +372,11 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
     gaps += std::max(record.frameStamp - next, 0);
     next = std::max(next, record.frameStamp + 1);
   }
-  const int32_t after = std::max(sent - next, 0);
+  // The host counts the frames that reached its buffers; one that the grabber's ring overwrote
+  // before its copy never did, though the camera sent it and the record misses it. The camera sent
+  // every frame up to the last one kept.
+  const int32_t sent = std::max(arrived, next);
+  const int32_t after = sent - next;
   if (kept < k_fastRecord) {
     // The session never filled: every frame after the last kept one was missed too.
     if (kept + missed != sent)
