@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,16 +93,22 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
 
 // Waits for frames until the record holds `frames` (all it can, unless told), or until a hundred
 // waits in a row brought it none: a camera whose frames are lost on the way wakes the host for each
-// of them too; the frames it holds.
+// of them too. The writer is the module's own thread, which a busy machine may hold off for many
+// frames: it is given the real wait limit besides for each next frame. The frames it holds.
 int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle,
                             int32_t frames = k_recordFrames) {
   constexpr int32_t k_waitsWithoutFrame = 100;
   int32_t recorded = recorded_frames(proxy, handle);
-  for (int32_t idle = 0; idle < k_waitsWithoutFrame && recorded < frames; ++idle) {
+  auto giveUp = std::chrono::steady_clock::now() + simulated::k_realWaitLimit;
+  for (int32_t idle = 0; recorded < frames && (idle < k_waitsWithoutFrame || std::chrono::steady_clock::now() < giveUp);
+       ++idle) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
     const int32_t now = recorded_frames(proxy, handle);
-    if (now > recorded) idle = -1;
+    if (now > recorded) {
+      idle = -1;
+      giveUp = std::chrono::steady_clock::now() + simulated::k_realWaitLimit;
+    }
     recorded = now;
   }
   return recorded;
