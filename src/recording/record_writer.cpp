@@ -160,14 +160,24 @@ bool record_writer::is_writing() const {
   return m_thread != nullptr && m_thread->is_running();
 }
 
+namespace {
+
+bool is_queued(queue_answer answer) { return answer == queue_answer::queued || answer == queue_answer::nearly_full; }
+
+result queued_or_refused(queue_answer answer) {
+  return is_queued(answer) ? result(ZYRA_OK) : result(ZYRAERR_RECFAILWRITE);
+}
+
+}  // namespace
+
 // The queue's warnings go out after the thread guard is released, so that a callback that waits
 // for a stop under way cannot hold that stop up.
-result record_writer::put(const record_request& request) {
+queue_answer record_writer::put(const record_request& request) {
   queue_answer answer = queue_answer::stopped;
   record_writer_events* events = nullptr;
   {
     std::shared_lock guard(m_threadGuard);
-    if (!m_thread) return ZYRAERR_RECFAILWRITE;
+    if (!m_thread) return queue_answer::stopped;
     m_requests.fetch_add(1, std::memory_order_acq_rel);
     answer = m_thread->put_write(request);
     events = m_events;
@@ -175,26 +185,28 @@ result record_writer::put(const record_request& request) {
   // A request the full queue refused is counted by the writer thread, which alone knows whether
   // the session would still have had room for it.
   if (answer == queue_answer::nearly_full) events->on_writer_event(record_event::nearly_full, nullptr);
-  return answer == queue_answer::queued || answer == queue_answer::nearly_full ? result(ZYRA_OK)
-                                                                               : result(ZYRAERR_RECFAILWRITE);
+  return answer;
 }
 
 result record_writer::queue_buffer(const std::byte* buffer, std::size_t size) {
-  return put({.kind = record_request_kind::write, .data = buffer, .size = size});
+  return queued_or_refused(put({.kind = record_request_kind::write, .data = buffer, .size = size}));
 }
 
 result record_writer::queue_frame(int32_t frame_index, std::span<const std::byte> stamps) {
-  return put({.kind = record_request_kind::write, .frameIndex = frame_index, .metadata = stamps});
+  return queued_or_refused(put({.kind = record_request_kind::write, .frameIndex = frame_index, .metadata = stamps}));
 }
 
+// A marker refused by the full queue is missed in its place as the marker would have been; only a
+// queue that takes nothing more, as the session ends, leaves it uncounted.
 result record_writer::queue_lost(int32_t frame_index) {
-  return put({.kind = record_request_kind::lost, .frameIndex = frame_index});
+  const queue_answer answer = put({.kind = record_request_kind::lost, .frameIndex = frame_index});
+  return is_queued(answer) || answer == queue_answer::full ? result(ZYRA_OK) : result(ZYRAERR_RECFAILWRITE);
 }
 
 result record_writer::queue_copy(int32_t frame_index, std::span<const std::byte> device_info,
                                  std::span<const std::byte> stamps) {
-  return put(
-      {.kind = record_request_kind::write, .frameIndex = frame_index, .trailer = device_info, .metadata = stamps});
+  return queued_or_refused(
+      put({.kind = record_request_kind::write, .frameIndex = frame_index, .trailer = device_info, .metadata = stamps}));
 }
 
 }  // namespace zyra

@@ -64,14 +64,16 @@ class record_writer {
 
   // Queueing: ZYRA_OK, or ZYRAERR_RECFAILWRITE when no thread runs or its queue refused. A queue
   // more than 80 percent full reports that, on this thread; a refused frame is reported lost by the
-  // writer thread when the session still had room for it.
+  // writer thread when the session still had room for it. A lost frame that the full queue refuses
+  // is counted all the same, so its queueing answers ZYRA_OK: the camera goes on to mark the lost
+  // frames after it.
   result queue_buffer(const std::byte* buffer, std::size_t size);
   result queue_frame(int32_t frame_index, std::span<const std::byte> stamps);
   result queue_lost(int32_t frame_index);
   result queue_copy(int32_t frame_index, std::span<const std::byte> device_info, std::span<const std::byte> stamps);
 
  private:
-  result put(const record_request& request);
+  queue_answer put(const record_request& request);
   bool thread_exists() const;
   result read_direct(int64_t position, std::span<std::byte> into, std::size_t& bytes_read, read_rule rule);
 

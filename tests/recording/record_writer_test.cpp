@@ -46,6 +46,14 @@ class record_writer_fixture : public ::testing::Test {
     m_source.deliver(frame_number);
     return m_writer.queue_frame(frame_number, {});
   }
+  // Frame 0 is being written to a stalled disk and frames 1 to 100 fill the queue behind it.
+  void fill_the_queue_behind_a_stalled_write(int32_t capacity) {
+    start(session(capacity));
+    m_file.stall();
+    EXPECT_EQ(queue(0).code(), ZYRA_OK);
+    m_file.wait_for_stalled_write();
+    for (int32_t frame = 1; frame <= 100; ++frame) ASSERT_EQ(queue(frame).code(), ZYRA_OK) << frame;
+  }
   // The record that landed at the n-th place of the frame data.
   std::byte record_byte(std::size_t record, std::size_t stride = frame_bytes) {
     return m_file.image().at(frame_data_position + record * stride);
@@ -252,11 +260,7 @@ TEST_F(record_writer_fixture, a_lost_frame_counts_only_where_the_session_had_roo
 // Frames refused while the writer was behind are counted in their place: each found the session
 // with room, since lost frames take none, and a later frame still takes the place they left.
 TEST_F(record_writer_fixture, frames_refused_while_the_session_has_room_all_count_lost) {
-  start(session(102));
-  m_file.stall();
-  EXPECT_EQ(queue(0).code(), ZYRA_OK);
-  m_file.wait_for_stalled_write();
-  for (int32_t frame = 1; frame <= 100; ++frame) ASSERT_EQ(queue(frame).code(), ZYRA_OK) << frame;
+  fill_the_queue_behind_a_stalled_write(102);
   for (int32_t frame = 101; frame <= 103; ++frame) EXPECT_TRUE(queue(frame).failed()) << frame;
   m_file.release();
   m_events.wait_for(record_event::frames_written, 101);
@@ -268,6 +272,17 @@ TEST_F(record_writer_fixture, frames_refused_while_the_session_has_room_all_coun
   EXPECT_EQ(m_events.count(record_event::frames_written), 102);
   EXPECT_EQ(m_events.count(record_event::frame_lost), 3) << "as many as the gap in the recorded frames";
   EXPECT_EQ(record_byte(101), frame_byte(104));
+}
+
+// Frames lost while the writer is behind, refused by the full queue: each is counted all the same,
+// and its queueing says so, so that a camera marking a run of lost frames marks them all.
+TEST_F(record_writer_fixture, lost_frames_that_the_full_queue_refuses_still_count) {
+  fill_the_queue_behind_a_stalled_write(200);
+  for (int32_t frame = 101; frame <= 103; ++frame) EXPECT_EQ(m_writer.queue_lost(frame).code(), ZYRA_OK) << frame;
+  m_file.release();
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 101);
+  EXPECT_EQ(m_events.count(record_event::frame_lost) + m_events.count(record_event::lost_marker), 3);
 }
 
 TEST_F(record_writer_fixture, reads_take_turns_with_writes_and_answer_their_own_outcome) {
@@ -316,6 +331,7 @@ TEST_F(record_writer_fixture, readers_on_many_threads_during_recording) {
 TEST_F(record_writer_fixture, without_a_thread) {
   EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
   EXPECT_EQ(queue(0).code(), ZYRAERR_RECFAILWRITE);
+  EXPECT_EQ(m_writer.queue_lost(1).code(), ZYRAERR_RECFAILWRITE);
   EXPECT_TRUE(m_events.events().empty()) << "queueing without a writer raises no event";
   EXPECT_FALSE(m_writer.is_writing());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,16 +93,22 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
 
 // Waits for frames until the record holds `frames` (all it can, unless told), or until a hundred
 // waits in a row brought it none: a camera whose frames are lost on the way wakes the host for each
-// of them too; the frames it holds.
+// of them too. The writer is the module's own thread, which a busy machine may hold off for many
+// frames: it is given the real wait limit besides for each next frame. The frames it holds.
 int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle,
                             int32_t frames = k_recordFrames) {
   constexpr int32_t k_waitsWithoutFrame = 100;
   int32_t recorded = recorded_frames(proxy, handle);
-  for (int32_t idle = 0; idle < k_waitsWithoutFrame && recorded < frames; ++idle) {
+  auto giveUp = std::chrono::steady_clock::now() + simulated::k_realWaitLimit;
+  for (int32_t idle = 0; recorded < frames && (idle < k_waitsWithoutFrame || std::chrono::steady_clock::now() < giveUp);
+       ++idle) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
     const int32_t now = recorded_frames(proxy, handle);
-    if (now > recorded) idle = -1;
+    if (now > recorded) {
+      idle = -1;
+      giveUp = std::chrono::steady_clock::now() + simulated::k_realWaitLimit;
+    }
     recorded = now;
   }
   return recorded;
@@ -352,7 +359,7 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_fastRecord, info);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-  const int32_t sent = simulated::frames_arrived(host, camera);
+  const int32_t arrived = simulated::frames_arrived(host, camera);
   const int32_t kept = recorded_frames(proxy, handle);
   const int32_t missed = missed_frames(proxy, handle);
   // The camera numbers its frames from 0: the gaps before and between the kept frames' stamps are
@@ -372,7 +379,11 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
     gaps += std::max(record.frameStamp - next, 0);
     next = std::max(next, record.frameStamp + 1);
   }
-  const int32_t after = std::max(sent - next, 0);
+  // The host counts the frames that reached its buffers; one that the grabber's ring overwrote
+  // before its copy never did, though the camera sent it and the record misses it. The camera sent
+  // every frame up to the last one kept.
+  const int32_t sent = std::max(arrived, next);
+  const int32_t after = sent - next;
   if (kept < k_fastRecord) {
     // The session never filled: every frame after the last kept one was missed too.
     if (kept + missed != sent)
