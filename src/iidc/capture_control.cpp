@@ -402,13 +402,14 @@ result viewiidc::stop_capture_hook(int32_t reason) {
     m_vendorRegs.triggerInvert = false;
     written = write_reg_11e0(false);
   }
-  if (m_backFocus->active()) m_backFocus->restore();
-  if (m_calibState.load() != 0) switch_corrections_back();
   bool emulated = false;
   bool reapplyPolarity = false;
   {
-    // A capture that ends itself stops on a thread of its own while the host may read the trigger.
+    // A capture that ends itself stops on a thread of its own while the host may read or write
+    // the camera's properties: what the stop puts back is written under their lock.
     sync_lock lock(m_viewMutex);
+    if (m_backFocus->active()) m_backFocus->restore();
+    if (m_calibState.load() != 0) switch_corrections_back();
     if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
     emulated = m_trigger && m_trigger->emulates_internal_trigger();
     reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);
@@ -425,7 +426,7 @@ result viewiidc::stop_capture_hook(int32_t reason) {
       trigger->set(polarity, 0, polarity.get_value()).ignore();  // the trigger group keeps its pending value
     }
   }
-  apply_trigger_settings(false).ignore();  // the next capture applies them again
+  refresh_volatiletrigger();
   const result stopped = viewgrab::stop_capture_hook(reason);
   return written.failed() ? written : stopped;
 }
@@ -495,7 +496,9 @@ result viewiidc::set_frameeventmode(int32_t mode) {
 
 int32_t viewiidc::get_frameeventmode() { return m_frameEventMode; }
 
+// Also run on a grabber event once neither camera of a pair captures, on the thread that delivers it.
 void viewiidc::refresh_volatiletrigger() {
+  sync_lock lock(m_viewMutex);
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
   apply_trigger_settings(false).ignore();  // the next capture applies them again
 }

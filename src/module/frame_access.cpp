@@ -149,7 +149,7 @@ result zyraview::check_frame_options(host_framerecord& record) {
   if (m_view->m_secondStampFlag != 0) record.options |= static_cast<uint32_t>(host_frame_option::second_camera_stamp);
   int32_t views = std::max(read_int(id_of(prop_id::number_of_view), 1), 1);
   // A combined camera that shows one view still names each of its cameras.
-  while (m_view->get_subview(views) != nullptr) ++views;
+  views = std::max(views, m_view->subview_count());
   if (static_cast<int32_t>((record.options & host_frame_view_mask) >> view_number_shift) > views)
     return ZYRAERR_INVALIDVIEW;
   const uint32_t processing = record.options & host_frame_processing_mask;

@@ -209,27 +209,34 @@ void viewmulti::release_own_buffers() {
   m_deviceFrameTables = {};
 }
 
-// The side-by-side pair's cameras copy one image each, of camera 1's rows; the host's frame has
-// room for both side by side, or the pair does not capture that way.
+// The side-by-side pair's cameras copy one image each into the staging images, each of its own
+// rows; the host's frame has room for both side by side. Two images of different rows cannot lie
+// side by side row for row, so the pair does not capture that way. The layout chosen here is the
+// frames' until they are released, whatever the properties say meanwhile.
 result viewmulti::prepare_side_by_side() {
-  m_sideStaging = {};
-  m_sideRowBytes = 0;
-  m_sideRows = 0;
+  release_side_by_side();
   if (!lays_side_by_side()) return ZYRA_OK;
   const imageformat_cache& first = subview(0).m_imageFormatCache;
+  const imageformat_cache& second = subview(1).m_imageFormatCache;
   const int64_t rowBytes = first.image_row_bytes;
   const int64_t rows = first.image_height;
   const int64_t imageBytes = rowBytes * rows;
-  if (rowBytes <= 0 || rows <= 0 || imageBytes > first.image_frame_bytes ||
+  if (rowBytes <= 0 || rows <= 0 || first.image_width == 0 || imageBytes > first.image_frame_bytes ||
       int64_t{m_imageFormatCache.image_row_bytes} < k_viewCount * rowBytes)
+    return ZYRAERR_INVALIDPARAM;
+  if (second.image_row_bytes != first.image_row_bytes || second.image_height != first.image_height ||
+      second.image_width != first.image_width)
     return ZYRAERR_INVALIDPARAM;
   try {
     m_sideStaging.assign(static_cast<size_t>(k_viewCount * imageBytes), 0);
+    m_sideGather.assign(static_cast<size_t>(imageBytes), 0);
   } catch (const std::bad_alloc&) {
+    release_side_by_side();
     return ZYRAERR_NOMEMORY;
   }
   m_sideRowBytes = rowBytes;
   m_sideRows = rows;
+  m_sideWidth = first.image_width;
   return ZYRA_OK;
 }
 

@@ -97,6 +97,7 @@ class viewmulti : public viewbase {
 
   // ---- Overrides: identity, text commands, links ----
   viewbase* get_subview(int32_t index) override;
+  int32_t subview_count() override { return k_viewCount; }
   result verify_device() override;
   result exec_textcommand(const char* command, char* reply, int32_t reply_size) override;
   result open_pipelink(int32_t kind) override;
@@ -111,6 +112,7 @@ class viewmulti : public viewbase {
   result set_datatype(uint32_t type) override;
   result get_bitstype(uint32_t& type) override;
   result get_subview_datatype(uint32_t& type);
+  result update_pixeltype_values(bool set_value, bool rebuild_list) override;
   result fetch_changeflags(uint32_t& flags) override;
   result set_binning(uint32_t binning) override;
   result get_dataframebytes(int32_t& bytes) override;
@@ -281,22 +283,42 @@ class viewmulti : public viewbase {
   // The active camera, or camera 1 while both act.
   viewbase& active_or_first() { return m_activeView != nullptr ? *m_activeView : subview(0); }
   // The worker's jobs read which camera is active: a close with both cameras active writes nothing.
-  void forget_activeview() {
-    if (m_activeView != nullptr) m_activeView = nullptr;
-  }
+  void forget_activeview() { m_activeView = nullptr; }
   void forget_frames();
   // Each camera's own property lock, camera 1's first (after the pair's own), held while the pair
   // reads what the cameras' properties hold: a capture that ends itself runs the cameras' stop
   // hooks on another thread, and those apply the cameras' settings anew.
   class camera_property_locks {
    public:
-    explicit camera_property_locks(viewmulti& pair)
-        : m_first(property_lock_of(pair.subview(0))), m_second(property_lock_of(pair.subview(1))) {}
+    explicit camera_property_locks(viewmulti& pair) : m_first(pair.subview(0)), m_second(pair.subview(1)) {
+      m_first.lock_view();
+      m_second.lock_view();
+    }
+    ~camera_property_locks() {
+      m_second.unlock_view();
+      m_first.unlock_view();
+    }
+    camera_property_locks(const camera_property_locks&) = delete;
+    camera_property_locks& operator=(const camera_property_locks&) = delete;
 
    private:
-    static syncMutex& property_lock_of(viewbase& camera) { return camera.*(&viewmulti::m_viewMutex); }
-    sync_lock m_first;
-    sync_lock m_second;
+    viewbase& m_first;
+    viewbase& m_second;
+  };
+  // The camera acting alone: the host's requests choose it while the cameras' event threads and
+  // the worker read it, so each read and write is one atomic step.
+  class camera_link {
+   public:
+    camera_link& operator=(viewbase* view) {
+      m_view.store(view, std::memory_order_release);
+      return *this;
+    }
+    operator viewbase*() const { return m_view.load(std::memory_order_acquire); }  // NOLINT: reads as the pointer
+    viewbase* operator->() const { return m_view.load(std::memory_order_acquire); }
+    viewbase& operator*() const { return *m_view.load(std::memory_order_acquire); }
+
+   private:
+    std::atomic<viewbase*> m_view{nullptr};
   };
 
   // Fan-outs: each camera in table order, or last to first.
@@ -370,6 +392,19 @@ class viewmulti : public viewbase {
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
   result prepare_side_by_side();
+  void release_side_by_side() {
+    m_sideStaging = {};
+    {
+      sync_lock gather(m_sideGatherMutex);
+      m_sideGather = {};
+    }
+    m_sideRowBytes = 0;
+    m_sideRows = 0;
+    m_sideWidth = 0;
+  }
+  // The frames hold both images side by side, as the buffers' attach laid them out: a later
+  // binning or subarray that lets camera 1 act alone changes the properties, not the frames.
+  bool frames_side_by_side() const { return m_sideRowBytes > 0; }
   void interleave_side_by_side(uint8_t* frame);
   bool trigger_is(int32_t source);
   result start_second_camera_alone();
@@ -411,7 +446,7 @@ class viewmulti : public viewbase {
                             host_framerecord& record);
 
   std::array<subview_entry, k_viewCount> m_views;
-  viewbase* m_activeView = nullptr;
+  camera_link m_activeView;
   const combine_traits* m_traits = nullptr;
   int32_t m_combineKind = 0;
   int32_t m_lostFrameCount = 0;
@@ -455,8 +490,12 @@ class viewmulti : public viewbase {
   // The side-by-side pair's cameras copy their images here, one after the other, before their rows
   // are laid side by side in the host's frame; empty for every other layout. Sized at attach.
   std::vector<uint8_t> m_sideStaging;
-  int64_t m_sideRowBytes = 0;  // one camera's row
+  int64_t m_sideRowBytes = 0;  // one camera's row; 0 for every other layout
   int64_t m_sideRows = 0;
+  int64_t m_sideWidth = 0;  // one camera's image, in pixels
+  // A host's copy gathers one camera's image here from its half of each row; sized at attach.
+  std::vector<uint8_t> m_sideGather;
+  syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;
   bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1

@@ -60,12 +60,12 @@ side_bytes entry_of(const side_bytes& side, std::span<const side_region> items, 
 
 // Without a camera named, a frame holds both images one below the other in the host's window.
 int32_t viewmulti::caller_stacked_views(uint32_t options) {
-  return (options & k_cameraMask) != 0 || m_activeView != nullptr || lays_side_by_side() ? 1 : k_viewCount;
+  return (options & k_cameraMask) != 0 || frames_side_by_side() || m_activeView != nullptr ? 1 : k_viewCount;
 }
 
 // The side-by-side pair's window spans both images in each row unless a camera is named.
 int32_t viewmulti::caller_adjacent_views(uint32_t options) {
-  return (options & k_cameraMask) == 0 && m_activeView == nullptr && lays_side_by_side() ? k_viewCount : 1;
+  return (options & k_cameraMask) == 0 && frames_side_by_side() ? k_viewCount : 1;
 }
 
 // Each image stacked in the host's window is the copying camera's own copy, which lays a bundle's
@@ -121,20 +121,26 @@ result viewmulti::fill_framerecord(const uint8_t* frame, host_framerecord& recor
   int32_t pixelType = 0;
   datatype_to_pixeltype(pixelType, false).ignore();  // an unknown type reads 0
   record.pixel_type = pixelType;
-  // The side-by-side pair's frame is as wide as both images; a camera named is its half of each row.
-  const bool sideBySide = lays_side_by_side();
-  record.width = property_int(*this, prop_id::image_width) * (sideBySide && camera == 0 ? k_viewCount : 1);
+  record.left = 0;
+  record.frame = const_cast<uint8_t*>(frame);
+  if (frames_side_by_side()) {
+    // As wide as both images, in the rows the attach laid out; a camera named is its half of each row.
+    record.width = static_cast<int32_t>(m_sideWidth * (camera == 0 ? k_viewCount : 1));
+    record.height = static_cast<int32_t>(m_sideRows);
+    record.row_bytes = static_cast<int32_t>(k_viewCount * m_sideRowBytes);
+    if (camera > 0 && frame != nullptr) record.frame += (camera - 1) * m_sideRowBytes;
+    fill_record_stamps(record, camera);
+    return ZYRA_OK;
+  }
+  record.width = property_int(*this, prop_id::image_width);
   record.height = property_int(*this, prop_id::image_height) * caller_stacked_views(record.options);
   // Rows as the frame holds them: a direct line buffer's transfer rows, a bundle frame's, or the image's.
   const uint32_t rows = can_capturedirect(false) && uses_directlinebuffer() ? prop_id::buffer_rowbytes
                         : is_framebundle_on()                               ? prop_id::framebundle_rowbytes
                                                                             : prop_id::image_rowbytes;
   record.row_bytes = property_int(*this, rows);
-  record.left = 0;
-  record.frame = const_cast<uint8_t*>(frame);
   if (camera > 0 && frame != nullptr)
-    record.frame += sideBySide ? int64_t{camera - 1} * (record.row_bytes / k_viewCount)
-                               : property_int(subview(camera - 1), prop_id::image_top_offset_bytes);
+    record.frame += property_int(subview(camera - 1), prop_id::image_top_offset_bytes);
   fill_record_stamps(record, camera);
   return ZYRA_OK;
 }
@@ -216,7 +222,7 @@ result viewmulti::copy_pair_tocaller(const uint8_t* source, const side_bytes* si
   };
   host_framerecord part = record;
   part.options &= ~k_cameraMask;
-  if (m_activeView == nullptr && lays_side_by_side()) {
+  if (frames_side_by_side()) {
     ZYRA_TRY(copy_side_by_side(source, side, items, camera, part));
     record.pixel_type = part.pixel_type;
     fill_record_stamps(record, camera);
@@ -247,35 +253,30 @@ result viewmulti::copy_pair_tocaller(const uint8_t* source, const side_bytes* si
 
 // The side-by-side pair's rows hold camera 1's row, then camera 2's. Each camera copies from its
 // half of the rows, gathered into an image of its own; without a camera named, the host's window
-// spans both halves, and each camera fills the columns of the window that lie in its half.
+// spans both halves, and each camera fills the columns of the window that lie in its half, camera
+// 2's part of each row after the bytes that camera 1's part writes.
 result viewmulti::copy_side_by_side(const uint8_t* source, const side_bytes* side, std::span<const side_region> items,
                                     int32_t camera, host_framerecord& record) {
-  const imageformat_cache& first = subview(0).m_imageFormatCache;
-  const int64_t rowBytes = m_imageFormatCache.image_row_bytes / k_viewCount;
-  const int64_t rows = first.image_height;
-  const int64_t width = first.image_width;
+  const int64_t rowBytes = m_sideRowBytes;
+  const int64_t rows = m_sideRows;
+  const int64_t width = m_sideWidth;
   if (source == nullptr || rowBytes <= 0 || rows <= 0 || width <= 0) return ZYRAERR_INVALIDPARAM;
-  std::vector<uint8_t> own;
-  try {
-    own.resize(static_cast<size_t>(rowBytes * rows));
-  } catch (const std::bad_alloc&) {
-    return ZYRAERR_NOMEMORY;
-  }
+  sync_lock gather(m_sideGatherMutex);
+  if (std::ssize(m_sideGather) < rowBytes * rows) return ZYRAERR_INVALIDPARAM;
+  uint8_t* own = m_sideGather.data();
   const auto copy_half = [&](int32_t k, host_framerecord& part) {
     for (int64_t row = 0; row < rows; ++row)
-      std::memcpy(own.data() + row * rowBytes, source + (row * k_viewCount + k) * rowBytes,
-                  static_cast<size_t>(rowBytes));
+      std::memcpy(own + row * rowBytes, source + (row * k_viewCount + k) * rowBytes, static_cast<size_t>(rowBytes));
     viewbase& view = subview(k);
-    if (side == nullptr) return view.copyframe_tocaller(own.data(), part);
-    return view.copyframe_tocaller_bundle(own.data(), entry_of(*side, items, static_cast<size_t>(k), 0), part);
+    if (side == nullptr) return view.copyframe_tocaller(own, part);
+    return view.copyframe_tocaller_bundle(own, entry_of(*side, items, static_cast<size_t>(k), 0), part);
   };
   if (camera > 0) return copy_half(camera - 1, record);
   // A window that leaves the frame is camera 1's to refuse.
   const int64_t left = record.left;
   const int64_t right = left + record.width;
   if (left < 0 || record.width <= 0 || right > k_viewCount * width) return copy_half(0, record);
-  // The host's rows take the frame's pixels as they are.
-  const int64_t pixelBytes = std::max<int64_t>(rowBytes / width, 1);
+  int64_t written = 0;  // bytes of each host row that the parts before this one fill
   for (int32_t k = 0; k < k_viewCount; ++k) {
     const int64_t from = std::max(left, k * width);
     const int64_t to = std::min(right, (k + 1) * width);
@@ -283,8 +284,11 @@ result viewmulti::copy_side_by_side(const uint8_t* source, const side_bytes* sid
     host_framerecord part = record;
     part.left = static_cast<int32_t>(from - k * width);
     part.width = static_cast<int32_t>(to - from);
-    if (record.frame != nullptr) part.frame = record.frame + (from - left) * pixelBytes;
+    if (record.frame != nullptr) part.frame = record.frame + written;
+    caller_extent extent;
+    ZYRA_TRY(subview(k).caller_copy_extent(part, extent));
     ZYRA_TRY(copy_half(k, part));
+    written += extent.row_bytes;
     record.pixel_type = part.pixel_type;
   }
   return ZYRA_OK;

@@ -41,6 +41,20 @@ result viewmulti::set_datatype(uint32_t type) {
   return ZYRA_OK;
 }
 
+// The pair's data type is the one its cameras deliver: a change of their bits per channel changes
+// it, so that the pair's pixel type, its older data-type answer and its frames' records follow,
+// and whatever applies the pair's type to the cameras again keeps their bits. Cameras that were
+// left at different types keep the pair's.
+result viewmulti::update_pixeltype_values(bool set_value, bool rebuild_list) {
+  uint32_t type = 0;
+  if (active_or_first().get_datatype(type, true).succeeded() && type != 0) {
+    uint32_t other = type;
+    if (m_activeView == nullptr && subview(1).get_datatype(other, true).failed()) other = 0;
+    if (other == type) m_datatype.store(type);
+  }
+  return viewbase::update_pixeltype_values(set_value, rebuild_list);
+}
+
 result viewmulti::get_bitstype(uint32_t& type) { return active_or_first().get_bitstype(type); }
 
 result viewmulti::get_subview_datatype(uint32_t& type) { return active_or_first().get_datatype(type, true); }

@@ -443,6 +443,7 @@ bool viewbase::is_primarybuffer_mode() { return false; }
 bool viewbase::uses_primarybuffer() { return false; }
 int32_t viewbase::get_bufferblock_bytes() { return 0; }
 viewbase* viewbase::get_subview(int32_t) { return nullptr; }
+int32_t viewbase::subview_count() { return 0; }
 bool viewbase::has_subviewbuffers() { return false; }
 bool viewbase::needs_recordalignment() { return false; }
 bool viewbase::has_pendingframes() { return false; }

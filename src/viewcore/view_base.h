@@ -133,6 +133,8 @@ class viewbase : public change_applier {
   virtual int32_t get_snapframes_extra();
   virtual int32_t get_bufferblock_bytes();
   virtual viewbase* get_subview(int32_t index);
+  // The cameras a combined camera drives, each one of its sub-views; 0 for a camera of its own.
+  virtual int32_t subview_count();
   virtual bool has_subviewbuffers();
   virtual bool needs_releaseonstop();
   virtual bool needs_recordalignment();

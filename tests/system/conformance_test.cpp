@@ -532,6 +532,31 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
 // a sequence's may hold later ones where the grabber's ring passed over frames its host fell behind on.
 enum class camera_frames { each, later_allowed };
 
+// A combined camera that reads both its cameras at full width lays each row of its frame as camera
+// 1's row, then camera 2's: its frame is two images of IMAGE WIDTH side by side, and a lock that
+// names camera 2 gives that camera's half alone.
+bool side_by_side(const sim::zyra_host& host, void* camera, int32_t index, double width) {
+  constexpr uint32_t k_secondCamera = 0x200000;
+  zyraframe second{.size = sizeof(zyraframe), .option = k_secondCamera, .frame = index};
+  return request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &second, sizeof second) == ZYRA_OK && second.width == width;
+}
+
+// Both halves of the side-by-side frame `record` hold camera frame `frame`, or where `frames`
+// allows a later one, of the sensor's part `window`; `frame` becomes the one they hold.
+std::string check_side_by_side(const zyraframe& record, int32_t index, int64_t& frame,
+                               const simulated::sensor_window& window, camera_frames frames) {
+  std::string failure;
+  for (int32_t image = 0; image < 2; ++image) {
+    zyraframe half = record;
+    half.width = record.width / 2;
+    half.frame = index;
+    half.data = static_cast<uint8_t*>(record.data) + image * (record.rowBytes / 2);
+    if (image == 0 && frames == camera_frames::later_allowed) frame = simulated::frame_shown(half, frame, window);
+    failure += simulated::check_sensor_pixels(half, frame, window);
+  }
+  return failure.empty() ? failure : "side by side: " + failure;
+}
+
 // The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, each of its views one below the
 // other, and holds camera frame `frame`, or where `frames` allows a later one, of the sensor's part
 // `window` in its first view; `frame` becomes the one it holds.
@@ -543,6 +568,8 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
   const double views = std::max(host.get_property(camera, k_numberOfView).value_or(1), 1.0);
+  if (record.width == 2 * width && record.height == height && side_by_side(host, camera, index, width))
+    return check_side_by_side(record, index, frame, window, frames);
   if (record.width != width || record.height != height * views)
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(views) + " views of " + std::to_string(width) + " x " +
@@ -961,7 +988,9 @@ std::string capture_geometry(const sim::zyra_host& host, void* camera) {
   record.size = sizeof record;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK || record.data == nullptr) return abandon(host, camera, "the lock answered " + hex(locked));
-  differs("the frame's width is", record.width, width);
+  // The side-by-side pair's frame is two images wide.
+  const int32_t across = record.width == 2 * width && side_by_side(host, camera, 0, width) ? 2 : 1;
+  differs("the frame's width is", record.width, static_cast<int64_t>(width) * across);
   // Without a view option a two-view frame holds both views, one below the other.
   const int32_t views = std::max(read_int(host, camera, k_numberOfView), 1);
   differs("the frame's height is", record.height, static_cast<int64_t>(height) * views);
@@ -1056,14 +1085,8 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
 
 class every_camera : public testing::TestWithParam<simulated::offered_model> {};
 
-// The suite sizes a frame as NUMBER OF VIEW images of IMAGE WIDTH, one below the other; the
-// side-by-side pair's frame is both images wide, which its frame checks do not know yet.
-constexpr const char* k_sideBySideFrames = "Z50117-50Bx2";
-
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
   if (const char* rule = simulated::waiting_rule(GetParam().name); rule != nullptr) GTEST_SKIP() << rule;
-  if (GetParam().name == k_sideBySideFrames)
-    GTEST_SKIP() << "the suite's frame checks read the side-by-side pair's frame as one image of IMAGE WIDTH";
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
