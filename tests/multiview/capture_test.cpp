@@ -562,6 +562,30 @@ TEST(capture, a_record_that_changed_before_its_mark_is_not_copied) {
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
+// Camera 2 holds frame number 0 in its second record, camera 1 in its first: the combined frame
+// made of number 0 takes each camera's stamp and number from the record its image came from.
+TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
+  private_frames_pair running;
+  running.cameras[1]->m_records = {{1}, {0}};
+  running.cameras[0]->m_deviceFrameTables.frame_stamps = {0, 1};
+  running.cameras[0]->m_deviceFrameTables.time_stamps = {10, 20};
+  running.cameras[1]->m_deviceFrameTables.frame_stamps = {1, 0};
+  running.cameras[1]->m_deviceFrameTables.time_stamps = {21, 11};
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (numbered_camera* camera : running.cameras)
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  const device_frame_tables& tables = running.view->m_deviceFrameTables;
+  ASSERT_FALSE(tables.frame_stamps.empty());
+  ASSERT_FALSE(tables.time_stamps.empty());
+  EXPECT_EQ(tables.frame_stamps[0], 0);
+  EXPECT_EQ(tables.time_stamps[0], 11);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
 // A copy report that comes after the buffers were released finds no frame being filled: the host
 // frame that went with the buffers is neither given back nor published.
 TEST(capture, a_copy_report_after_the_release_touches_no_frame) {
