@@ -65,7 +65,6 @@ void viewmulti::reset_entries(entry_reset reset) {
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {
-      c.event_count = 0;
       c.stopped = stopped;
     }
     if (!keepsLost) {

@@ -358,8 +358,13 @@ TEST(capture, header_entries_beyond_the_frame_are_refused) {
 class frame_count_owner : public test::counting_owner {
  public:
   std::atomic<int32_t> ready{0};
+  std::atomic<int32_t> errors{0};
 
   void on_frame_ready() override { ++ready; }
+  void on_view_event(uint32_t event_word, double value) override {
+    if (view_event_code(event_word) == view_event::capture_error) ++errors;
+    test::counting_owner::on_view_event(event_word, value);
+  }
 };
 
 // A pair that captures straight into the host's frames, running on its internal trigger with
@@ -436,6 +441,18 @@ TEST(capture, direct_capture_goes_on_after_an_exposure_change) {
   running.deliver_both(2);
   EXPECT_EQ(running.published(6), 6);
   EXPECT_EQ(running.owner.framesTransferred.load(), 6);
+}
+
+// After an exposure change camera 1 may give its first frame before camera 2: the frames count
+// from "none" again on both, so camera 1's frame is no error of camera 2.
+TEST(capture, camera_1_first_after_an_exposure_change_reports_no_error) {
+  running_direct_pair running;
+  running.deliver_both(2);
+  ASSERT_EQ(running.published(2), 2);
+  EXPECT_EQ(running.view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  for (testing::fake_camera* camera : {running.pair.first, running.pair.second}) running_direct_pair::deliver(*camera);
+  EXPECT_EQ(running.published(3), 3);
+  EXPECT_EQ(running.owner.errors.load(), 0);
 }
 
 // An exposure change whose suspend camera 2 refuses: the pair resumes at once, and a camera that
