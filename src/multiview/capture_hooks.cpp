@@ -58,13 +58,13 @@ void viewmulti::reset_entries(entry_reset reset) {
                          .untriggered_frames = 0,
                          .number_wrap = -1,
                          .stopped = 0,
-                         .trigger_fired = 0};
+                         .trigger_fired = 0,
+                         .copied_from = -1};
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {
-      c.event_count = 0;
       c.stopped = stopped;
     }
     if (!keepsLost) {

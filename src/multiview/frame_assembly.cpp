@@ -280,16 +280,19 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
   for (subview_entry& each : m_views) {
     const device_frame_tables& tables = each.subview->m_deviceFrameTables;
     if (tables.time_stamps.empty() || tables.frame_stamps.empty()) continue;
+    // A camera's image of a combined frame assembled from its own frames is the one in the slot it
+    // was copied from: its record is there, whatever the combined frame's index.
+    const int32_t from = each.counters.copied_from;
+    const int64_t at = from >= 0 ? int64_t{from} * std::max(each.subview->m_bufferLayoutB, 1) : entry;
     // The other camera's copy may be writing its next entries: each is read whole.
     const int64_t one =
-        std::atomic_ref(
-            const_cast<int64_t&>(
-                tables.time_stamps[static_cast<size_t>(ring_position(entry, std::ssize(tables.time_stamps)))]))
+        std::atomic_ref(const_cast<int64_t&>(
+                            tables.time_stamps[static_cast<size_t>(ring_position(at, std::ssize(tables.time_stamps)))]))
             .load(std::memory_order_relaxed);
     const int32_t numbered =
         std::atomic_ref(
             const_cast<int32_t&>(
-                tables.frame_stamps[static_cast<size_t>(ring_position(entry, std::ssize(tables.frame_stamps)))]))
+                tables.frame_stamps[static_cast<size_t>(ring_position(at, std::ssize(tables.frame_stamps)))]))
             .load(std::memory_order_relaxed);
     if (first || is_later(one, stamp)) stamp = one;
     if (!first && numbered != number) same = false;
@@ -415,6 +418,7 @@ bool viewmulti::assemble_nextframe() {
     if (s == entry.counters.queued_slot) return false;
     entry.counters.queued_slot = s;
     entry.counters.copied_slot = -1;
+    entry.counters.copied_from = s;
     if (!captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
     m_pendingIndex = m_latestFrame.load() + 1;
     m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
@@ -445,8 +449,9 @@ bool viewmulti::assemble_nextframe() {
     subview_entry& entry = m_views[k];
     entry.counters.queued_slot = slots[k];
     entry.counters.copied_slot = -1;
-    const int64_t source = ring_position(per - ring_position(entry.counters.lost_frames, per) + slots[k], per) +
-                           static_cast<int64_t>(k) * per;
+    const int64_t slot = ring_position(per - ring_position(entry.counters.lost_frames, per) + slots[k], per);
+    const int64_t source = slot + static_cast<int64_t>(k) * per;
+    entry.counters.copied_from = static_cast<int32_t>(slot);
     // The side-by-side pair's cameras copy into the staging images; their rows meet in the
     // host's frame once both are done.
     uint8_t* destination = m_sideStaging.empty()

@@ -57,6 +57,7 @@ struct subview_counters {
   shared_count number_wrap = 0;
   shared_count stopped = 0;
   shared_count trigger_fired = 0;
+  shared_count copied_from = 0;  // the slot whose frame the combined frame being filled holds
 };
 
 // The counters of the cameras, in table order, as the synchroniser works on them in place.

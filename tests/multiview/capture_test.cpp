@@ -358,8 +358,13 @@ TEST(capture, header_entries_beyond_the_frame_are_refused) {
 class frame_count_owner : public test::counting_owner {
  public:
   std::atomic<int32_t> ready{0};
+  std::atomic<int32_t> errors{0};
 
   void on_frame_ready() override { ++ready; }
+  void on_view_event(uint32_t event_word, double value) override {
+    if (view_event_code(event_word) == view_event::capture_error) ++errors;
+    test::counting_owner::on_view_event(event_word, value);
+  }
 };
 
 // A pair that captures straight into the host's frames, running on its internal trigger with
@@ -436,6 +441,18 @@ TEST(capture, direct_capture_goes_on_after_an_exposure_change) {
   running.deliver_both(2);
   EXPECT_EQ(running.published(6), 6);
   EXPECT_EQ(running.owner.framesTransferred.load(), 6);
+}
+
+// After an exposure change camera 1 may give its first frame before camera 2: the frames count
+// from "none" again on both, so camera 1's frame is no error of camera 2.
+TEST(capture, camera_1_first_after_an_exposure_change_reports_no_error) {
+  running_direct_pair running;
+  running.deliver_both(2);
+  ASSERT_EQ(running.published(2), 2);
+  EXPECT_EQ(running.view->prop_setvalue(prop_id::exposure_time, 2, 0, true).code(), ZYRA_OK);
+  for (testing::fake_camera* camera : {running.pair.first, running.pair.second}) running_direct_pair::deliver(*camera);
+  EXPECT_EQ(running.published(3), 3);
+  EXPECT_EQ(running.owner.errors.load(), 0);
 }
 
 // An exposure change whose suspend camera 2 refuses: the pair resumes at once, and a camera that
@@ -559,6 +576,30 @@ TEST(capture, a_record_that_changed_before_its_mark_is_not_copied) {
   running.both_ready();
   running.view->on_frameready_job();
   for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// Camera 2 holds frame number 0 in its second record, camera 1 in its first: the combined frame
+// made of number 0 takes each camera's stamp and number from the record its image came from.
+TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
+  private_frames_pair running;
+  running.cameras[1]->m_records = {{1}, {0}};
+  running.cameras[0]->m_deviceFrameTables.frame_stamps = {0, 1};
+  running.cameras[0]->m_deviceFrameTables.time_stamps = {10, 20};
+  running.cameras[1]->m_deviceFrameTables.frame_stamps = {1, 0};
+  running.cameras[1]->m_deviceFrameTables.time_stamps = {21, 11};
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (numbered_camera* camera : running.cameras)
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  const device_frame_tables& tables = running.view->m_deviceFrameTables;
+  ASSERT_FALSE(tables.frame_stamps.empty());
+  ASSERT_FALSE(tables.time_stamps.empty());
+  EXPECT_EQ(tables.frame_stamps[0], 0);
+  EXPECT_EQ(tables.time_stamps[0], 11);
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
