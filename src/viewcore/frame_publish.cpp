@@ -570,7 +570,9 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
   const capture_snapshot& snapshot = view.m_captureSnapshot;
   const imageformat_cache& cache = view.m_imageFormatCache;
   const int32_t views = std::max(view.m_bufferLayoutB, 1);
-  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : buffer * views;
+  // The frame's entries, where `store_frameinfo` put them.
+  const int32_t published = view.m_parentView != nullptr ? buffer : frame;
+  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : published * views;
   if (views > 1 && snapshot.bundle_in_one_buffer) {
     int32_t h = 0;
     if (view.get_frameheader_bytes(h, false).failed()) h = 0;

@@ -275,13 +275,19 @@ frame_header_fields header_of_buffer(viewgrab& view, int32_t entry) {
 
 }  // namespace
 
+// The stamp ring and the per-frame rings count the grabber's frames, lost ones among them; the
+// tables the host reads count the frames this view publishes, as the host's frame indices do. Both
+// agree until the grabber's ring overwrites a frame before it is taken. A sub-camera publishes
+// nothing itself: its parent reads its tables by the grabber's count.
 void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
   const bool one_buffer = m_captureSnapshot.bundle_in_one_buffer;
   const int32_t views = one_buffer ? 1 : std::max(m_bufferLayoutB, 1);
   const int32_t entry = one_buffer ? buffer : buffer * std::max(m_bufferLayoutB, 1);
+  const int32_t published = one_buffer || m_parentView != nullptr ? buffer : frame;
+  const int32_t first_entry = one_buffer ? buffer : published * std::max(m_bufferLayoutB, 1);
   const int32_t held = table_size(*this);
   if (m_captureSnapshot.data_reduction) {
-    store_header_stamps(*this, header_of_buffer(*this, entry), entry, ring_position(entry, held), buffer)
+    store_header_stamps(*this, header_of_buffer(*this, entry), entry, ring_position(first_entry, held), published)
         .ignore();  // a failed header leaves −1 stamps
   } else if (m_frameTimes.kind() == stamp_kind::unix_pair || m_frameTimes.kind() == stamp_kind::host_counter) {
     if (m_frameTimes.kind() == stamp_kind::unix_pair) {
@@ -291,13 +297,13 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     stamp_time time;
     if (m_frameTimes.get(entry, time)) {
       const table_entry stamps = ring_entry(*this, entry, time);
-      store_table_entry(*this, ring_position(entry, held), stamps);
-      store_frame_value64(buffer, stamps.time_stamp);
-      if (m_frameTimes.kind() == stamp_kind::host_counter) store_frame_value32(buffer, stamps.frame_stamp);
+      store_table_entry(*this, ring_position(first_entry, held), stamps);
+      store_frame_value64(published, stamps.time_stamp);
+      if (m_frameTimes.kind() == stamp_kind::host_counter) store_frame_value32(published, stamps.frame_stamp);
     }
   } else {
     parse_frame_metadata(buffer);
-    store_ring_stamps(*this, entry, entry, views);
+    store_ring_stamps(*this, entry, first_entry, views);
   }
   // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
   // frame a recording takes from that buffer, so it is kept with or without a record file.

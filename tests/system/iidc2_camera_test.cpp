@@ -882,13 +882,17 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
   });
 }
 
-// A burst that overruns the grabber's ring before the module copies it: the frames it overwrote
+// A burst that overruns the grabber's ring before the module takes it: the frames it overwrote
 // are lost, and each frame kept afterwards carries its own pixels, footer stamp and device time.
-// The coaxial view's footers come with each frame's copy, so a lost frame brings none.
-TEST(iidc2_camera, a_coaxial_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
+// The coaxial view's footers come with each frame's copy, so a lost frame brings none; the USB 3
+// camera's frames go straight into the module's buffers, where the grabber counts the lost ones
+// and the host counts only the frames kept.
+class overrun : public testing::TestWithParam<const char*> {};
+
+TEST_P(overrun, a_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const capture_case& each = *std::ranges::find_if(
-        k_captures, [](const capture_case& row) { return row.name == std::string_view("coax_whole_16_bits"); });
+        k_captures, [](const capture_case& row) { return row.name == std::string_view(GetParam()); });
     constexpr uint64_t k_onlyChannel = 0x5A000001;
     constexpr int32_t k_frames = 3;
     constexpr int32_t k_burst = 24;  // frames 1 to 24, far more than the grabber's ring holds
@@ -930,6 +934,9 @@ TEST(iidc2_camera, a_coaxial_frame_after_an_overrun_of_the_ring_keeps_its_own_st
     return failure + simulated::close_camera(host, camera);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_camera, overrun, testing::Values("coax_whole_16_bits", "usb3_whole_16_bits"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as the camera's
 // combined types say: free running is mode 0; a trigger is mode 1 with edge (sequence 0), level
