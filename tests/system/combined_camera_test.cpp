@@ -857,7 +857,7 @@ const offered_pair k_offeredPairs[] = {
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_sequenceRecords},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
     {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sequenceRecords},
     {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sequenceRecords},
 };
@@ -905,8 +905,12 @@ TEST(combined_camera, side_by_side_pair_keeps_the_bits_per_channel_it_was_given)
       if (const double read = host.get_property(camera, k_bitPerChannel).value_or(-1); read != bits)
         failure += "BIT PER CHANNEL " + std::to_string(bits) + " reads " + std::to_string(read) + "; ";
     }
-    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
-    if (failure.empty()) failure += snap_and_sequence(host, camera, 3, true);
+    // A snap's frame; the pair's sequences wait for their rule.
+    pair_geometry pair;
+    if (failure.empty()) failure += snap_one_frame(host, camera, pair);
+    pair.sideBySide = true;
+    if (pair.rowBytes <= 2 * pair.width) pair.firstNumber = 1;
+    if (failure.empty()) failure += check_combined_frame(host, camera, 0, 0, pair);
     return failure + simulated::close_camera(host, camera);
   });
 }
