@@ -1,9 +1,10 @@
 // Value helpers with exact rounding rules: clamping a computed value to a camera's integer range,
-// stepping a value or a line interval over an even grid of allowed values, and rounding to seven
-// decimals.
+// moving a value onto a camera's even grid of allowed values by the options of the host's
+// query-value request, and rounding to seven decimals.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/result.h"
 
@@ -21,48 +22,54 @@ enum class grid_query : int32_t {
   single_precision = static_cast<int32_t>(0x81000000u),  // at or above, compared in float
 };
 
-// The first index i in 0 ... last for which `at_or_above(i)` holds, or last + 1 when none does. The
-// test must be false up to some index and true from there on, as it is for the points of an even
-// grid; a bisection finds it among millions of points.
-template <typename Test>
-int64_t first_grid_index(int64_t last, Test at_or_above) {
-  int64_t low = 0;
-  int64_t high = last + 1;
-  while (low < high) {
-    const int64_t middle = low + (high - low) / 2;
-    if (at_or_above(middle)) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return low;
-}
+// The points lo, lo + step, ... lo + last x step.
+class value_grid {
+ public:
+  // The grid from lo up to hi in whole steps, or none when the limits make no grid.
+  static std::optional<value_grid> over(double lo, double hi, double step);
+  // The same, or the single point lo when the limits make no grid (a camera that gives no step).
+  static value_grid over_or_point(double lo, double hi, double step);
 
-// The grid is min, min + step, ... up to max, rounded to whole steps. The value becomes the grid
-// point that the option asks for; ZYRAERR_OUTOFRANGE, the value unchanged, when that point is off
-// the grid or the grid is not one.
-result stepgrid_query_value(double& value, double min, double max, double step, int32_t option);
+  double point(int64_t i) const { return m_lo + static_cast<double>(i) * m_step; }
+  double lo() const { return m_lo; }
+  double hi() const { return m_hi; }
+  double step() const { return m_step; }
+  int64_t last() const { return m_last; }
 
-// How a line interval steps along a camera's even interval grid. The host may work in line rates:
-// then the interval moves the other way, nearness is judged between rates, and a camera that snaps
-// its rates takes the grid point at or below the interval.
-struct interval_grid_query {
-  bool rate = false;      // the caller works with rates, the reciprocals of the intervals
-  bool snapping = false;  // the camera snaps a rate to the interval at or below it
-  // A value counts as on a point only when it is not above it (no tolerance of a thousandth of a
-  // step), and an option whose count of points is 0 moves one point down: the exposure's grid.
-  bool exact = false;
-  // An option whose count of points is 0 moves one point down the interval grid, whatever the
-  // tolerance.
-  bool zeroCountMovesDown = false;
+ private:
+  value_grid(double lo, double hi, double step, int64_t last) : m_lo(lo), m_hi(hi), m_step(step), m_last(last) {}
+  double m_lo;
+  double m_hi;
+  double m_step;
+  int64_t m_last;
 };
 
-// Moves `value` onto the grid lo, lo + step, ... up to hi as `option` asks: 0 the grid point at or
-// above, 0x80000000 the nearer neighbour, 0x81000000 the point at or above in single precision,
-// any other option a signed count of points in its top byte. A step of 0 leaves the single point
-// lo. ZYRAERR_OUTOFRANGE, the value unchanged, when a step leaves the grid.
-result step_interval_grid(double lo, double hi, double step, double& value, int32_t option, interval_grid_query query);
+// How a camera's grid places a value before the option moves it.
+struct grid_rule {
+  // A value that lies up to the step divided by this above a point counts as on it; 0 counts only
+  // a value that is not above the point.
+  double onPointDivisor = 0;
+  // The host works with the reciprocals of the points, as line rates of line intervals: the
+  // nearer neighbour is judged between reciprocals, and a count of points moves the other way.
+  bool reciprocal = false;
+  // The value's place is the point at or below it, not the one at or above: a camera that takes a
+  // line rate as the interval at or below it.
+  bool placesBelow = false;
+};
+
+// The divisor of a rule that counts a value up to a thousandth of a step above a point as on it,
+// as line-interval grids do.
+inline constexpr double k_thousandthOfAStep = 1000.0;
+
+// The value moved onto the grid as `option` asks (see `grid_query`): the point at its place, the
+// nearer of the two points around it (the lower one on a tie, the higher rate with reciprocals),
+// or a signed number of points on from its place. ZYRAERR_OUTOFRANGE, the value unchanged, when
+// a count leaves the grid or the value is not a number.
+result query_on_grid(const value_grid& grid, double& value, int32_t option, grid_rule rule);
+
+// The grid min, min + step, ... up to max, with a value up to a millionth of a step above a point
+// on it. ZYRAERR_OUTOFRANGE, the value unchanged, when the limits make no grid.
+result stepgrid_query_value(double& value, double min, double max, double step, int32_t option);
 
 // The value rounded to 7 decimal places, exact halves to the even neighbour; stored back and returned.
 double round_decimal7(double& value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace zyra {
 namespace {
@@ -60,6 +61,104 @@ TEST(stepgrid_query_value, refuses_what_is_no_grid) {
   value = 1e8 + 0.5;
   EXPECT_TRUE(stepgrid_query_value(value, 0, 2e9, 1, 0).succeeded());
   EXPECT_EQ(value, 1e8 + 1);
+}
+
+// The rules a camera's grid applies before the option moves the value: no tolerance (an exposure
+// grid), a thousandth of a step (a line-interval grid), intervals queried as rates, and a camera
+// that takes a rate as the interval at or below it.
+constexpr grid_rule k_exact{};
+constexpr grid_rule k_interval{.onPointDivisor = k_thousandthOfAStep};
+constexpr grid_rule k_rate{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true};
+constexpr grid_rule k_rateBelow{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true};
+constexpr auto k_single = static_cast<int32_t>(grid_query::single_precision);
+constexpr int32_t k_noCount = 0x00000001;  // an option with no count of points in its top byte
+
+struct rule_case {
+  const char* what;
+  double value;
+  int32_t option;
+  grid_rule rule;
+  double expected;  // NaN: out of range, the value unchanged
+};
+
+// The grid of intervals 10, 20, ... 1000.
+TEST(query_on_grid, places_and_moves_the_value_by_the_rule_and_the_option) {
+  const std::optional<value_grid> grid = value_grid::over(10, 1000, 10);
+  ASSERT_TRUE(grid);
+  const double refused = std::nan("");
+  for (const rule_case& c : {
+           rule_case{"between points goes up", 25, 0, k_interval, 30},
+           rule_case{"a thousandth of a step above a point is on it", 20.005, 0, k_interval, 20},
+           rule_case{"without tolerance a hair above a point goes up", 20.005, 0, k_exact, 30},
+           rule_case{"below the grid", 5, 0, k_interval, 10},
+           rule_case{"above the grid", 2000, 0, k_interval, 1000},
+           rule_case{"nearest below", 24, k_nearest, k_interval, 20},
+           rule_case{"nearest above", 26, k_nearest, k_interval, 30},
+           rule_case{"nearest on a tie is the lower", 25, k_nearest, k_exact, 20},
+           // As rates 1/20 - 1/25 is larger than 1/25 - 1/30, so 30 is the nearer rate.
+           rule_case{"the nearer rate at the middle interval is the longer", 25, k_nearest, k_rate, 30},
+           rule_case{"the nearer rate near the shorter interval", 23, k_nearest, k_rate, 20},
+           rule_case{"nearest at the bottom", 10, k_nearest, k_interval, 10},
+           rule_case{"a rate takes the interval below", 25, 0, k_rateBelow, 20},
+           rule_case{"a rate on a point stays there", 20.005, 0, k_rateBelow, 20},
+           // Placed below, the neighbours are the place and the point above it.
+           rule_case{"the nearer rate of an interval placed below", 27, k_nearest, k_rateBelow, 30},
+           rule_case{"the nearer rate of an interval placed below, lower side", 22, k_nearest, k_rateBelow, 20},
+           rule_case{"single precision goes up", 25, k_single, k_interval, 30},
+           rule_case{"single precision placed below", 25, k_single, k_rateBelow, 20},
+           // 999.99999 is 1000 in single precision: the top point, not the one below it.
+           rule_case{"single precision compares the top end in single precision", 999.99999, k_single, k_rateBelow,
+                     1000},
+           rule_case{"one up", 20, count_of(1), k_interval, 30},
+           rule_case{"one down", 20, count_of(-1), k_interval, 10},
+           rule_case{"a rate step up is an interval step down", 20, count_of(1), k_rate, 10},
+           rule_case{"no count steps one down", 30, k_noCount, k_exact, 20},
+           rule_case{"no count steps one down a line-interval grid", 30, k_noCount, k_interval, 20},
+           rule_case{"no count steps one down in rates too", 30, k_noCount, k_rate, 20},
+           rule_case{"no count at the bottom is refused", 10, k_noCount, k_interval, refused},
+           rule_case{"up from the top is refused", 1000, count_of(1), k_interval, refused},
+           rule_case{"up past the top is refused", 990, count_of(2), k_interval, refused},
+           rule_case{"down from the bottom is refused", 10, count_of(-1), k_interval, refused},
+           rule_case{"a rate step up from the bottom is refused", 10, count_of(1), k_rate, refused},
+           rule_case{"not a number", refused, 0, k_interval, refused},
+       }) {
+    double value = c.value;
+    const result answer = query_on_grid(*grid, value, c.option, c.rule);
+    if (std::isnan(c.expected)) {
+      EXPECT_EQ(answer.code(), ZYRAERR_OUTOFRANGE) << c.what;
+      EXPECT_TRUE(value == c.value || std::isnan(c.value)) << c.what;
+    } else {
+      EXPECT_EQ(answer.code(), ZYRA_OK) << c.what;
+      EXPECT_DOUBLE_EQ(value, c.expected) << c.what;
+    }
+  }
+}
+
+// A camera that gives no step leaves the single point at its lower limit, and nothing to step to.
+TEST(query_on_grid, without_a_step_the_lower_limit_is_the_only_point) {
+  EXPECT_FALSE(value_grid::over(10, 1000, 0));
+  EXPECT_FALSE(value_grid::over(1000, 10, 1));
+  const value_grid point = value_grid::over_or_point(10, 1000, 0);
+  for (const int32_t option : {0, k_nearest, k_single}) {
+    double value = 500;
+    EXPECT_EQ(query_on_grid(point, value, option, k_rate).code(), ZYRA_OK);
+    EXPECT_EQ(value, 10);
+  }
+  for (const int32_t option : {count_of(1), count_of(-1)}) {
+    double value = 10;
+    EXPECT_EQ(query_on_grid(point, value, option, k_interval).code(), ZYRAERR_OUTOFRANGE);
+  }
+}
+
+TEST(query_on_grid, a_grid_of_millions_of_points_is_searched_exactly) {
+  const std::optional<value_grid> grid = value_grid::over(0, 1, 1e-7);
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->last(), 10000000);
+  for (const int64_t i : {int64_t{1}, int64_t{4567891}, int64_t{9999999}}) {
+    double value = grid->point(i) + 0.3e-7;
+    ASSERT_EQ(query_on_grid(*grid, value, 0, k_interval).code(), ZYRA_OK);
+    EXPECT_EQ(value, grid->point(i + 1));
+  }
 }
 
 TEST(clamp_ceil, clamps_then_raises) {

@@ -240,10 +240,13 @@ result viewiidc2coax::apply_prehsync(const zyra_property& changed, double value)
 result viewiidc2coax::round_line_interval(double& value, int32_t option, bool reciprocal) {
   const std::optional<iidc2rangeinfo> range = m_regmap->get_line_interval_range();
   if (!range.has_value()) return ZYRAERR_NOTSUPPORT;
-  if (!(range->step > 0) || !std::isfinite(range->step) || !std::isfinite(value)) return ZYRA_OK;
-  return step_interval_grid(
-      std::min(range->minimum, range->maximum), std::max(range->minimum, range->maximum), range->step, value, option,
-      {.rate = reciprocal, .snapping = m_quirkFlags.has(gen2_quirk::rate_rounds_down), .zeroCountMovesDown = true});
+  const std::optional<value_grid> grid =
+      value_grid::over(std::min(range->minimum, range->maximum), std::max(range->minimum, range->maximum), range->step);
+  if (!grid || !std::isfinite(value)) return ZYRA_OK;
+  return query_on_grid(*grid, value, option,
+                       {.onPointDivisor = k_thousandthOfAStep,
+                        .reciprocal = reciprocal,
+                        .placesBelow = reciprocal && m_quirkFlags.has(gen2_quirk::rate_rounds_down)});
 }
 
 // In LINE and TDI modes the exposure is the line interval, over the region's lines in TDI (as its

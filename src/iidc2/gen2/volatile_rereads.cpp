@@ -1,19 +1,15 @@
 // Values the camera changes by itself, read again when the host asks for them, and the rounding of
 // a value the host queries onto the camera's exposure grid.
 #include <algorithm>
-#include <limits>
 
+#include "iidc2/common/exposure_grid.h"
 #include "iidc2/gen2/view_base.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
-#include "viewcore/toolkit/value_grid.h"
 #include "zyra/errors.h"
 
 namespace zyra {
 namespace {
-
-// The camera's exposure grid takes a value as it is: no tolerance below a point.
-constexpr grid_tolerance k_exactGrid{.stepDivisor = std::numeric_limits<double>::infinity()};
 
 // The USB camera shows every cooler error and its exposure grid starts at EXPOSURE TIME OFFSET.
 const gen2_group_rules k_usbRules{
@@ -52,9 +48,8 @@ result viewiidc2base::query_exposure_value(zyra_property& /*property*/, double& 
     lo += offset;
     hi += offset;
   }
-  const std::optional<value_grid> grid = value_grid::over(lo, hi, range->step);
-  if (!grid) return ZYRAERR_NOTSUPPORT;
-  return query_on_grid(*grid, value, option, k_exactGrid);
+  if (!(range->step > 0)) return ZYRAERR_NOTSUPPORT;  // no grid to round to
+  return query_exposure_grid(lo, hi, range->step, value, option);
 }
 
 }  // namespace zyra

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "iidc2/common/exposure_grid.h"
 #include "linesensor/gen2iidc2/iidc2_line_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
@@ -175,7 +176,7 @@ result viewxline2iidc2::query_exposuretime(double& value, int32_t option) {
   }
   const std::optional<iidc2rangeinfo> range = m_regmap->get_range(feature_id::exposure_time);
   if (!range) return ZYRA_OK;  // no grid to round on: the candidate stands
-  return step_interval_grid(range->minimum, range->maximum, range->step, value, option, {.exact = true});
+  return query_exposure_grid(range->minimum, range->maximum, range->step, value, option);
 }
 
 std::optional<double> viewxline2iidc2::pixel_pitch() {

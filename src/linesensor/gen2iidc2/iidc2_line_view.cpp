@@ -103,8 +103,9 @@ bool viewxline2iidc2::set_linespeed(double value) { return write_value(feature_i
 result viewxline2iidc2::step_line_interval(double& value, int32_t option, bool rate_flag, bool snapping) {
   std::optional<line_limits> grid = get_lineinterval_range();
   if (!grid) return ZYRAERR_NOTSUPPORT;
-  return step_interval_grid(grid->minimum, grid->maximum, grid->step, value, option,
-                            {.rate = rate_flag, .snapping = snapping});
+  return query_on_grid(
+      value_grid::over_or_point(grid->minimum, grid->maximum, grid->step), value, option,
+      {.onPointDivisor = k_thousandthOfAStep, .reciprocal = rate_flag, .placesBelow = rate_flag && snapping});
 }
 
 void viewxline2iidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/value_grid.h"
 #include "simpleviews/genicam/feature_access.h"
 #include "simpleviews/genicam/feature_tables.h"
-#include "viewcore/toolkit/value_grid.h"
 
 namespace zyra {
 namespace {
@@ -26,8 +26,10 @@ constexpr float k_microsecondsPerSecondSingle = 1000000.0F;
 // A time that lies exactly on a step can come out a hair below the whole count in binary; this
 // lifts it back before the count is truncated. A time between two steps still truncates.
 constexpr double k_countLift = 1e-6;
-// The grid queries count a value as on a point within a thousandth of a step.
-constexpr grid_tolerance k_gridTolerance{.stepDivisor = 1000.0};
+// The grid queries count a value as on a point within a thousandth of a step; the line interval
+// takes its place below a value, as the lowest rate not below the one asked for.
+constexpr grid_rule k_exposureGrid{.onPointDivisor = k_thousandthOfAStep};
+constexpr grid_rule k_lineRateGrid{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true};
 
 // The line interval's scale: one raw count is `step` seconds.
 bool read_line_scale(grabbase3& grabber, feature_scale& scale) {
@@ -245,13 +247,13 @@ result genicam_query_exposure_time(grabbase3& grabber, double& seconds, int32_t 
   if (!genicam_exposure_time_range(grabber, lo, hi, step)) return ZYRAERR_NOTSUPPORT;
   const std::optional<value_grid> grid = value_grid::over(lo, hi, step);
   if (!grid) return ZYRAERR_NOTSUPPORT;
-  return query_on_grid(*grid, seconds, option, k_gridTolerance);
+  return query_on_grid(*grid, seconds, option, k_exposureGrid);
 }
 
 result genicam_query_line_interval(grabbase3& grabber, double& seconds, int32_t option) {
   const std::optional<value_grid> grid = line_interval_grid(grabber);
   if (!grid) return ZYRAERR_NOTSUPPORT;
-  return query_on_reciprocal_grid(*grid, seconds, option, k_gridTolerance);
+  return query_on_grid(*grid, seconds, option, k_lineRateGrid);
 }
 
 result genicam_query_line_rate(grabbase3& grabber, double& hertz, int32_t option) {

@@ -413,6 +413,10 @@ TEST_F(coax_geometry_test, a_line_rate_or_speed_query_rounds_on_the_interval_gri
   const row rows[] = {
       {"at or above", false, 0, 123.4e-6, ZYRA_OK, 124e-6},
       {"a rate that rounds down", true, 0, 123.4e-6, ZYRA_OK, 123e-6},
+      // Placed on the point below, the nearer rate is that of the point below or the one above.
+      {"a rate that rounds down, nearer in rate", true, 0x80000000u, 123.6e-6, ZYRA_OK, 124e-6},
+      // A hair below the top is the top in single precision, where the rate finds no point below.
+      {"single precision at the top end", true, 0x81000000u, 1e-3 - 1e-11, ZYRA_OK, 1e-3},
       {"nearer in rate", false, 0x80000000u, 123.4e-6, ZYRA_OK, 123e-6},
       {"nearer in rate, the longer interval", false, 0x80000000u, 123.6e-6, ZYRA_OK, 124e-6},
       {"one up is a shorter interval", false, 0x1000000u, 123.4e-6, ZYRA_OK, 123e-6},
