@@ -250,7 +250,9 @@ result viewiidc2coax::round_line_interval(double& value, int32_t option, bool re
 }
 
 // In LINE and TDI modes the exposure is the line interval, over the region's lines in TDI (as its
-// range and setter count it): the interval goes onto its grid and comes back as the exposure.
+// range and setter count it): the interval goes onto its grid and comes back as the exposure. LINE
+// mode's range and setter take the interval alone, so its exposure is not divided: over the
+// region's lines it would come back a whole region's lines of intervals long, outside its range.
 result viewiidc2coax::query_exposure_value(zyra_property& property, double& value, int32_t option) {
   if (!is_sensormode_line() && !is_sensormode_tdi())
     return viewiidc2base::query_exposure_value(property, value, option);

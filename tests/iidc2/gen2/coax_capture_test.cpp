@@ -250,6 +250,7 @@ class geometry_coax_view : public viewiidc2coax {
   using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
+  using viewiidc2base::m_regionDataHeight;
   using viewiidc2base::property_at;
   using viewiidc2base::publish_bit_depths;
   using viewiidc2base::publish_stamps;
@@ -391,6 +392,12 @@ TEST_F(coax_geometry_test, a_line_or_tdi_exposure_query_rounds_the_line_interval
     EXPECT_EQ(view.query_propertyvalue(&exposure, value, static_cast<int32_t>(each.option)).code(), each.expected);
     EXPECT_NEAR(value, each.chosen * lines, 1e-12 * lines);
   }
+  // Without the region's lines a TDI exposure stands for no line interval, as in the setter.
+  view.property_at(prop_index::sensor_mode).set_value(propvalue::sensor_mode::tdi, 0, true);
+  view.m_regionDataHeight = 0;
+  double value = 0.25;
+  EXPECT_EQ(view.query_propertyvalue(&exposure, value, 0).code(), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(value, 0.25);
   view.close(true).ignore();
 }
 
