@@ -51,7 +51,8 @@ int64_t place(const value_grid& grid, double value, grid_rule rule) {
     index = std::min(first_grid_index(grid.last(), [&](int64_t i) { return grid.point(i) >= value - tolerance; }),
                      grid.last());
   }
-  if (rule.placesBelow && grid.point(index) > value + tolerance) index = std::max<int64_t>(index - 1, 0);
+  const bool keeps_top = rule.topStays && value >= grid.hi();
+  if (rule.placesBelow && !keeps_top && grid.point(index) > value + tolerance) index = std::max<int64_t>(index - 1, 0);
   return index;
 }
 
@@ -102,7 +103,7 @@ result query_on_grid(const value_grid& grid, double& value, int32_t option, grid
     if (count >= 1) {
       if (index == grid.last() || index + count > grid.last()) return ZYRAERR_OUTOFRANGE;
       index += count;
-    } else {
+    } else if (count < 0 || !rule.zeroCountStays) {
       const int64_t down = std::max<int64_t>(-count, 1);
       if (index == 0 || index - down < 0) return ZYRAERR_OUTOFRANGE;
       index -= down;

@@ -15,7 +15,7 @@ int32_t clamp_ceil(double x, int32_t min, int32_t max);
 
 // How the host's query-value request moves over a grid. Any other option counts grid points by
 // its top byte, as a signed number: +1 the next point up, -1 the next down; a top byte of 0 is
-// one point down.
+// one point down, unless the camera's rule keeps such a value at its place.
 enum class grid_query : int32_t {
   at_or_above = 0,                                       // the point at or above the value
   nearest = static_cast<int32_t>(0x80000000u),           // the nearer neighbour, the lower one on a tie
@@ -55,6 +55,11 @@ struct grid_rule {
   // The value's place is the point at or below it, not the one at or above: a camera that takes a
   // line rate as the interval at or below it.
   bool placesBelow = false;
+  // With `placesBelow`, a value at or above the top limit keeps the top point even where that
+  // point lies above it; otherwise the top is placed below like any other point.
+  bool topStays = false;
+  // An option whose count of points is 0 leaves the value at its place instead of one point down.
+  bool zeroCountStays = false;
 };
 
 // The divisor of a rule that counts a value up to a thousandth of a step above a point as on it,

@@ -70,6 +70,10 @@ constexpr grid_rule k_exact{};
 constexpr grid_rule k_interval{.onPointDivisor = k_thousandthOfAStep};
 constexpr grid_rule k_rate{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true};
 constexpr grid_rule k_rateBelow{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true};
+// A line-interval grid whose option with a count of 0 leaves the value at its place.
+constexpr grid_rule k_intervalKeepsZero{.onPointDivisor = k_thousandthOfAStep, .zeroCountStays = true};
+constexpr grid_rule k_rateBelowKeepsZero{
+    .onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true, .zeroCountStays = true};
 constexpr auto k_single = static_cast<int32_t>(grid_query::single_precision);
 constexpr int32_t k_noCount = 0x00000001;  // an option with no count of points in its top byte
 
@@ -80,6 +84,18 @@ struct rule_case {
   grid_rule rule;
   double expected;  // NaN: out of range, the value unchanged
 };
+
+void expect_query(const value_grid& grid, const rule_case& c) {
+  double value = c.value;
+  const result answer = query_on_grid(grid, value, c.option, c.rule);
+  if (std::isnan(c.expected)) {
+    EXPECT_EQ(answer.code(), ZYRAERR_OUTOFRANGE) << c.what;
+    EXPECT_TRUE(value == c.value || std::isnan(c.value)) << c.what;
+  } else {
+    EXPECT_EQ(answer.code(), ZYRA_OK) << c.what;
+    EXPECT_DOUBLE_EQ(value, c.expected) << c.what;
+  }
+}
 
 // The grid of intervals 10, 20, ... 1000.
 TEST(query_on_grid, places_and_moves_the_value_by_the_rule_and_the_option) {
@@ -116,21 +132,39 @@ TEST(query_on_grid, places_and_moves_the_value_by_the_rule_and_the_option) {
            rule_case{"no count steps one down a line-interval grid", 30, k_noCount, k_interval, 20},
            rule_case{"no count steps one down in rates too", 30, k_noCount, k_rate, 20},
            rule_case{"no count at the bottom is refused", 10, k_noCount, k_interval, refused},
+           rule_case{"a grid that keeps no count leaves the value at its place", 25, k_noCount, k_intervalKeepsZero,
+                     30},
+           rule_case{"it keeps a rate at its place below", 25, k_noCount, k_rateBelowKeepsZero, 20},
+           rule_case{"it keeps the bottom point", 10, k_noCount, k_intervalKeepsZero, 10},
+           rule_case{"it still steps a counted option", 30, count_of(-1), k_intervalKeepsZero, 20},
            rule_case{"up from the top is refused", 1000, count_of(1), k_interval, refused},
            rule_case{"up past the top is refused", 990, count_of(2), k_interval, refused},
            rule_case{"down from the bottom is refused", 10, count_of(-1), k_interval, refused},
            rule_case{"a rate step up from the bottom is refused", 10, count_of(1), k_rate, refused},
            rule_case{"not a number", refused, 0, k_interval, refused},
        }) {
-    double value = c.value;
-    const result answer = query_on_grid(*grid, value, c.option, c.rule);
-    if (std::isnan(c.expected)) {
-      EXPECT_EQ(answer.code(), ZYRAERR_OUTOFRANGE) << c.what;
-      EXPECT_TRUE(value == c.value || std::isnan(c.value)) << c.what;
-    } else {
-      EXPECT_EQ(answer.code(), ZYRA_OK) << c.what;
-      EXPECT_DOUBLE_EQ(value, c.expected) << c.what;
-    }
+    expect_query(*grid, c);
+  }
+}
+
+// The intervals 10, 20, ... 1000 up to a top limit of 996: the top point lies above the limit. A
+// rate placed below takes the point below it there too, unless its rule keeps the top point.
+TEST(query_on_grid, a_rate_at_the_top_limit_is_placed_by_the_rule) {
+  const std::optional<value_grid> grid = value_grid::over(10, 996, 10);
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(grid->point(grid->last()), 1000);
+  constexpr grid_rule k_keepsTop{
+      .onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true, .topStays = true};
+  for (const rule_case& c : {
+           rule_case{"the top limit goes below", 996, 0, k_rateBelow, 990},
+           rule_case{"past the top limit goes below", 998, 0, k_rateBelow, 990},
+           rule_case{"the top limit keeps the top point", 996, 0, k_keepsTop, 1000},
+           rule_case{"past the top limit keeps the top point", 998, 0, k_keepsTop, 1000},
+           rule_case{"below the top limit still goes below", 995, 0, k_keepsTop, 990},
+           rule_case{"from the kept top point a lower rate is refused", 996, count_of(-1), k_keepsTop, std::nan("")},
+           rule_case{"from the kept top point a higher rate is the point below", 996, count_of(1), k_keepsTop, 990},
+       }) {
+    expect_query(*grid, c);
   }
 }
 

@@ -100,12 +100,16 @@ bool viewxline2iidc2::set_lineinterval(double value) {
 }
 bool viewxline2iidc2::set_linespeed(double value) { return write_value(feature_id::acquisition_line_speed, value); }
 
+// The interval grid counts a value within a thousandth of a step above a point as on it, and an
+// option whose count of points is 0 leaves the value at its place.
 result viewxline2iidc2::step_line_interval(double& value, int32_t option, bool rate_flag, bool snapping) {
   std::optional<line_limits> grid = get_lineinterval_range();
   if (!grid) return ZYRAERR_NOTSUPPORT;
-  return query_on_grid(
-      value_grid::over_or_point(grid->minimum, grid->maximum, grid->step), value, option,
-      {.onPointDivisor = k_thousandthOfAStep, .reciprocal = rate_flag, .placesBelow = rate_flag && snapping});
+  return query_on_grid(value_grid::over_or_point(grid->minimum, grid->maximum, grid->step), value, option,
+                       {.onPointDivisor = k_thousandthOfAStep,
+                        .reciprocal = rate_flag,
+                        .placesBelow = rate_flag && snapping,
+                        .zeroCountStays = true});
 }
 
 void viewxline2iidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {

@@ -27,9 +27,11 @@ constexpr float k_microsecondsPerSecondSingle = 1000000.0F;
 // lifts it back before the count is truncated. A time between two steps still truncates.
 constexpr double k_countLift = 1e-6;
 // The grid queries count a value as on a point within a thousandth of a step; the line interval
-// takes its place below a value, as the lowest rate not below the one asked for.
+// takes its place below a value, as the lowest rate not below the one asked for, except at the
+// top limit, which keeps the top point.
 constexpr grid_rule k_exposureGrid{.onPointDivisor = k_thousandthOfAStep};
-constexpr grid_rule k_lineRateGrid{.onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true};
+constexpr grid_rule k_lineRateGrid{
+    .onPointDivisor = k_thousandthOfAStep, .reciprocal = true, .placesBelow = true, .topStays = true};
 
 // The line interval's scale: one raw count is `step` seconds.
 bool read_line_scale(grabbase3& grabber, feature_scale& scale) {
