@@ -277,9 +277,14 @@ std::string version_text(const std::optional<platform::file_version>& version) {
 module_zyradig::module_zyradig() { platform::watch_interrupt(uninitialize_on_interrupt); }
 
 module_zyradig::~module_zyradig() {
-  // After an interrupt the process is ending on the watching thread itself, which cannot wait for
-  // its own end; the handler goes with the process.
-  if (!g_interrupted) platform::unwatch_interrupt();
+  // Once the user interrupted the process, the interrupt's thread is closing this object's cameras
+  // and the record files, and ends the process: an unload that races it waits for that end here,
+  // before anything that thread uses is destroyed. Otherwise the watching thread is stopped and
+  // joined first; an interrupt that came meanwhile is handled before it ends.
+  if (g_interrupted)
+    wait_for_interrupt_end();
+  else
+    platform::unwatch_interrupt();
   retire();
   auto guard = lock();
   uninitialize(true).ignore();  // nobody is left to hear the answer

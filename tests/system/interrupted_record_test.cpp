@@ -255,11 +255,6 @@ std::string check_file(const std::vector<std::byte>& bytes) {
 TEST_P(interrupted_record, leaves_a_whole_file_and_an_interrupts_exit_code) {
 #if !defined(_WIN32)
   const interrupt_case& row = GetParam();
-#if defined(__SANITIZE_THREAD__)
-  if (row.when == moment::near_close)
-    GTEST_SKIP() << "under the thread sanitizer, a thread that a library starts as it loads now and then still locks "
-                    "a mutex after the module's statics were freed, as the tool lets the module go near the interrupt";
-#endif
   for (int run = 0; run < k_runsEach; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const fs::path record = m_folder / ("run" + std::to_string(run) + ".zyimg");
