@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1328,6 +1330,48 @@ TEST(line_sensor_view, raw_tap_frames_show_each_tap_its_line_offset_behind) {
       return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
+}
+
+// SYSTEM ALIVE asks the camera for its firmware when the grabber cannot tell whether it is
+// connected. A host that reads the camera's version text on another thread meanwhile reads the
+// firmware the camera gave at the open, whole.
+TEST(line_sensor_view, the_version_text_stays_whole_while_system_alive_asks_the_camera) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_systemAlive = 0x00FF0010;
+    constexpr double k_online = 2;
+    constexpr int k_asks = 40;
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    const auto script = simulated::bridge_entry<brgsim_script_request_fn>(BRGSIM_SCRIPT_REQUEST_ENTRY);
+    if (script == nullptr) return std::string("the bridge has no request script");
+    const auto firmware_asks = [&] {
+      const std::vector<std::string> heard = serial_texts(log);
+      return std::ranges::count_if(heard, [](const std::string& text) { return text.starts_with("RR"); });
+    };
+    const auto asked_at_open = firmware_asks();
+    std::atomic<bool> asking{true};
+    std::string wrong;
+    std::thread reader([&] {
+      while (asking.load() && wrong.empty()) {
+        const std::string text = host.camera_text(camera, ZYRASTR_CAMERAVERSION);
+        if (text != "3.02.00") wrong = text;
+      }
+    });
+    for (int i = 0; i < k_asks; ++i) {
+      // A read asks the camera kind, the two region limits, then the connection state.
+      script(4, BRGSIM_FAIL, ZYRAERR_DEVICEPROBLEM);
+      if (host.get_property(camera, k_systemAlive) != k_online) failure += "SYSTEM ALIVE not online; ";
+    }
+    asking = false;
+    reader.join();
+    if (!wrong.empty()) failure += "version text \"" + wrong + "\"; ";
+    if (firmware_asks() - asked_at_open != k_asks)
+      failure += "\"RR\" asked " + std::to_string(firmware_asks() - asked_at_open) + " times; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
 }
 
 }  // namespace

@@ -110,22 +110,22 @@ void viewxline::abort_calibration() {
 // The camera's gains go back to what the properties show.
 void viewxline::restore_tap_gains() {
   xcmdset& s = m_cmdset;
-  result status = ZYRA_OK;
-  const int32_t count = tap_gain_count();
   const auto gain = [&](int32_t i, int32_t element) {
     const zyra_property* p = prop(pi::tapcalib_gain + static_cast<uint32_t>(i));
     return p != nullptr ? static_cast<int32_t>(p->get_elementvalue(element)) : 0;
   };
-  if (s.m_cmdGT3.is_available()) {
-    if (!m_transport.query_command(status, s.m_cmdGLpairs)) return;
-    for (int32_t i = 0; i < count; ++i) {
-      if (gain(i, 1) == s.m_cmdGLpairs.value(i) && gain(i, 2) == s.m_cmdGLpairs.value(i, true)) continue;
+  const bool pairs = s.m_cmdGT3.is_available();
+  if (!pairs && !s.m_cmdGT2.is_available()) return;
+  const auto camera = query_tap_gains(pairs ? s.m_cmdGLpairs : s.m_cmdGL);
+  if (!camera.has_value()) return;
+  for (int32_t i = 0; i < static_cast<int32_t>(camera->size()); ++i) {
+    const std::array<int32_t, 2>& reported = (*camera)[static_cast<size_t>(i)];
+    if (pairs) {
+      if (gain(i, 1) == reported[0] && gain(i, 2) == reported[1]) continue;
       static_cast<void>(m_transport.set_xlongs(s.m_cmdGT3, {i, gain(i, 1), gain(i, 2)}));
+    } else if (gain(i, 0) != reported[0]) {
+      static_cast<void>(m_transport.set_xlong2(s.m_cmdGT2, i, gain(i, 0)));
     }
-  } else if (s.m_cmdGT2.is_available()) {
-    if (!m_transport.query_command(status, s.m_cmdGL)) return;
-    for (int32_t i = 0; i < count; ++i)
-      if (gain(i, 0) != s.m_cmdGL.value(i)) static_cast<void>(m_transport.set_xlong2(s.m_cmdGT2, i, gain(i, 0)));
   }
 }
 

@@ -72,15 +72,20 @@ bool line_transport::exchange_with_retries(result& status, const xcommand& comma
   return status.succeeded();
 }
 
-bool line_transport::query_command(result& status, xcommand& command) {
+bool line_transport::query_command(result& status, xcommand& command) { return query_command(status, command, {}); }
+
+bool line_transport::query_command(result& status, xcommand& command, const std::function<void()>& take) {
   const std::optional<std::string> text = command.format_query();
   if (!text.has_value()) return false;
   if (text->size() > k_textMax) {
     status = ZYRAERR_INVALIDPARAM;
     return false;
   }
-  return exchange_with_retries(status, command, *text,
-                               [&](std::string_view reply) { return command.parse_reply(reply); });
+  return exchange_with_retries(status, command, *text, [&](std::string_view reply) {
+    const result parsed = command.parse_reply(reply);
+    if (parsed.succeeded() && take) take();
+    return parsed;
+  });
 }
 
 bool line_transport::send_commandtext(result& status, xcommand& command, std::string_view text) {

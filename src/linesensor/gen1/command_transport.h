@@ -8,11 +8,14 @@
 // transport ("SP" from a capture stop and from a frame's arrival at once). The serial lock makes
 // each exchange whole; the command lock makes a command object's judgement of its reply whole, so
 // that two threads never write the reply a command keeps at the same time. Neither is held across
-// the pause between two tries. The texts that queries keep are read by the host's requests alone.
+// the pause between two tries. What a command keeps of its replies is read under the command lock
+// too: a query hands its reader the reply in the hold that judged it, `read_kept` reads it later.
+// A text that outlives the read (the camera's version) is a copy.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +66,15 @@ class line_transport {
   // True when a reply was parsed; `status` holds the parser's result or the last exchange error,
   // and stays as it was when the command cannot be queried.
   bool query_command(result& status, xcommand& command);
+  // As above; `take` copies what the command kept of the reply, in the same hold of the command
+  // lock as its judgement, so that no other thread's reply comes between.
+  bool query_command(result& status, xcommand& command, const std::function<void()>& take);
+  // What `read` answers of the replies commands keep, read under the lock they are written in.
+  template <typename Read>
+  auto read_kept(Read read) {
+    sync_lock held(m_commandMutex);
+    return read();
+  }
   // The action commands ("SP", "CP", "FT" ...): the command's own text, judged by the command.
   result send_command(cmd_xnoparam& command);
   // A caller's set text for `command`, judged by the command; `status` as for a query.

@@ -160,7 +160,8 @@ bool viewxline::open_camera(const char* keyPath, const camera_identity& identity
   m_modelText = m_identity.modelText;
   m_textModel = m_modelText.c_str();
   m_textVendor = k_vendor;
-  m_textCameraVersion = m_cmdset.m_cmdRR.text().c_str();
+  m_cameraVersion = m_transport.read_kept([this] { return m_cmdset.m_cmdRR.text(); });
+  m_textCameraVersion = m_cameraVersion.c_str();
   m_textCameraId = m_identity.cameraId.c_str();
   m_textBus = m_grabberTexts.text(identity_text::bus);
   m_textDriverVersion = m_grabberTexts.text(identity_text::driver_version);

@@ -286,6 +286,8 @@ class viewxline : public viewgrab, private line_link {
   void put_settings_block(std::span<uint8_t> block);
   void restore_tap_gains();
   void read_calibrated_tap_gains();
+  // The gains of each tap that `list` reports, first and second unit (-1 where there is none).
+  std::optional<std::vector<std::array<int32_t, 2>>> query_tap_gains(cmd_xGL& list);
   // The taps whose gains the host sees: the readout count, at most the 256 of the catalogue.
   int32_t tap_gain_count() const;
   // The tap of a TAPCALIB GAIN element property.
@@ -303,6 +305,8 @@ class viewxline : public viewgrab, private line_link {
   line_identity m_identity;
   view_identity m_grabberTexts;
   std::string m_modelText;
+  // The firmware text "RR" gave at the open: SYSTEM ALIVE asks "RR" again while hosts read this.
+  std::string m_cameraVersion;
   std::unique_ptr<calibration_poller> m_StatusThread;
   int32_t m_lineRateMax = 1356;
   int32_t m_lineRateMin = 39;

@@ -4,6 +4,8 @@
 // tap ("GT"). A two-unit sensor takes the three-value forms, with one memory and one gain a unit.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "linesensor/gen1/line_view.h"
 #include "viewcore/property_ids.h"
@@ -145,21 +147,37 @@ result viewxline::set_tapcalib_property(zyra_property& property, uint32_t elemen
 // camera did not report reads -1.
 void viewxline::read_calibrated_tap_gains() {
   xcmdset& s = m_cmdset;
-  result status = ZYRA_OK;
   const bool pairs = s.m_cmdGLpairs.is_available();
   cmd_xGL& list = pairs ? s.m_cmdGLpairs : s.m_cmdGL;
-  if (!list.is_available() || !m_transport.query_command(status, list)) return;
+  if (!list.is_available()) return;
+  const auto gains = query_tap_gains(list);
+  if (!gains.has_value()) return;
   sync_lock hold(m_viewMutex);
-  for (int32_t i = 0; i < tap_gain_count(); ++i) {
+  for (size_t i = 0; i < gains->size(); ++i) {
     zyra_property* gain = prop(pi::tapcalib_gain + static_cast<uint32_t>(i));
     if (gain == nullptr) continue;
+    const std::array<int32_t, 2>& reported = (*gains)[i];
     if (!pairs) {
-      gain->set_value(list.value(i));
+      gain->set_value(reported[0]);
       continue;
     }
-    gain->set_value(list.value(i), k_firstUnit);
-    gain->set_value(list.value(i, true), k_secondUnit);
+    gain->set_value(reported[0], k_firstUnit);
+    gain->set_value(reported[1], k_secondUnit);
   }
+}
+
+// The calibration's end and its abort each read the list on their own thread: the reply is copied
+// in the hold of the command lock that took it.
+std::optional<std::vector<std::array<int32_t, 2>>> viewxline::query_tap_gains(cmd_xGL& list) {
+  const int32_t count = tap_gain_count();
+  std::vector<std::array<int32_t, 2>> gains;
+  const auto take = [&] {
+    gains.clear();
+    for (int32_t i = 0; i < count; ++i) gains.push_back({list.value(i), list.value(i, true)});
+  };
+  result status = ZYRA_OK;
+  if (!m_transport.query_command(status, list, take)) return std::nullopt;
+  return gains;
 }
 
 }  // namespace zyra

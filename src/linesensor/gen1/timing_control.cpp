@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "linesensor/gen1/frame_regions.h"
 #include "linesensor/gen1/line_view.h"
@@ -81,8 +82,9 @@ bool viewxline::refresh_timing() {
 
 void viewxline::read_back_timing(bool takeAll) {
   result status = ZYRA_OK;
-  if (m_transport.query_command(status, m_cmdset.m_cmdTL))
-    parse_timing_reply(m_cmdset, m_cmdset.m_cmdTL.text(), takeAll, m_lastTimingKind);
+  std::string report;
+  if (m_transport.query_command(status, m_cmdset.m_cmdTL, [&] { report = m_cmdset.m_cmdTL.text(); }))
+    parse_timing_reply(m_cmdset, report, takeAll, m_lastTimingKind);
 }
 
 double viewxline::get_effective_exposure() {
