@@ -70,8 +70,7 @@ void viewxline::show_camera_status(int32_t status) {
 int32_t viewxline::begin_calibration() {
   m_calibPending.store(1);
   show(prop(pi::camera_status_calibration), cal::not_yet);
-  result status = ZYRA_OK;
-  return m_transport.query_command(status, m_cmdset.m_cmdSR) ? m_cmdset.m_cmdSR.value() : cmd_xSR::k_unknown;
+  return query_status().value_or(cmd_xSR::k_unknown);
 }
 
 void viewxline::end_calibration(bool success) {

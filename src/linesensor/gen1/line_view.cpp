@@ -46,9 +46,7 @@ viewxline::viewxline() {
   m_calibPending.store(0);
   m_StatusThread = std::make_unique<calibration_poller>(
       [this] {
-        result status = ZYRA_OK;
-        const bool answered = m_transport.query_command(status, m_cmdset.m_cmdSR);
-        const int32_t value = answered ? m_cmdset.m_cmdSR.value() : cmd_xSR::k_unknown;
+        const int32_t value = query_status().value_or(cmd_xSR::k_unknown);
         {
           // Host requests read the status properties under the view mutex; nothing joins the
           // poller while holding it.
@@ -105,10 +103,15 @@ bool viewxline::is_readable(uint32_t index) const {
 }
 
 std::optional<int32_t> viewxline::status_value() {
-  if (m_calibPending.load() != 0) return m_cmdset.m_cmdSR.value();
+  if (m_calibPending.load() != 0) return m_transport.read_kept([this] { return m_cmdset.m_cmdSR.value(); });
+  return query_status();
+}
+
+std::optional<int32_t> viewxline::query_status() {
+  std::optional<int32_t> value;
   result status = ZYRA_OK;
-  if (!m_transport.query_command(status, m_cmdset.m_cmdSR)) return std::nullopt;
-  return m_cmdset.m_cmdSR.value();
+  static_cast<void>(m_transport.query_command(status, m_cmdset.m_cmdSR, [&] { value = m_cmdset.m_cmdSR.value(); }));
+  return value;
 }
 
 void viewxline::drop_loaded_correction() {

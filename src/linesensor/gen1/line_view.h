@@ -264,6 +264,9 @@ class viewxline : public viewgrab, private line_link {
   double tdi_factor();
   // The "SR" status: the one last polled while a calibration runs, else a fresh query.
   std::optional<int32_t> status_value();
+  // Asks the camera for its status word, copied in the hold of the command lock that judged the
+  // reply: the calibration poller asks on its own thread while host requests ask too.
+  std::optional<int32_t> query_status();
   void raise(flags<prop_group> values, flags<prop_group> attributes) { m_changes.raise(values, attributes); }
   void raise(flags<prop_group> both) { m_changes.raise(both); }
 

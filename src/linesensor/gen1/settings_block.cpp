@@ -135,9 +135,8 @@ void viewxline::get_settings_block(std::span<uint8_t> block) {
   });
   copy(setting_bit::black_mode, [&] { write_int(block, k_blackModeAt, s.m_cmdBM.value()); });
   if (mask.asked(setting_bit::status)) {
-    result status = ZYRA_OK;
-    if (m_transport.query_command(status, s.m_cmdSR)) {
-      write_int(block, k_statusAt, s.m_cmdSR.value());
+    if (const std::optional<int32_t> status = query_status()) {
+      write_int(block, k_statusAt, *status);
       mask.done(setting_bit::status);
     }
   }
