@@ -15,6 +15,7 @@
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "platform/time.h"
 #include "recording/record_registry.h"
 #include "viewcore/view_base.h"
@@ -233,12 +234,15 @@ std::atomic<bool> g_interrupted{false};
 // whose wait the closing cameras aborted may end the process itself, and waits here rather than
 // destroy what the interrupt's thread is still closing.
 std::mutex g_interruptRunning;
+// The thread that handles the interrupt. When it ends the process through the exit functions itself
+// (a host's callback of a closing camera may), it has nothing to wait for: it holds the lock already.
+std::atomic<uint32_t> g_interruptThread{0};
 
 // On Windows the library's exit functions run only at its detach from the ending process, once the
 // system has ended every other thread: an interrupt's thread ended there never lets go of the lock,
 // and there is nothing left to wait for.
 void wait_for_interrupt_end() {
-  if (platform::process_is_ending()) return;
+  if (platform::process_is_ending() || g_interruptThread.load() == platform::current_thread_id()) return;
   std::lock_guard hold(g_interruptRunning);
 }
 
@@ -248,6 +252,7 @@ void wait_for_interrupt_end() {
 // process is gone.
 void uninitialize_on_interrupt(int) {
   g_interruptRunning.lock();  // the process ends holding it
+  g_interruptThread = platform::current_thread_id();
   std::atexit(wait_for_interrupt_end);
   g_interrupted = true;
   module_zyra* module = g_module.exchange(nullptr, std::memory_order_acq_rel);

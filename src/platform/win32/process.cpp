@@ -22,7 +22,15 @@ signal_function g_previous = nullptr;
 // this thread, running their exit functions and static destructors, which wait for locks that the
 // handler or an ended thread holds. TerminateProcess detaches no library and ends every thread,
 // this one too; the wait only keeps this thread from going on meanwhile.
+//
+// The runtime's thread holds no reference to this library. A host that lets the library go while
+// the handler runs would unload it under that thread, or, to keep it, wait for the handler's end
+// under the loader's lock, which the handler needs once a library that it closes waits for a
+// thread's exit. So the handler first keeps the library loaded until the process has gone.
 void on_signal(int signal) {
+  HMODULE kept = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&on_signal), &kept);
   if (g_handler != nullptr) g_handler(signal);
   std::fflush(nullptr);
   HANDLE self = GetCurrentProcess();
