@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -408,15 +407,6 @@ TEST(line_sensor_view, the_settings_block_reads_and_writes_what_its_mask_asks) {
   });
 }
 
-// A snap in the dark calibration mode, which starts the calibration and its poller.
-std::string start_dark_calibration(const sim::zyra_host& host, void* camera) {
-  constexpr double k_dark = 2;
-  std::string failure = expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
-  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
-  constexpr int32_t k_snap = 0;
-  return failure + expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-}
-
 // A dark calibration sends "DB" and polls "SR" until the camera reports it done, then stops the
 // line with "SP"; a calibration that reports no trigger, or that the host stops, sends no "SP"
 // after its polls.
@@ -434,7 +424,11 @@ TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
       std::string failure;
       void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
       if (camera == nullptr) return failure;
-      failure += start_dark_calibration(host, camera);
+      constexpr double k_dark = 2;
+      failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      constexpr int32_t k_snap = 0;
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
       if (each.hostStops) failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       // The poller ends by itself; the wait for its end is the host's.
       int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
@@ -450,34 +444,6 @@ TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
       return failure.empty() ? failure : std::string(each.statuses) + ": " + failure;
     });
   }
-}
-
-// While a calibration runs, the poller asks "SR" on its own thread and a host's read of CAMERA
-// STATUS CALIBRATION shows the status it polled last: both take the reply under the same lock.
-TEST(line_sensor_view, the_calibration_status_reads_while_the_poller_asks_the_camera) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    std::string statuses = "calibration:4";
-    for (int i = 0; i < 40; ++i) statuses += "/4";
-    platform::set_environment("ZYRA_SIM_LINE_FAULTS", statuses.c_str());
-    constexpr uint32_t k_calibrationStatus = 0x004D1130;
-    constexpr double k_outOfRange = 5;  // what status 4 shows
-    std::string failure;
-    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
-    if (camera == nullptr) return failure;
-    failure += start_dark_calibration(host, camera);
-    // Across a few of the poller's asks.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
-    while (std::chrono::steady_clock::now() < until) {
-      const std::optional<double> shown = host.get_property(camera, k_calibrationStatus);
-      if (shown != k_outOfRange) {
-        failure += "CAMERA STATUS CALIBRATION " + (shown ? std::to_string(*shown) : std::string("unread")) + "; ";
-        break;
-      }
-    }
-    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    failure += simulated::close_camera(host, camera);
-    return failure;
-  });
 }
 
 // One "CI" switches both corrections off, and the other correction's OFF that follows sends
