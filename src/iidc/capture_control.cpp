@@ -426,7 +426,9 @@ result viewiidc::stop_capture_hook(int32_t reason) {
       trigger->set(polarity, 0, polarity.get_value()).ignore();  // the trigger group keeps its pending value
     }
   }
-  refresh_volatiletrigger();
+  // The volatile trigger was read once above, before the wait: reading it again here would only ask
+  // the camera the same question a second time.
+  apply_trigger_settings(false).ignore();  // the next capture applies them again
   const result stopped = viewgrab::stop_capture_hook(reason);
   return written.failed() ? written : stopped;
 }

@@ -519,6 +519,44 @@ TEST(iidc_camera, a_software_start_runs_the_camera_from_its_trigger_on) {
   }
 }
 
+// The camera's answers to the reads of its trigger mode and polarity in the log from `from` on.
+int32_t trigger_reads(const std::string& log, size_t from) {
+  constexpr const char* k_getValue = "1C02";
+  int32_t reads = 0;
+  for (const logged_request& each : logged_requests(log.substr(from)))
+    if (each.code == k_getValue && (each.item == k_bridgeTriggerMode || each.item == k_bridgePolarity)) ++reads;
+  return reads;
+}
+
+// An external start leaves the camera free to change its trigger: the host's read of the source asks
+// the camera again, and so does a capture's stop, once, however many of its steps want the answer.
+TEST(iidc_camera, a_stop_on_a_start_trigger_asks_the_camera_for_its_trigger_once) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_camera(host, "Z6113-05", {}, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("external", host.set_property(camera, k_triggerSource, 2), ZYRA_OK);
+    failure += expect_answer("start", host.set_property(camera, k_triggerMode, 6), ZYRA_OK);
+    size_t from = read_log(log).size();
+    failure += simulated::reads(host, camera, k_triggerSource, 2);
+    const int32_t refresh = trigger_reads(read_log(log), from);
+    if (refresh == 0) failure += "the host's read of a volatile source asks the camera nothing; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    from = read_log(log).size();
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const int32_t stopping = trigger_reads(read_log(log), from);
+    // The trigger the stop commits then reads the mode once more: the exposure may be adjustable
+    // only on some triggers.
+    if (stopping != refresh + 1)
+      failure += "the stop read the trigger " + std::to_string(stopping) + " times, one refresh " +
+                 std::to_string(refresh) + "; ";
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // ---- Refused writes ----
 
 // A write the camera refuses answers the bridge's code and leaves the property as it was; the
