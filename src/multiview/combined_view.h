@@ -119,6 +119,7 @@ class viewmulti : public viewbase {
 
   // ---- Property requests: routed to one camera by a view index, or to both ----
   result prop_getvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) override;
   result prop_setvalue(uint32_t id, double value, int32_t option, bool all) override;
   result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) override;
   result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
@@ -357,7 +358,6 @@ class viewmulti : public viewbase {
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps (or,
   // where the request allows it, one of the 1394 pair's camera-specific properties).
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all, bool cameraSpecific = false);
-  result unaddressed_answer(uint32_t id, int32_t option, bool all);
   result camera_specific_valuetext(std::span<uint8_t> block, bool all);
   void raise_changes_after_write(const zyra_property& property);
   // A block request with a view index goes to that camera with the id proper, and the host's block
