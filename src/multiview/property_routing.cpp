@@ -272,14 +272,15 @@ result viewmulti::read_propertyvalue(zyra_property* property, uint32_t id) {
   return any ? result{ZYRA_OK} : answer;
 }
 
-// The capability words are what both cameras can do; the words beyond the first six are the
-// combined camera's own and stay open.
+// The capability words are what both cameras can do, the function word among them; the words
+// beyond the first six are the combined camera's own and stay open.
 result viewmulti::update_capabilities() {
-  uint32_t* const words[] = {&m_legacyCaps, &m_legacyCapsExtra, &m_datatypeCaps, &m_bitstypeCaps, &m_binningCaps};
+  uint32_t* const words[] = {&m_legacyCaps,   &m_legacyCapsExtra, &m_datatypeCaps,
+                             &m_bitstypeCaps, &m_binningCaps,     &m_functionCaps};
   for (uint32_t* word : words) *word = ~0u;
   m_eventCaps = flags<host_event>{static_cast<host_event>(~0u)};
-  m_functionCaps = m_regionDataCaps = m_lutDataCaps = m_deviceMemoryCaps = m_userMemoryCaps = m_grabberDataCaps =
-      m_frameOptionCaps = ~0u;
+  m_regionDataCaps = m_lutDataCaps = m_deviceMemoryCaps = m_userMemoryCaps = m_grabberDataCaps = m_frameOptionCaps =
+      ~0u;
   for (subview_entry& entry : m_views) {
     viewbase& view = *entry.subview;
     view.update_capabilities().ignore();  // a camera that cannot tell keeps the words it had
@@ -288,6 +289,7 @@ result viewmulti::update_capabilities() {
     m_datatypeCaps &= view.m_datatypeCaps;
     m_bitstypeCaps &= view.m_bitstypeCaps;
     m_binningCaps &= view.m_binningCaps;
+    m_functionCaps &= view.m_functionCaps;
     m_eventCaps &= view.m_eventCaps;
   }
   return ZYRA_OK;
