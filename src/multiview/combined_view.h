@@ -113,6 +113,8 @@ class viewmulti : public viewbase {
   result get_bitstype(uint32_t& type) override;
   result get_subview_datatype(uint32_t& type);
   result update_pixeltype_values(bool set_value, bool rebuild_list) override;
+  result datatype_to_pixeltype(int32_t& pixel_type, bool check_12bit) override;
+  bool has_extrapixeltype() override;
   result fetch_changeflags(uint32_t& flags) override;
   result set_binning(uint32_t binning) override;
   result get_dataframebytes(int32_t& bytes) override;

@@ -49,6 +49,7 @@ class fake_camera : public test_view {
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
   result verify_device() override { return m_deviceAnswer; }
+  bool has_extrapixeltype() override { return m_packedType; }
   result start_capture(int32_t) override { return m_startRefusal; }
   result stop_capture() override {
     if (m_whileStopping) m_whileStopping();
