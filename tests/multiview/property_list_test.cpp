@@ -191,6 +191,10 @@ TEST(property_list, pixel_type_follows_the_cameras_depth) {
   view->m_datatype = datatype::mono8;
   ASSERT_EQ(view->update_changedgroups().code(), ZYRA_OK);
   EXPECT_EQ(view->m_datatype.load(), datatype::mono16);
+  // Choosing the acting cameras anew gives them the depth the pair took.
+  view->get_subview(1)->m_datatype = datatype::mono8;
+  view->select_active_view(0);
+  EXPECT_EQ(view->get_subview(1)->m_datatype.load(), datatype::mono16);
 
   constexpr int32_t k_mono12p = 5;
   auto& first = static_cast<testing::fake_camera&>(*view->get_subview(0));
