@@ -117,6 +117,7 @@ result viewmulti::camera_specific_valuetext(std::span<uint8_t> block, bool all) 
   std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
   const std::span<char> into(text, static_cast<size_t>(textSize));
   const int32_t view = view_index_of(id);
+  if (view > k_viewCount) return ZYRAERR_INVALIDVIEW;  // names none of the cameras
   for (int32_t index = 0; index < k_viewCount; ++index) {
     result error = ZYRA_OK;
     const zyra_property* own = subview(index).find_property(error, id, 0, all, 0);
