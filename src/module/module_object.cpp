@@ -381,15 +381,16 @@ void module_zyradig::adopt_cameras(enumeration_outcome& found) {
   }
 }
 
-// The view a found camera gives: the combined view of a pair, or its own view when its device
-// answers.
+// The view a found camera gives: the combined view of a pair, or its own view; either only when
+// its devices answer.
 std::unique_ptr<viewbase> module_zyradig::camera_view(slot_camera& found) {
   const driver_table& drivers = product_drivers();
-  if (found.partner != nullptr && drivers.can_combine()) {
-    return drivers.multiview().create(std::move(found.view), std::move(found.partner), found.combineKind);
-  }
-  if (found.view == nullptr || found.view->verify_device().failed()) return nullptr;
-  return std::move(found.view);
+  std::unique_ptr<viewbase> view =
+      found.partner != nullptr && drivers.can_combine()
+          ? drivers.multiview().create(std::move(found.view), std::move(found.partner), found.combineKind)
+          : std::move(found.view);
+  if (view == nullptr || view->verify_device().failed()) return nullptr;
+  return view;
 }
 
 result module_zyradig::set_value(int32_t, void*, int32_t, int32_t) { return ZYRAERR_UNKNOWNPARAMID; }

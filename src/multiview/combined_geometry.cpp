@@ -95,16 +95,24 @@ constexpr uint32_t k_rowsOfBoth[] = {prop_index::image_rowbytes, prop_index::fra
 
 bool is_row_of_both(uint32_t index) { return std::ranges::find(k_rowsOfBoth, index) != std::end(k_rowsOfBoth); }
 
+// The heights that count each view a camera reads into its frames.
+bool is_height(uint32_t index) { return index == prop_index::image_height || index == prop_index::frame_height; }
+
 }  // namespace
 
 // The pair's image has camera 1's shape. Where the side-by-side pair reads both cameras at full
 // width, each row holds both images, so its row lengths are twice camera 1's; otherwise the second
 // image lies below the first, and only the frame sizes grow, as the frame-size refresh sums them.
-// A camera acting alone lends the pair its own sizes.
+// A camera acting alone lends the pair its own sizes. In the sensor modes where a camera reads two
+// views into each frame, its heights are a view's, and the pair's count every view its frames hold,
+// their maximum too. The pixel type comes first, from the depth both cameras deliver.
 void viewmulti::refresh_geometry(bool values, bool attributes) {
+  update_pixeltype_values(values, attributes).ignore();  // a pair without pixel types keeps none
   const bool sideBySide = mode() == combine_mode::private_frames_rows;
   const bool rowsDoubled = lays_side_by_side();
-  const viewbase& source = m_activeView != nullptr ? *m_activeView : subview(0);
+  viewbase& source = active_or_first();
+  const int32_t firstViews = view_count(subview(0).m_properties);
+  const int32_t sourceViews = view_count(source.m_properties);
   for (const uint32_t index : k_shapeFromFirst) {
     zyra_property* own = m_properties.host(index);
     const zyra_property* first = subview(0).m_properties.device(index);
@@ -115,11 +123,14 @@ void viewmulti::refresh_geometry(bool values, bool attributes) {
         own->set_range(own->get_min() * k_viewCount, own->get_max() * k_viewCount, own->get_step() * k_viewCount);
         if (own->get_attribute().has(prop_attr::has_default)) own->set_default(own->get_default() * k_viewCount);
       }
+      if (is_height(index) && firstViews > 1)
+        own->set_range(own->get_min(), own->get_max() * firstViews, own->get_step());
     }
     if (!values) continue;
     const zyra_property* from = source.m_properties.device(index);
     if (from == nullptr) continue;
-    own->set_value(from->get_value() * (rowsDoubled && is_row_of_both(index) ? k_viewCount : 1));
+    const int32_t times = rowsDoubled && is_row_of_both(index) ? k_viewCount : is_height(index) ? sourceViews : 1;
+    own->set_value(from->get_value() * times);
   }
   zyra_property* frame = m_properties.host(prop_index::frame_framebytes);
   const zyra_property* firstFrame = subview(0).m_properties.device(prop_index::frame_framebytes);

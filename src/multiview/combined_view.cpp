@@ -306,9 +306,12 @@ viewbase* viewmulti::get_subview(int32_t index) {
   return m_views[static_cast<size_t>(index)].subview.get();
 }
 
+// The pair is a camera only when both cameras are: a camera's refusal is the pair's answer.
 result viewmulti::verify_device() {
-  for (subview_entry& entry : m_views)
-    if (entry.subview->verify_device().code() == 0) return ZYRAERR_NONE;
+  for (subview_entry& entry : m_views) {
+    const result verified = entry.subview->verify_device();
+    if (verified.failed() || verified.code() == ZYRAERR_NONE) return verified;
+  }
   return ZYRA_OK;
 }
 

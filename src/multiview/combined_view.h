@@ -113,12 +113,15 @@ class viewmulti : public viewbase {
   result get_bitstype(uint32_t& type) override;
   result get_subview_datatype(uint32_t& type);
   result update_pixeltype_values(bool set_value, bool rebuild_list) override;
+  result datatype_to_pixeltype(int32_t& pixel_type, bool check_12bit) override;
+  bool has_extrapixeltype() override;
   result fetch_changeflags(uint32_t& flags) override;
   result set_binning(uint32_t binning) override;
   result get_dataframebytes(int32_t& bytes) override;
 
   // ---- Property requests: routed to one camera by a view index, or to both ----
   result prop_getvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) override;
   result prop_setvalue(uint32_t id, double value, int32_t option, bool all) override;
   result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) override;
   result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
@@ -357,7 +360,6 @@ class viewmulti : public viewbase {
   // The camera that a view index of 1 or 2 names, when the property is one each camera keeps (or,
   // where the request allows it, one of the 1394 pair's camera-specific properties).
   viewbase* addressed_camera(uint32_t id, int32_t option, bool all, bool cameraSpecific = false);
-  result unaddressed_answer(uint32_t id, int32_t option, bool all);
   result camera_specific_valuetext(std::span<uint8_t> block, bool all);
   void raise_changes_after_write(const zyra_property& property);
   // A block request with a view index goes to that camera with the id proper, and the host's block

@@ -52,8 +52,17 @@ result viewmulti::update_pixeltype_values(bool set_value, bool rebuild_list) {
     if (m_activeView == nullptr && subview(1).get_datatype(other, true).failed()) other = 0;
     if (other == type) m_datatype.store(type);
   }
+  m_nativePixelType = active_or_first().m_nativePixelType;
   return viewbase::update_pixeltype_values(set_value, rebuild_list);
 }
+
+// The pixel type of the pair's frames, in their records and to the older call alike, is what the
+// acting camera delivers: a packed type is its own to tell.
+result viewmulti::datatype_to_pixeltype(int32_t& pixel_type, bool check_12bit) {
+  return active_or_first().datatype_to_pixeltype(pixel_type, check_12bit);
+}
+
+bool viewmulti::has_extrapixeltype() { return active_or_first().has_extrapixeltype(); }
 
 result viewmulti::get_bitstype(uint32_t& type) { return active_or_first().get_bitstype(type); }
 

@@ -28,6 +28,10 @@ bool is_image_offset(uint32_t id) {
   return id == prop_id::image_top_offset_bytes || id == prop_id::buffer_top_offset_bytes;
 }
 
+// The lookup option's top byte asks for a neighbouring property rather than the one named.
+constexpr uint32_t k_directionBits = 0xFF000000;
+bool has_direction(int32_t option) { return (static_cast<uint32_t>(option) & k_directionBits) != 0; }
+
 int32_t view_index_of(uint32_t id) {
   return static_cast<int32_t>((id & prop_id_bits::view) >> prop_id_bits::view_shift);
 }
@@ -60,7 +64,7 @@ result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool 
   const wire_block wire(block);
   const uint32_t id = wire.get<uint32_t>(idOffset);
   viewbase* camera = addressed_camera(id, 0, all, cameraSpecific);
-  if (camera == nullptr) return unaddressed_answer(id, 0, all);
+  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
   wire.put<uint32_t>(idOffset, id & ~prop_id_bits::view);
   const result answer = request(*camera);
   wire.put<uint32_t>(idOffset, id);
@@ -70,7 +74,7 @@ result viewmulti::forward_block(std::span<uint8_t> block, size_t idOffset, bool 
 result viewmulti::prop_queryvalue(uint32_t id, double& value, int32_t option, bool all) {
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all);
-    if (camera == nullptr) return unaddressed_answer(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
     return camera->prop_queryvalue(id & ~prop_id_bits::view, value, option, all);
   }
   if (mode() == combine_mode::private_frames_rows) return subview(0).prop_queryvalue(id, value, option, all);
@@ -113,6 +117,7 @@ result viewmulti::camera_specific_valuetext(std::span<uint8_t> block, bool all) 
   std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
   const std::span<char> into(text, static_cast<size_t>(textSize));
   const int32_t view = view_index_of(id);
+  if (view > k_viewCount) return ZYRAERR_INVALIDVIEW;  // names none of the cameras
   for (int32_t index = 0; index < k_viewCount; ++index) {
     result error = ZYRA_OK;
     const zyra_property* own = subview(index).find_property(error, id, 0, all, 0);
@@ -145,22 +150,11 @@ viewbase* viewmulti::addressed_camera(uint32_t id, int32_t option, bool all, boo
   return &subview(view - 1);
 }
 
-// A view index that names no camera of the property: a property that neither the pair nor its
-// cameras have is unknown, whatever view it names.
-result viewmulti::unaddressed_answer(uint32_t id, int32_t option, bool all) {
-  const uint32_t proper = id & ~prop_id_bits::view;
-  result error = ZYRA_OK;
-  if (find_property(error, proper, option, all, 0) != nullptr) return ZYRAERR_INVALIDVIEW;
-  for (int32_t index = 0; index < k_viewCount; ++index)
-    if (subview(index).find_property(error, proper, 0, all, 0) != nullptr) return ZYRAERR_INVALIDVIEW;
-  return error.failed() ? error : result{ZYRAERR_INVALIDPROPERTY};
-}
-
 result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
   const uint32_t proper = id & ~prop_id_bits::view;
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all, true);
-    if (camera == nullptr) return unaddressed_answer(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
     return camera->prop_getvalue(proper, value, option, all);
   }
   result error = ZYRA_OK;
@@ -179,6 +173,21 @@ result viewmulti::prop_getvalue(uint32_t id, double& value, int32_t option, bool
   return ZYRA_OK;
 }
 
+// The host's read takes the pair's routing: a view index reads that camera, and a per-camera
+// value reads both. A value the cameras answered leaves the pair's own property uncommitted. A
+// read that asks a direction is refused as any camera refuses it, before it is routed.
+result viewmulti::read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) {
+  if (has_direction(option)) return ZYRAERR_INVALIDPARAM;
+  if (view_index_of(id) == 0) {
+    result error = ZYRA_OK;
+    const zyra_property* property = find_property(error, id, option, false, 0);
+    if (property == nullptr) return error;
+    if (!property->get_attribute().has(prop_attr::has_views)) return viewbase::read_hostvalue(id, value, option, read);
+  }
+  m_readAnsweredElsewhere = true;
+  return prop_getvalue(id, value, option, false);
+}
+
 result viewmulti::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
   const bool restarting = suspend_for_exposure_change(id, value, option, all);
   const result written = route_write(id, value, option, all);
@@ -192,7 +201,7 @@ result viewmulti::route_write(uint32_t id, double value, int32_t option, bool al
   result error = ZYRA_OK;
   if (view_index_of(id) != 0) {
     viewbase* camera = addressed_camera(id, option, all);
-    if (camera == nullptr) return unaddressed_answer(id, option, all);
+    if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
     ZYRA_TRY(camera->prop_setvalue(proper, value, option, all));
     zyra_property* own = find_property(error, proper, option, all, 0);
     return own != nullptr ? set_propertyvalue(own, element, value) : result{ZYRA_OK};
@@ -240,7 +249,7 @@ result viewmulti::prop_setgetvalue(uint32_t id, double& value, int32_t option, b
 result viewmulti::get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) {
   if (view_index_of(id) == 0) return ZYRAERR_INVALIDPROPERTY;
   viewbase* camera = addressed_camera(id, 0, true);
-  if (camera == nullptr) return unaddressed_answer(id, 0, true);
+  if (camera == nullptr) return ZYRAERR_INVALIDVIEW;
   return camera->get_propertyarray(id & ~prop_id_bits::view, kind, pointer, count);
 }
 
@@ -264,14 +273,15 @@ result viewmulti::read_propertyvalue(zyra_property* property, uint32_t id) {
   return any ? result{ZYRA_OK} : answer;
 }
 
-// The capability words are what both cameras can do; the words beyond the first six are the
-// combined camera's own and stay open.
+// The capability words are what both cameras can do, the function word among them; the words
+// beyond the first six are the combined camera's own and stay open.
 result viewmulti::update_capabilities() {
-  uint32_t* const words[] = {&m_legacyCaps, &m_legacyCapsExtra, &m_datatypeCaps, &m_bitstypeCaps, &m_binningCaps};
+  uint32_t* const words[] = {&m_legacyCaps,   &m_legacyCapsExtra, &m_datatypeCaps,
+                             &m_bitstypeCaps, &m_binningCaps,     &m_functionCaps};
   for (uint32_t* word : words) *word = ~0u;
   m_eventCaps = flags<host_event>{static_cast<host_event>(~0u)};
-  m_functionCaps = m_regionDataCaps = m_lutDataCaps = m_deviceMemoryCaps = m_userMemoryCaps = m_grabberDataCaps =
-      m_frameOptionCaps = ~0u;
+  m_regionDataCaps = m_lutDataCaps = m_deviceMemoryCaps = m_userMemoryCaps = m_grabberDataCaps = m_frameOptionCaps =
+      ~0u;
   for (subview_entry& entry : m_views) {
     viewbase& view = *entry.subview;
     view.update_capabilities().ignore();  // a camera that cannot tell keeps the words it had
@@ -280,6 +290,7 @@ result viewmulti::update_capabilities() {
     m_datatypeCaps &= view.m_datatypeCaps;
     m_bitstypeCaps &= view.m_bitstypeCaps;
     m_binningCaps &= view.m_binningCaps;
+    m_functionCaps &= view.m_functionCaps;
     m_eventCaps &= view.m_eventCaps;
   }
   return ZYRA_OK;

@@ -239,10 +239,11 @@ zyra_property* viewbase::addressed_object(result& error, zyra_property* property
 // some values by itself.
 result viewbase::prop_gethostvalue(uint32_t id, double& value, int32_t option) {
   m_settledRead = true;
+  m_readAnsweredElsewhere = false;
   zyra_property* read = nullptr;
   const result answer = read_hostvalue(id, value, option, read);
   m_settledRead = false;  // a driver that answers by itself leaves the mark unused
-  if (answer.succeeded()) commit_read(id, read);
+  if (answer.succeeded() && !m_readAnsweredElsewhere) commit_read(id, read);
   return answer;
 }
 

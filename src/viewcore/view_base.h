@@ -210,7 +210,9 @@ class viewbase : public change_applier {
   virtual result prop_getvalue(uint32_t id, double& value, int32_t option, bool all);
   // The read of `prop_gethostvalue`, under the view mutex that its caller holds: a driver that
   // answers some values by itself answers them here too. `read`, when it is given, is the listed
-  // property whose value was read, or null when the driver answered.
+  // property whose value was read, or null when the driver answered. A driver whose answer comes
+  // from other views than its own sets `m_readAnsweredElsewhere`, and its own property is not
+  // committed.
   virtual result read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read);
   virtual result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all);
   virtual result prop_commit(uint32_t id, bool all);
@@ -750,6 +752,7 @@ class viewbase : public change_applier {
   std::atomic<uint64_t> m_changeCount{0};        // see `count_change`
   std::optional<change_marks> m_settledMarks;    // what had counted before the last read's full update
   bool m_settledRead = false;                    // the value read under way may skip the update
+  bool m_readAnsweredElsewhere = false;          // the host's read was answered from other views: no commit
   int32_t m_retainMargin = 0;
   int32_t m_retainLastAge = 0;
 

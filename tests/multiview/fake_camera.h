@@ -48,6 +48,8 @@ class fake_camera : public test_view {
     return m_refusal;
   }
   uint32_t get_datatypecaps() override { return m_datatypeCaps; }
+  result verify_device() override { return m_deviceAnswer; }
+  bool has_extrapixeltype() override { return m_packedType; }
   result start_capture(int32_t) override { return m_startRefusal; }
   result stop_capture() override {
     if (m_whileStopping) m_whileStopping();
@@ -117,6 +119,8 @@ class fake_camera : public test_view {
   std::string m_versionText;
   std::string m_idText;
   result m_refusal = ZYRA_OK;
+  result m_deviceAnswer = ZYRA_OK;  // what its device check answers
+  bool m_packedType = false;        // delivers its packed 12-bit type
   result m_startRefusal = ZYRA_OK;
   result m_suspendAnswer = ZYRA_OK;
   result m_resumeAnswer = ZYRA_OK;

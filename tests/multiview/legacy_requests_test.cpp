@@ -24,6 +24,53 @@ TEST(legacy_requests, capabilities_are_shared) {
   EXPECT_EQ(combine(pair)->get_datatypecaps(), 0x1u);
 }
 
+// The function word too is what both cameras can do; the words past the first six stay open.
+TEST(legacy_requests, the_function_word_is_what_both_cameras_can_do) {
+  camera_pair pair({}, {});
+  pair.first->m_functionCaps = 0x7;
+  pair.second->m_functionCaps = 0x5;
+  pair.first->m_regionDataCaps = pair.second->m_regionDataCaps = 0;
+  std::unique_ptr<viewmulti> view = combine(pair);
+  ASSERT_EQ(view->update_capabilities().code(), ZYRA_OK);
+  EXPECT_EQ(view->get_functioncaps({}), 0x5u);
+  EXPECT_EQ(view->get_regiondatacaps(), ~0u);
+}
+
+// A camera that refuses the device check keeps the pair from being a camera, with its code.
+TEST(legacy_requests, a_camera_refusing_the_device_check_is_the_pairs_answer) {
+  for (testing::fake_camera* camera_pair::*refusing : {&camera_pair::first, &camera_pair::second}) {
+    camera_pair pair({}, {});
+    (pair.*refusing)->m_deviceAnswer = ZYRAERR_NOTSUPPORT;
+    EXPECT_EQ(combine(pair)->verify_device().code(), ZYRAERR_NOTSUPPORT);
+  }
+  camera_pair pair({}, {});
+  EXPECT_EQ(combine(pair)->verify_device().code(), ZYRA_OK);
+}
+
+// The display-bits types a data type allows: mono data the masks 1 and 4, colour data 4 alone.
+TEST(legacy_requests, display_bits_type_masks) {
+  struct bits_case {
+    uint32_t datatype;
+    uint32_t type;
+    int32_t code;
+  };
+  constexpr uint32_t k_mono16 = 2;
+  constexpr uint32_t k_rgb48 = 0x100000;
+  const bits_case cases[] = {
+      {k_rgb24, 4, ZYRA_OK},  {k_rgb24, 1, ZYRAERR_NOTSUPPORT},  {k_rgb24, 2, ZYRAERR_NOTSUPPORT},
+      {k_rgb48, 4, ZYRA_OK},  {k_rgb48, 1, ZYRAERR_NOTSUPPORT},  {k_mono16, 4, ZYRA_OK},
+      {k_mono16, 1, ZYRA_OK}, {k_mono16, 2, ZYRAERR_NOTSUPPORT}, {k_mono8, 5, ZYRA_OK},
+  };
+  for (const bits_case& each : cases) {
+    SCOPED_TRACE(std::to_string(each.datatype) + " " + std::to_string(each.type));
+    camera_pair pair({}, {});
+    std::unique_ptr<viewmulti> view = combine(pair);
+    ASSERT_EQ(view->set_datatype(each.datatype).code(), ZYRA_OK);
+    EXPECT_EQ(view->set_bitstype(each.type).code(), each.code);
+    EXPECT_EQ(view->m_bitstype, each.code == ZYRA_OK ? each.type : 0u);
+  }
+}
+
 TEST(legacy_requests, bits_type_by_data_type) {
   camera_pair pair({}, {});
   std::unique_ptr<viewmulti> view = combine(pair);

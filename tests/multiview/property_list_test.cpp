@@ -6,6 +6,7 @@
 
 #include "fake_camera.h"
 #include "multiview/combined_view.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -156,6 +157,53 @@ TEST(property_list, rows_hold_both_images_only_side_by_side_at_full_resolution) 
     EXPECT_EQ(rowsOffered.get_max(), row.mostRowBytes);
     EXPECT_EQ(rowsOffered.get_min(), row.mostRowBytes / 256);
   }
+}
+
+// In a sensor mode where each camera reads two views into a frame, the pair's heights count both
+// views, and their maximum too, so the pair never reads a height above its own maximum.
+TEST(property_list, heights_count_the_views_each_camera_reads_into_a_frame) {
+  constexpr double k_viewHeight = 1024;
+  for (const int32_t views : {1, 2}) {
+    SCOPED_TRACE(views);
+    camera_pair pair({}, {});
+    for (testing::fake_camera* camera : {pair.first, pair.second}) {
+      camera->offer(prop_index::number_of_view, {.min = 1, .max = 2, .value = static_cast<double>(views)});
+      camera->offer(prop_index::image_height, {.min = 1, .max = k_viewHeight, .value = k_viewHeight});
+      camera->offer(prop_index::frame_height, {.min = 1, .max = k_viewHeight, .value = k_viewHeight});
+    }
+    std::unique_ptr<viewmulti> view = open_pair(pair);
+    ASSERT_EQ(view->update_changedgroups().code(), ZYRA_OK);
+    for (const uint32_t index : {prop_index::image_height, prop_index::frame_height}) {
+      const zyra_property& height = *view->m_properties.host(index);
+      EXPECT_EQ(height.get_value(), k_viewHeight * views);
+      EXPECT_EQ(height.get_max(), k_viewHeight * views);
+    }
+  }
+}
+
+// The pair's data type follows a depth both cameras took, and its frames' pixel type is the one
+// the acting camera tells, its packed type included.
+TEST(property_list, pixel_type_follows_the_cameras_depth) {
+  namespace datatype = legacy_datatype;
+  camera_pair pair({}, {});
+  std::unique_ptr<viewmulti> view = open_pair(pair);
+  for (viewbase* camera : {view->get_subview(0), view->get_subview(1)}) camera->m_datatype = datatype::mono16;
+  view->m_datatype = datatype::mono8;
+  ASSERT_EQ(view->update_changedgroups().code(), ZYRA_OK);
+  EXPECT_EQ(view->m_datatype.load(), datatype::mono16);
+  // Choosing the acting cameras anew gives them the depth the pair took.
+  view->get_subview(1)->m_datatype = datatype::mono8;
+  view->select_active_view(0);
+  EXPECT_EQ(view->get_subview(1)->m_datatype.load(), datatype::mono16);
+
+  constexpr int32_t k_mono12p = 5;
+  auto& first = static_cast<testing::fake_camera&>(*view->get_subview(0));
+  first.m_packedType = true;
+  first.m_nativePixelType = k_mono12p;
+  first.m_datatype = datatype::packed12;
+  int32_t pixelType = 0;
+  ASSERT_EQ(view->datatype_to_pixeltype(pixelType, false).code(), ZYRA_OK);
+  EXPECT_EQ(pixelType, k_mono12p);
 }
 
 }  // namespace

@@ -181,6 +181,10 @@ TEST(property_merging, a_camera_specific_property_of_the_1394_pair) {
   EXPECT_GE(text_of(prop_id::capture_mode | k_view1, text), 0);
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text_of(prop_id::capture_mode | k_view2, text), ZYRAERR_INVALIDVIEW);
+  // A view past the cameras names none of them, whether or not a camera has the property.
+  constexpr uint32_t k_view3 = 3u << prop_id_bits::view_shift;
+  EXPECT_EQ(text_of(prop_id::capture_mode | k_view3, text), ZYRAERR_INVALIDVIEW);
+  EXPECT_EQ(text_of(prop_id::sensor_cooler_fan | k_view3, text), ZYRAERR_INVALIDVIEW);
 }
 
 // The side-by-side pair reads camera 1 alone at 2x2 binning, or at full resolution through an

@@ -64,6 +64,46 @@ TEST_F(property_routing, reads_agree_or_differ_by_camera) {
   EXPECT_EQ(code, ZYRAERR_INVALIDVIEW);
 }
 
+// The host's read takes the pair's routing whatever the pair's own copy holds, and a value that a
+// camera answered leaves that copy uncommitted.
+TEST_F(property_routing, the_hosts_read_takes_the_pairs_routing) {
+  constexpr uint32_t k_view3 = 3u << prop_id_bits::view_shift;
+  constexpr uint32_t k_view15 = 15u << prop_id_bits::view_shift;
+  constexpr uint32_t k_nowhere = 0x00FFFFF0;  // an id neither camera nor the pair has
+  constexpr int32_t k_prior = static_cast<int32_t>(0xFF000000u);
+  pair.second->property(prop_index::exposure_time).set_value(0.25);
+  zyra_property* own = view->m_properties.host(prop_index::exposure_time);
+  own->set_value(0.75);
+  own->commit();
+  own->set_value(0.625);
+  struct read_case {
+    uint32_t id;
+    int32_t option;
+    int32_t code;
+    double value;
+  };
+  const read_case cases[] = {
+      {prop_id::exposure_time | k_view1, 0, ZYRA_OK, 0.5},
+      {prop_id::exposure_time | k_view2, 0, ZYRA_OK, 0.25},
+      {prop_id::exposure_time, 0, ZYRAERR_VALUEBYVIEW, -1},
+      {prop_id::exposure_time | k_view3, 0, ZYRAERR_INVALIDVIEW, -1},
+      {prop_id::exposure_time | k_view15, 0, ZYRAERR_INVALIDVIEW, -1},
+      {prop_id::defect_correct_mode | k_view1, 0, ZYRAERR_INVALIDVIEW, -1},
+      {k_nowhere | k_view3, 0, ZYRAERR_INVALIDVIEW, -1},
+      {k_nowhere | k_view2, 0, ZYRAERR_INVALIDVIEW, -1},
+      {0x7FFFFFFF, 0, ZYRAERR_INVALIDVIEW, -1},
+      {prop_id::exposure_time, k_prior, ZYRAERR_INVALIDPARAM, -1},
+      {prop_id::defect_correct_mode, 0, ZYRA_OK, 1},
+  };
+  for (const read_case& each : cases) {
+    SCOPED_TRACE(each.id);
+    double value = -1;
+    EXPECT_EQ(view->prop_gethostvalue(each.id, value, each.option).code(), each.code);
+    EXPECT_EQ(value, each.value);
+  }
+  EXPECT_EQ(own->get_committed_elementvalue(0), 0.75);
+}
+
 TEST_F(property_routing, image_offset_is_the_first_cameras) {
   pair.second->property(prop_index::image_top_offset_bytes).set_value(4096);
   int32_t code = 0;

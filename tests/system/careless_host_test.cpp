@@ -646,11 +646,13 @@ TEST_P(each_simulated_model, copies_a_frame_only_into_the_bytes_its_lock_and_req
   platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, 0.1).c_str());
   in_fresh_module(analog::k_registryWithBridge, [&model](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    void* camera = simulated::open_only_camera(host, model.name.c_str(), failure);
-    // A model that gives no camera, or only to a host it names, has no frame to copy.
+    void* camera = simulated::open_listed_camera(host, model, failure);
+    // A single camera that gives no camera here has no frame to copy; a pair that gives none did
+    // not form.
     if (camera == nullptr || !failure.empty()) {
       if (camera != nullptr) (void)simulated::close_camera(host, camera);
-      return std::string{};
+      return simulated::is_combined_pair(model) ? model.name + " did not open as one camera: " + failure
+                                                : std::string{};
     }
     (void)host.set_property(camera, k_triggerSource, k_internalTrigger);
     failure += copy_each_format(host, camera, "", model.name);

@@ -120,6 +120,34 @@ TEST(combined_camera, answers_the_pair_texts) {
   });
 }
 
+// The pair's functions are what both its cameras can do: a single camera of its model beside it
+// tells the same word.
+TEST(combined_camera, offers_the_functions_of_its_cameras) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* pair = enumerate(host, "Z6116-13,Z6116-13,Z6116-13", k_withTwoStreams, 2, failure);
+    void* single = nullptr;
+    failure += expect_answer("open the single camera", host.open_camera(1, single), ZYRA_OK);
+    const auto functions = [&](void* camera) {
+      failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      constexpr int32_t k_functionsDomain = 0;
+      std::array<int32_t, 4> block{static_cast<int32_t>(sizeof block), k_functionsDomain, 0, 0};
+      failure += expect_answer(
+          "functions",
+          analog::request(host, camera, ZYRAFN_DEV_GETCAPABILITY, 0, block.data(), static_cast<int32_t>(sizeof block)),
+          ZYRA_OK);
+      failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return static_cast<uint32_t>(block[2]);
+    };
+    const uint32_t ofPair = functions(pair);
+    const uint32_t ofSingle = functions(single);
+    if (ofPair != ofSingle)
+      failure += "the pair's functions " + simulated::hex(static_cast<int32_t>(ofPair)) + ", its camera's " +
+                 simulated::hex(static_cast<int32_t>(ofSingle)) + "; ";
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // Opened, the two-stream pair counts its cameras.
 TEST(combined_camera, opens_with_its_number_of_views) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {

@@ -32,6 +32,7 @@ constexpr double k_on = 2;
 constexpr uint32_t k_hasRange = 0x80000000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_elementBits = 0x0000000F;
+constexpr uint32_t k_viewBits = 0x0F000000;
 constexpr int32_t k_walkLimit = 2000;  // far more properties than any camera has
 constexpr double k_notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double k_timeScale = 0.1;
@@ -112,18 +113,35 @@ std::string check_extremes(const sim::zyra_host& host, void* camera, const zyra_
   return failure;
 }
 
-// An element past the count answers as an id that no property lists, for every request.
-std::string check_unknown(const sim::zyra_host& host, void* camera, uint32_t id, double value) {
+// An element past the count answers as an id that no property lists, for every request; `refusal`
+// is the answer each request must give.
+std::string check_unknown(const sim::zyra_host& host, void* camera, uint32_t id, double value,
+                          int32_t refusal = ZYRAERR_INVALIDPROPERTY) {
   const std::string what = id_text(id);
   int32_t attr = 0;
   attributes(host, camera, id, attr);
-  std::string failure = expect_code(what + " attributes", attr, ZYRAERR_INVALIDPROPERTY);
-  failure += expect_code(what + " read", read_answer(host, camera, id), ZYRAERR_INVALIDPROPERTY);
-  failure +=
-      expect_code(what + " set", host.set_property(camera, static_cast<int32_t>(id), value), ZYRAERR_INVALIDPROPERTY);
-  failure += expect_code(what + " set and read back", setget(host, camera, id, value), ZYRAERR_INVALIDPROPERTY);
-  failure += expect_code(what + " query", query(host, camera, id, value), ZYRAERR_INVALIDPROPERTY);
-  failure += expect_code(what + " value text", value_text(host, camera, id, value), ZYRAERR_INVALIDPROPERTY);
+  std::string failure = expect_code(what + " attributes", attr, refusal);
+  failure += expect_code(what + " read", read_answer(host, camera, id), refusal);
+  failure += expect_code(what + " set", host.set_property(camera, static_cast<int32_t>(id), value), refusal);
+  failure += expect_code(what + " set and read back", setget(host, camera, id, value), refusal);
+  failure += expect_code(what + " query", query(host, camera, id, value), refusal);
+  failure += expect_code(what + " value text", value_text(host, camera, id, value), refusal);
+  return failure;
+}
+
+// A pair's view indexes past its two cameras name no camera: every request refuses them, and the
+// property keeps its value.
+std::string check_views_past_the_pair(const sim::zyra_host& host, void* camera, const zyra_propattr& attr) {
+  constexpr uint32_t k_viewsPast[] = {3, 15};
+  constexpr int k_viewShift = 24;
+  const std::optional<double> before = host.get_property(camera, attr.id);
+  std::string failure;
+  for (const uint32_t view : k_viewsPast)
+    failure += check_unknown(host, camera, static_cast<uint32_t>(attr.id) | view << k_viewShift,
+                             before.value_or(attr.min), ZYRAERR_INVALIDVIEW);
+  const std::optional<double> after = host.get_property(camera, attr.id);
+  if (before && after && *after != *before)
+    failure += id_text(static_cast<uint32_t>(attr.id)) + " changed by a write past the pair's views; ";
   return failure;
 }
 
@@ -179,11 +197,13 @@ std::string check_binning_bits(const sim::zyra_host& host, void* camera) {
 
 std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
   const std::string& name = model.name;
+  const bool pair = simulated::is_combined_pair(model);
   platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, k_timeScale).c_str());
   std::string opening;
-  void* camera = simulated::open_only_camera(host, name.c_str(), opening, simulated::allowed_host_for(name));
-  // A model that does not open here is the conformance suite's to judge.
-  if (camera == nullptr || !opening.empty()) return {};
+  void* camera = simulated::open_listed_camera(host, model, opening);
+  // A single camera that does not open here is the conformance suite's to judge; a pair that does
+  // not is a pair that did not form.
+  if (camera == nullptr || !opening.empty()) return pair ? name + " did not open as one camera: " + opening : "";
   std::string failure;
   int32_t id = 0;
   int32_t found = 0;
@@ -195,9 +215,13 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
     const std::optional<zyra_propattr> attr = attributes(host, camera, static_cast<uint32_t>(id), answer);
     if (!attr) continue;
     failure += check_property(host, camera, *attr);
+    if (pair) failure += check_views_past_the_pair(host, camera, *attr);
   }
   failure += check_subarray_extremes(host, camera);
-  for (const uint32_t unlisted : k_unlistedIds) failure += check_unknown(host, camera, unlisted, 1);
+  // The placeholder id carries view index 15, which names no camera of a pair.
+  for (const uint32_t unlisted : k_unlistedIds)
+    failure += check_unknown(host, camera, unlisted, 1,
+                             pair && (unlisted & k_viewBits) != 0 ? ZYRAERR_INVALIDVIEW : ZYRAERR_INVALIDPROPERTY);
   if (std::ranges::find(k_noBinningBits, name) == std::end(k_noBinningBits))
     failure += check_binning_bits(host, camera);
   failure += simulated::close_camera(host, camera);

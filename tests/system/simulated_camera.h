@@ -49,6 +49,7 @@ struct offered_model {
   int32_t bits = 0;
   bool colourHead = false;
   int32_t multiviewMask = 0;  // a combined pair's: the multiview bits it needs to form
+  bool combinedPair = false;  // two cameras that the module is to pair into one
 };
 
 // Failures name the model.
@@ -66,7 +67,8 @@ inline int32_t last_number(std::string_view text) {
 // "W x H, B bits"; a colour head's names it so.
 inline offered_model read_model_line(std::string_view line) {
   offered_model model{.name = std::string(line.substr(0, line.find(' '))),
-                      .colourHead = line.find(" colour head ") != std::string_view::npos};
+                      .colourHead = line.find(" colour head ") != std::string_view::npos,
+                      .combinedPair = line.find(" combined pair ") != std::string_view::npos};
   constexpr std::string_view k_multiview = ", multiview 0x";
   if (const size_t at = line.find(k_multiview); at != std::string_view::npos) {
     const std::string_view digits = line.substr(at + k_multiview.size());
@@ -131,6 +133,9 @@ inline int32_t multiview_mask_of(std::string_view name) {
     if (model.name == name) return model.multiviewMask;
   return 0;
 }
+
+// Whether the model is a combined pair: two cameras that the module lists as one.
+inline bool is_combined_pair(const offered_model& model) { return model.combinedPair; }
 
 // Models found only for the hosts that their owner allows, and the host each is opened as; null
 // for any other model.
@@ -325,6 +330,13 @@ inline void* open_only_camera(const sim::zyra_host& host, const char* models, st
   if (camera == nullptr) return nullptr;
   failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   return camera;
+}
+
+// Opens the one camera of the listed model as the host it allows, with the multiview bits its
+// pair needs.
+inline void* open_listed_camera(const sim::zyra_host& host, const offered_model& model, std::string& failure) {
+  allow_pairs(model.multiviewMask);
+  return open_only_camera(host, model.name.c_str(), failure, allowed_host_for(model.name));
 }
 
 // Stops the capture, gives the buffers back, closes the camera and the module.
