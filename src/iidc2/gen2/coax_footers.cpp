@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/whole_number.h"
@@ -111,11 +112,12 @@ void viewiidc2coax::take_frame_footer(std::span<const uint8_t> footer, int64_t i
 
 // The stamp ring numbers its stamps as the grabber numbers its frames. Frames the grabber's ring
 // overwrote before their copy brought no footer: their places are filled with this frame's time,
-// which no published frame reads, so that this frame's stamp keeps its own number.
+// which no published frame reads, so that this frame's stamp keeps its own number. A footer taken
+// a second time (the event and the copy both reached it) stores nothing, or every later frame
+// would be stamped one place late.
 void viewiidc2coax::put_frame_time(uint32_t counter, int64_t index) {
-  const int64_t newest = m_frameTimes.newest();
-  const int64_t skipped = std::min<int64_t>(index - newest - 1, m_frameTimes.slot_count());
-  for (int64_t n = 0; n < skipped; ++n) m_frameTimes.put_counter(counter);
+  if (index <= int64_t{m_frameTimes.newest()} || index > std::numeric_limits<int32_t>::max()) return;
+  m_frameTimes.skip(static_cast<int32_t>(index), counter);
   m_frameTimes.put_counter(counter);
 }
 
