@@ -306,10 +306,12 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     store_ring_stamps(*this, entry, first_entry, views);
   }
   // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
-  // frame a recording takes from that buffer, so it is kept with or without a record file.
+  // frame a recording takes from that buffer, so it is kept with or without a record file. The
+  // grabber fills the buffers by its own count, which runs ahead of the frame's number once it lost
+  // frames: the entry goes to the buffer, not to the slot the number gives.
   if (m_bufferCount > 0 && !m_deviceFrameTables.slots.empty()) {
     std::vector<int32_t>& slots = m_deviceFrameTables.slots;
-    std::atomic_ref(slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % slots.size()])
+    std::atomic_ref(slots[static_cast<std::size_t>(ring_position(buffer, m_bufferCount)) % slots.size()])
         .store(frame, std::memory_order_relaxed);
   }
   m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
