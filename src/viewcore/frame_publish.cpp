@@ -17,6 +17,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/reduced_block.h"
+#include "viewcore/frame_info.h"
 #include "viewcore/frame_publish.h"
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_view.h"
@@ -572,13 +573,15 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
   const int32_t views = std::max(view.m_bufferLayoutB, 1);
   // The block goes into the buffer that holds the frame, the one the grabber's count names; the
   // frame's entries are where `store_frameinfo` put them.
-  const int32_t published = view.m_parentView != nullptr ? buffer : frame;
-  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : published * views;
+  const int32_t entry = frameinfo_place_of(frame, buffer, view.m_bufferLayoutB, snapshot.bundle_in_one_buffer,
+                                           view.m_parentView != nullptr)
+                            .entry;
   if (views > 1 && snapshot.bundle_in_one_buffer) {
+    // The bundle shares the buffer's one entry: each of its frames shows it.
     int32_t h = 0;
     if (view.get_frameheader_bytes(h, false).failed()) h = 0;
     const int64_t image = bytes > 0 ? bytes : int64_t{cache.transfer_row_bytes} * cache.full.height;
-    for (int32_t v = 0; v < views; ++v) write_frame_info(view, buffer, v * (image + h) + image, entry + v, 1);
+    for (int32_t v = 0; v < views; ++v) write_frame_info(view, buffer, v * (image + h) + image, entry, 1);
     return;
   }
   if (views > 1) {
