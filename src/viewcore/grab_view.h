@@ -356,7 +356,7 @@ class viewgrab : public viewbase, public capture_work {
   copyout_plan plan_copyout(bool with_side);
   result copy_out(uint8_t* destination, const uint8_t* source, const side_bytes* side, int32_t frame,
                   copy_options processing);
-  void copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source);
+  void copy_framedata_area(uint8_t* destination, const uint8_t* source);
   result copy_direct_parts(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                            const uint8_t* source, int32_t source_row_bytes, uint32_t form, const copy_window& region);
 
