@@ -205,7 +205,7 @@ result viewgrab::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t 
   int32_t data_count = 0;
   uint8_t* data = nullptr;
   int32_t offset = 0;
-  if (get_framedata_area(data_bytes, offset)) {
+  if (!framedata_into_block() && get_framedata_area(data_bytes, offset)) {
     data_count = 1;
     data = destination + offset;
   } else if (!get_framedata_buffer(data, data_bytes, data_count)) {

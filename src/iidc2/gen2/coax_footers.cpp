@@ -30,8 +30,6 @@ constexpr size_t k_packedGroupBytes = 6;
 constexpr std::array<uint16_t, 4> k_noStampMark = {0, 0xFFFF, 0, 0xFFFF};
 // READOUT DIRECTION of a camera that reads its sensor from the last line up.
 constexpr int32_t k_readoutBackward = 2;
-// TIME STAMP PRODUCER while the stamps come from each frame's footer.
-constexpr int32_t k_stampsFromFrameData = 5;
 
 uint16_t byte_at(std::span<const uint8_t> bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
@@ -205,27 +203,6 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
     return false;
   }
   return true;
-}
-
-// The images of a bundle follow each other in the host's frame without their footer lines: the
-// grabber hands each frame's footer to its own area of the footer block, where its stamp is read.
-// A single frame takes its footer behind the image, as the view base copies it.
-result viewiidc2coax::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) {
-  uint8_t* footers = nullptr;
-  int32_t size = 0;
-  int32_t count = 0;
-  if (m_footerBundle <= 1 || !get_framedata_buffer(footers, size, count))
-    return viewgrab::copy_grabberframe(destination, frame, buffer, last_of_snap);
-  imageformat pixels{};
-  get_device_pixelformat(pixels).ignore();  // always answers a format
-  const result copied =
-      m_grabber->copy_frame(destination, copy_window_of(m_captureFormat, buffer), pixels, size, count, footers);
-  if (copied.failed()) {
-    m_grabber->control_1b50(buffer).ignore();  // the grabber gets the buffer back; no stamp is taken
-    return copied;
-  }
-  if (m_captureSnapshot.time_stamp_producer == k_stampsFromFrameData) read_frame_devicestamp(buffer, footers);
-  return ZYRA_OK;
 }
 
 result viewiidc2coax::get_timestamp_event(int32_t& event) {
