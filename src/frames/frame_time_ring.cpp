@@ -1,5 +1,6 @@
 #include "frames/frame_time_ring.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -150,6 +151,21 @@ bool frametime_ring::set_pair(int32_t index, stamp_time time) {
 bool frametime_ring::put_pair(stamp_time time) {
   if (m_kind != stamp_kind::unix_pair || !has_slots()) return false;
   store_next(pack_pair(time), 0);
+  return true;
+}
+
+// The fill is written before the newest index moves past it, so a conversion reads either the old
+// stamps or the filled ones, never a place the ring does not hold.
+bool frametime_ring::skip(int32_t number, uint64_t fill) {
+  if (!has_slots()) return false;
+  const int64_t next = int64_t{m_newest.load(std::memory_order_relaxed)} + 1;
+  if (number <= next) return true;
+  for (int64_t place = std::max<int64_t>(next, int64_t{number} - m_slotCount); place < number; ++place) {
+    slot& target = slot_of(place);
+    target.low.store(fill, std::memory_order_relaxed);
+    target.high.store(0, std::memory_order_relaxed);
+  }
+  m_newest.store(number - 1, std::memory_order_release);
   return true;
 }
 

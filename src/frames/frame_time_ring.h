@@ -68,6 +68,11 @@ class frametime_ring {
   // A delivered pair into slot `index`; the newest index rises to it.
   bool set_pair(int32_t index, stamp_time time);
   bool put_pair(stamp_time time);
+  // Frames up to `number` - 1 brought no stamp of their own (lost, or reached only now): their places
+  // take `fill` as a raw stamp, at most one ring's worth of them, the last before `number`, so that
+  // the next stamp stored is frame `number`'s. Nothing moves when `number` is not past the next
+  // place; false without slots.
+  bool skip(int32_t number, uint64_t fill);
 
   // Converts stamp `number` (counting from 0 at capture start); false when it has left the ring.
   bool get(int32_t number, stamp_time& time);
@@ -80,6 +85,8 @@ class frametime_ring {
   void set_stamp_event(int32_t event) { m_stampEvent = event; }
   void set_tick_frequency(int64_t ticks_per_second) { m_tickFrequency = ticks_per_second; }
   stamp_time start_time() const { return m_start; }
+  // The host counter of the ring's clock now, as a host-counter stamp holds it.
+  int64_t counter_now() const { return m_clock->counter_now(); }
 
  private:
   // A slot as two words, so that a conversion racing the writer never reads a torn word.

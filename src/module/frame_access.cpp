@@ -67,7 +67,8 @@ frame_request zyraview::frame_request_for(int32_t index) {
           .frame_count = m_frameCount,
           .ring_total = m_ringTotal,
           .newest = m_view->get_latestframe(true),
-          .device_ring = m_bufferMode == buffer_mode::direct || m_bufferMode == buffer_mode::direct_lines};
+          .device_ring = m_bufferMode == buffer_mode::direct || m_bufferMode == buffer_mode::direct_lines,
+          .holder = m_view.get()};
 }
 
 result zyraview::thread_buffer(uint8_t*& buffer) {

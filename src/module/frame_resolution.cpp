@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "viewcore/view_base.h"
+
 namespace zyra {
 
 result status_refusal(uint32_t status_word) {
@@ -44,7 +46,12 @@ result locate_frame(const frame_request& request, resolved_frame& found) {
   if (request.device_ring) {
     // The host's indices name the last `frames` frames the device wrote into its larger ring.
     const int64_t behind = positive_mod(int64_t{frames} + newest % frames - asked, frames);
-    found.slot = positive_mod(int64_t{newest} - behind, request.ring_total);
+    const int64_t number = int64_t{newest} - behind;
+    if (request.holder != nullptr) {
+      ZYRA_TRY(request.holder->get_heldframeslot(static_cast<int32_t>(number), found.slot));
+      return found.slot < request.ring_total ? result{ZYRA_OK} : result{ZYRAERR_FRAMEGONE};
+    }
+    found.slot = positive_mod(number, request.ring_total);
   } else {
     found.slot = asked % request.ring_total;
   }

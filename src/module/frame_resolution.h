@@ -12,6 +12,8 @@
 
 namespace zyra {
 
+class viewbase;
+
 // Codes of a frame that the view flagged, by the kind of its status word; no texts of their own
 // beyond the delayed frame's.
 result status_refusal(uint32_t status_word);
@@ -22,6 +24,9 @@ struct frame_request {
   int32_t ring_total = 0;    // slots the frames rotate through
   int32_t newest = -1;       // the newest frame number the view published; −1 none
   bool device_ring = false;  // direct capture: the device writes a ring larger than the host's frames
+  // In a direct capture, the view that knows which slot's buffer holds a frame: the device counts
+  // the frames it lost, the host's numbers do not. Null: the slot follows the number.
+  const viewbase* holder = nullptr;
 };
 
 struct resolved_frame {
@@ -32,7 +37,8 @@ struct resolved_frame {
 };
 
 // Finds the slot of the asked frame; answers ZYRAERR_NOTREADY, ZYRAERR_BUSY or
-// ZYRAERR_INVALIDFRAMEINDEX before any frame is looked at.
+// ZYRAERR_INVALIDFRAMEINDEX before any frame is looked at, and ZYRAERR_FRAMEGONE for a frame of a
+// direct capture that no slot holds (lost).
 result locate_frame(const frame_request& request, resolved_frame& found);
 // Locates the frame, refuses a flagged one and lends it out of `frames`. A slot without a frame
 // answers `missing`.

@@ -93,7 +93,10 @@ result viewgrab::run_bufferrecord() {
 
 bool viewgrab::record_bufferedframe(int32_t frame) {
   if (m_frameBuffers == nullptr || m_frameBuffers->frame_count() < 1 || m_recordFile == nullptr) return false;
-  const int32_t slot = ring_position(frame, m_frameBuffers->frame_count());
+  // The frame lies in the buffer that holds it, which after lost frames is not the one its number
+  // gives; a frame no buffer holds any more is not recorded.
+  int32_t slot = 0;
+  if (get_heldframeslot(frame, slot).failed() || slot >= m_frameBuffers->frame_count()) return false;
   borrowed_frame borrowed(*m_frameBuffers, slot);
   if (borrowed.data() == nullptr) return false;
   if (is_datareduction_on() && !has_good_header(*this, borrowed)) {

@@ -491,7 +491,7 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
     // go back where the turned frame has them.
     ZYRA_TRY(m_copier->copy_frame(destination, destination_row_bytes, frame_bytes_from(source, 0), source_row_bytes,
                                   first_form, region, processing));
-    copy_framedata_area(destination, destination_row_bytes, source);
+    copy_framedata_area(destination, source);
   } else {
     for (int32_t i = 0; i < plan.pieces; ++i) {
       const bool back = reversed[static_cast<size_t>(i)];
@@ -513,14 +513,16 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
                               {side->saved, static_cast<size_t>(side->size)}, side->offset);
 }
 
-// The frame-data area follows the image rows in the host frame.
-void viewgrab::copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source) {
+// The frame-data area lies at the driver's offset in the host frame as in the device's, as far as
+// both hold it: the source's memory, and the host frame of IMAGE FRAMEBYTES as the capture took it.
+void viewgrab::copy_framedata_area(uint8_t* destination, const uint8_t* source) {
   int32_t size = 0;
   int32_t offset = 0;
   if (!get_framedata_area(size, offset) || size <= 0 || offset < 0) return;
   const std::span<const uint8_t> area = frame_bytes_from(source, offset);
-  const size_t bytes = std::min(area.size(), static_cast<size_t>(size));
-  std::memcpy(destination + static_cast<int64_t>(destination_row_bytes) * m_captureFormat.height, area.data(), bytes);
+  const int64_t room = std::max<int64_t>(int64_t{m_captureSnapshot.image_frame_bytes} - offset, 0);
+  const auto bytes = static_cast<size_t>(std::min({static_cast<int64_t>(area.size()), int64_t{size}, room}));
+  if (bytes > 0) std::memcpy(destination + offset, area.data(), bytes);
 }
 
 result viewgrab::copyout_frameblocks(uint8_t* destination, const uint8_t* source, uint32_t view_options) {

@@ -226,6 +226,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   restart_frame_times();
   m_frameIndexRingPos = -1;
   m_frameIndexPushed.store(0, std::memory_order_relaxed);
+  clear_heldframeslots();  // the last capture's frames are no longer the host's
   reset_retain_margin();
   m_retainLastAge = 0;
   if (is_record_alive()) record_sync_from_camera(*m_recordFile).ignore();  // the session records with what it has

@@ -347,4 +347,11 @@ result result_for_request_value(int32_t value) {
   return value < 0 ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
 }
 
+frameinfo_place frameinfo_place_of(int32_t frame, int32_t buffer, int32_t frames_per_buffer, bool one_buffer,
+                                   bool sub_camera) {
+  const int32_t views = one_buffer ? 1 : std::max(frames_per_buffer, 1);
+  const int32_t published = sub_camera ? buffer : frame;
+  return {.stamp = buffer * views, .entry = published * views, .published = published, .views = views};
+}
+
 }  // namespace zyra

@@ -23,6 +23,20 @@ struct frameinfo_layout {
 // header entries a view when the frames carry them, values.
 frameinfo_layout layout_frameinfo(int32_t entries, int32_t views, bool header_entries);
 
+// Where a frame's stamps and table entries go. The stamp ring counts the grabber's frames, lost
+// ones among them; the tables the host reads count the frames published, as the host's frame
+// indices do; a camera of a pair publishes nothing itself, and its parent reads its tables by the
+// grabber's count. A bundle whose frames share one buffer has one stamp and one entry; other
+// bundles one of each a frame.
+struct frameinfo_place {
+  int32_t stamp = 0;      // the first stamp number
+  int32_t entry = 0;      // the first table entry, counting from the capture's start
+  int32_t published = 0;  // the frame's number among the published frames
+  int32_t views = 1;      // stamps and entries the frame takes
+};
+frameinfo_place frameinfo_place_of(int32_t frame, int32_t buffer, int32_t frames_per_buffer, bool one_buffer,
+                                   bool sub_camera);
+
 // Fixed bytes of a record file: the header blocks, the camera block rounded to the alignment, and
 // an index entry for each frame beyond the first.
 int64_t record_fixed_bytes(const record_layout& layout, int32_t frames);

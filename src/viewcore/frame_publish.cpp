@@ -17,6 +17,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/reduced_block.h"
+#include "viewcore/frame_info.h"
 #include "viewcore/frame_publish.h"
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_view.h"
@@ -151,7 +152,7 @@ void mark_side_regions(viewgrab& view, int32_t frame) {
   frames->put_marker(ring_position(frame, frames->frame_count()));
 }
 
-void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t first_entry, int32_t views) {
+void write_frame_info(viewgrab& view, int32_t into, int64_t offset, int32_t first_entry, int32_t views) {
   framebuf* frames = view.m_frameBuffers;
   if (frames == nullptr || frames->frame_count() < 1 || view.m_frameMetadata.empty()) return;
   const int32_t count = std::clamp(views, 1, max_block_views);
@@ -167,7 +168,7 @@ void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t fir
     values[v] =
         at < view.m_frameTable3.size() ? std::atomic_ref(view.m_frameTable3[at]).load(std::memory_order_relaxed) : 0;
   }
-  const int32_t slot = ring_position(frame, frames->frame_count());
+  const int32_t slot = ring_position(into, frames->frame_count());
   const uint8_t* saved = frames->markerdata_of(slot);
   const std::span<const uint8_t> markers =
       saved != nullptr ? std::span(saved, static_cast<std::size_t>(std::max(frames->marker_size(), 0)))
@@ -570,21 +571,24 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
   const capture_snapshot& snapshot = view.m_captureSnapshot;
   const imageformat_cache& cache = view.m_imageFormatCache;
   const int32_t views = std::max(view.m_bufferLayoutB, 1);
-  // The frame's entries, where `store_frameinfo` put them.
-  const int32_t published = view.m_parentView != nullptr ? buffer : frame;
-  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : published * views;
+  // The block goes into the buffer that holds the frame, the one the grabber's count names; the
+  // frame's entries are where `store_frameinfo` put them.
+  const int32_t entry = frameinfo_place_of(frame, buffer, view.m_bufferLayoutB, snapshot.bundle_in_one_buffer,
+                                           view.m_parentView != nullptr)
+                            .entry;
   if (views > 1 && snapshot.bundle_in_one_buffer) {
+    // The bundle shares the buffer's one entry: each of its frames shows it.
     int32_t h = 0;
     if (view.get_frameheader_bytes(h, false).failed()) h = 0;
     const int64_t image = bytes > 0 ? bytes : int64_t{cache.transfer_row_bytes} * cache.full.height;
-    for (int32_t v = 0; v < views; ++v) write_frame_info(view, frame, v * (image + h) + image, entry + v, 1);
+    for (int32_t v = 0; v < views; ++v) write_frame_info(view, buffer, v * (image + h) + image, entry, 1);
     return;
   }
   if (views > 1) {
     // Without a data header telling the size, the block goes behind the whole transfer frame, where
     // the buffer keeps room for it, not over the first frame's pixels.
     const int64_t offset = bytes > 0 ? bytes + cache.transfer_header_bytes : int64_t{cache.transfer_frame_bytes};
-    write_frame_info(view, frame, offset, entry, views);
+    write_frame_info(view, buffer, offset, entry, views);
     return;
   }
   if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&
@@ -592,7 +596,7 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
     view.put_frameindex(
         static_cast<std::size_t>(ring_position(buffer, view.m_frameIndexRingSize)) % view.m_frameIndexRing.size(),
         header.counter);
-  write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
+  write_frame_info(view, buffer, direct_info_offset(view, bytes), entry, 1);
 }
 
 }  // namespace
@@ -636,7 +640,7 @@ result viewgrab::process_readyframes(bool& done) {
     if (m_captureSnapshot.bundle_in_one_buffer && process_calibframe(nullptr).code() == IMAGEOP_CALIB_MOREFRAMES)
       continue;
 
-    mark_side_regions(*this, frame);
+    mark_side_regions(*this, buffer);  // the buffer's own side bytes, where the host's lookup finds them
     frame_header_fields header;
     int64_t bytes = 0;
     if (m_captureSnapshot.data_reduction) {

@@ -62,8 +62,10 @@ result store_header_stamps(viewgrab& view, const frame_header_fields& header, in
                            int32_t host_index);
 // Saves the side bytes of the frame's slot in the destination set and puts the marker over them.
 void mark_side_regions(viewgrab& view, int32_t frame);
-// The frame's information block, from the tables, into its slot at `offset` bytes.
-void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t first_entry, int32_t views);
+// The frame's information block, from the tables, at `offset` bytes into the slot that `into`
+// gives: the frame's number where the host's frames are the set, the grabber's count of the buffer
+// in a direct capture.
+void write_frame_info(viewgrab& view, int32_t into, int64_t offset, int32_t first_entry, int32_t views);
 // Queues a published frame at a live record file whose writer runs.
 void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t first_entry, int32_t views);
 // Publishes `frame` under the owner's frame lock and the latest-frame mutex; false when the view

@@ -73,7 +73,27 @@ int32_t slot_stamp(const device_frame_tables& tables, int32_t slot) {
   return std::atomic_ref(const_cast<int32_t&>(tables.slots[static_cast<std::size_t>(slot)]))
       .load(std::memory_order_relaxed);
 }
+
+// No frame number is negative: a slot being refilled, or one not filled this capture, holds -1.
+constexpr int32_t k_noHeldFrame = -1;
 }  // namespace
+
+result viewbase::get_heldframeslot(int32_t frame, int32_t& slot) const {
+  const std::vector<int32_t>& slots = m_deviceFrameTables.slots;
+  if (frame < 0) return ZYRAERR_FRAMEGONE;
+  for (std::size_t at = 0; at < slots.size(); ++at) {
+    if (std::atomic_ref(const_cast<int32_t&>(slots[at])).load(std::memory_order_relaxed) == frame) {
+      slot = static_cast<int32_t>(at);
+      return ZYRA_OK;
+    }
+  }
+  return ZYRAERR_FRAMEGONE;
+}
+
+void viewbase::clear_heldframeslots() {
+  for (int32_t& entry : m_deviceFrameTables.slots)
+    std::atomic_ref(entry).store(k_noHeldFrame, std::memory_order_relaxed);
+}
 
 result viewgrab::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) {
   const int32_t newest = get_latestframe(false);

@@ -8,6 +8,7 @@
 
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
+#include "viewcore/frame_info.h"
 #include "viewcore/frame_publish.h"
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_view.h"
@@ -204,7 +205,7 @@ result viewgrab::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t 
   int32_t data_count = 0;
   uint8_t* data = nullptr;
   int32_t offset = 0;
-  if (get_framedata_area(data_bytes, offset)) {
+  if (!framedata_into_block() && get_framedata_area(data_bytes, offset)) {
     data_count = 1;
     data = destination + offset;
   } else if (!get_framedata_buffer(data, data_bytes, data_count)) {
@@ -275,16 +276,16 @@ frame_header_fields header_of_buffer(viewgrab& view, int32_t entry) {
 
 }  // namespace
 
-// The stamp ring and the per-frame rings count the grabber's frames, lost ones among them; the
-// tables the host reads count the frames this view publishes, as the host's frame indices do. Both
-// agree until the grabber's ring overwrites a frame before it is taken. A sub-camera publishes
-// nothing itself: its parent reads its tables by the grabber's count.
+// The stamp ring and the per-frame rings count the grabber's frames, the tables the host reads the
+// frames published (`frameinfo_place_of`). Both agree until the grabber's ring overwrites a frame
+// before it is taken.
 void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
-  const bool one_buffer = m_captureSnapshot.bundle_in_one_buffer;
-  const int32_t views = one_buffer ? 1 : std::max(m_bufferLayoutB, 1);
-  const int32_t entry = one_buffer ? buffer : buffer * std::max(m_bufferLayoutB, 1);
-  const int32_t published = one_buffer || m_parentView != nullptr ? buffer : frame;
-  const int32_t first_entry = one_buffer ? buffer : published * std::max(m_bufferLayoutB, 1);
+  const frameinfo_place place = frameinfo_place_of(frame, buffer, m_bufferLayoutB,
+                                                   m_captureSnapshot.bundle_in_one_buffer, m_parentView != nullptr);
+  const int32_t views = place.views;
+  const int32_t entry = place.stamp;
+  const int32_t published = place.published;
+  const int32_t first_entry = place.entry;
   const int32_t held = table_size(*this);
   if (m_captureSnapshot.data_reduction) {
     store_header_stamps(*this, header_of_buffer(*this, entry), entry, ring_position(first_entry, held), published)
@@ -306,10 +307,12 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     store_ring_stamps(*this, entry, first_entry, views);
   }
   // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
-  // frame a recording takes from that buffer, so it is kept with or without a record file.
+  // frame a recording takes from that buffer, so it is kept with or without a record file. The
+  // grabber fills the buffers by its own count, which runs ahead of the frame's number once it lost
+  // frames: the entry goes to the buffer, not to the slot the number gives.
   if (m_bufferCount > 0 && !m_deviceFrameTables.slots.empty()) {
     std::vector<int32_t>& slots = m_deviceFrameTables.slots;
-    std::atomic_ref(slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % slots.size()])
+    std::atomic_ref(slots[static_cast<std::size_t>(ring_position(buffer, m_bufferCount)) % slots.size()])
         .store(frame, std::memory_order_relaxed);
   }
   m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers

@@ -295,6 +295,10 @@ class viewgrab : public viewbase, public capture_work {
   void queue_datacopy(uint32_t event_word, double value) override;
   result copy_pendingdata(int32_t argument) override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  // True when the copy hands the driver's frame data to the driver's own block
+  // (`get_framedata_buffer`) although the host frame has an area for it: a bundle whose frames
+  // each bring their own.
+  virtual bool framedata_into_block() { return false; }
   result process_calibframe(uint8_t* frame) override;
   void store_frameinfo(int32_t frame, int32_t buffer) override;
   void release_grabberframe(int32_t buffer) override;
@@ -356,7 +360,7 @@ class viewgrab : public viewbase, public capture_work {
   copyout_plan plan_copyout(bool with_side);
   result copy_out(uint8_t* destination, const uint8_t* source, const side_bytes* side, int32_t frame,
                   copy_options processing);
-  void copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source);
+  void copy_framedata_area(uint8_t* destination, const uint8_t* source);
   result copy_direct_parts(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                            const uint8_t* source, int32_t source_row_bytes, uint32_t form, const copy_window& region);
 

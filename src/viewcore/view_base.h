@@ -332,6 +332,12 @@ class viewbase : public change_applier {
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode);
   virtual result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode);
   virtual result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode);
+  // The slot whose buffer holds frame `frame`, by the slot entries the frame path writes: after
+  // an overrun the grabber fills the buffers by its own count, lost frames among them, while the
+  // host numbers only the frames kept. ZYRAERR_FRAMEGONE when no slot holds the frame.
+  result get_heldframeslot(int32_t frame, int32_t& slot) const;
+  // A capture's start: no slot holds a frame yet.
+  void clear_heldframeslots();
   virtual uint32_t get_metadata_alignment();
   virtual result build_viewimageinfo(std::vector<viewimageinfo>& records);
   virtual result reserved_query();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../viewcore/test_view.h"
+
 namespace zyra {
 namespace {
 
@@ -49,6 +51,28 @@ TEST(frame_resolution, direct_capture_names_the_last_frames_the_device_wrote) {
       ZYRA_OK);
   EXPECT_EQ(newest.slot, 3);
   EXPECT_EQ(newest.shown_index, 1);
+}
+
+// After the grabber lost two frames it fills its buffers two ahead of the host's numbers: frames 6
+// to 9 lie in slots 2 to 5, and a frame that no slot holds is gone, not the frame its number's
+// slot holds now.
+TEST(frame_resolution, direct_capture_finds_each_frame_in_the_buffer_that_holds_it) {
+  testing::test_view view;
+  view.m_deviceFrameTables.slots = {-1, -1, 6, 7, 8, 9};
+  const frame_request asked{.frame_count = 4, .ring_total = 6, .newest = 9, .device_ring = true, .holder = &view};
+  const int32_t expected_slot[] = {4, 5, 2, 3};  // host indices 0 to 3: frames 8, 9, 6 and 7
+  for (int32_t index = 0; index < 4; ++index) {
+    frame_request request = asked;
+    request.index = index;
+    resolved_frame found;
+    ASSERT_EQ(locate_frame(request, found).code(), ZYRA_OK) << index;
+    EXPECT_EQ(found.slot, expected_slot[index]) << index;
+  }
+  view.m_deviceFrameTables.slots[2] = -1;  // frame 6 was lost
+  frame_request lost = asked;
+  lost.index = 2;
+  resolved_frame found;
+  EXPECT_EQ(locate_frame(lost, found).code(), ZYRAERR_FRAMEGONE);
 }
 
 TEST(frame_resolution, a_flagged_frame_is_refused_and_takes_nothing) {

@@ -886,16 +886,30 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
 // are lost, and each frame kept afterwards carries its own pixels, footer stamp and device time.
 // The coaxial view's footers come with each frame's copy, so a lost frame brings none; the USB 3
 // camera's frames go straight into the module's buffers, where the grabber counts the lost ones
-// and the host counts only the frames kept.
-class overrun : public testing::TestWithParam<const char*> {};
+// and the host counts only the frames kept: with eight buffers a burst of 24 loses 16 frames, a
+// whole number of rings, while 25 and 26 lose 17 and 18, so the host's count and the grabber's
+// part ways.
+struct overrun_case {
+  const char* name;
+  const char* capture;  // a row of k_captures
+  int32_t burst;        // frames 1 to `burst`, far more than the grabber's ring holds
+};
+const overrun_case k_overruns[] = {
+    {"coax_burst_24", "coax_whole_16_bits", 24},
+    {"usb3_burst_24", "usb3_whole_16_bits", 24},
+    {"usb3_burst_25", "usb3_whole_16_bits", 25},
+    {"usb3_burst_26", "usb3_whole_16_bits", 26},
+};
+
+class overrun : public testing::TestWithParam<overrun_case> {};
 
 TEST_P(overrun, a_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const capture_case& each = *std::ranges::find_if(
-        k_captures, [](const capture_case& row) { return row.name == std::string_view(GetParam()); });
+        k_captures, [](const capture_case& row) { return row.name == std::string_view(GetParam().capture); });
     constexpr uint64_t k_onlyChannel = 0x5A000001;
-    constexpr int32_t k_frames = 3;
-    constexpr int32_t k_burst = 24;  // frames 1 to 24, far more than the grabber's ring holds
+    constexpr int32_t k_frames = 8;
+    const int32_t k_burst = GetParam().burst;
     std::string failure;
     const simulated::bridge_controls bridge;
     void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
@@ -909,7 +923,7 @@ TEST_P(overrun, a_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
     failure += wait_for_frames(host, camera, 1, info);
     if (bridge.fault(k_onlyChannel, BRGSIM_BURST, k_burst) != 1) failure += "the bridge refused the burst; ";
     if (bridge.step(k_onlyChannel, 1) != 1) failure += "the burst did not come; ";
-    failure += wait_for_frames(host, camera, 1 + k_frames, info);
+    failure += wait_for_frames(host, camera, 2, info);
     // The copy has taken what the ring kept once the waits go quiet.
     const auto wait_quietly = [&] {
       constexpr int32_t k_quietMs = 200;
@@ -923,20 +937,22 @@ TEST_P(overrun, a_frame_after_an_overrun_of_the_ring_keeps_its_own_stamps) {
     failure += expect_answer("transfer information",
                              request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
     if (info.count >= 1 + k_burst) failure += "no frame was lost; ";
-    // The newest frames, oldest first, are the burst's last three camera frames.
-    std::vector<int64_t> stamps(k_frames);
-    for (int32_t kept = 0; kept < k_frames; ++kept) {
-      const int32_t index = (info.index + 1 + kept) % k_frames;
-      failure +=
-          check_frame(host, camera, each, index, 1 + k_burst - k_frames + kept, stamps[static_cast<size_t>(kept)]);
+    if (info.count < 2) return failure + "no frame of the burst was kept; " + simulated::close_camera(host, camera);
+    // The grabber kept the burst's last frames, as many as its ring holds: the host's newest frames,
+    // oldest first, are the last of them.
+    const int32_t shown = std::min(info.count - 1, k_frames);
+    std::vector<int64_t> stamps(static_cast<size_t>(shown));
+    for (int32_t kept = 0; kept < shown; ++kept) {
+      const int32_t index = (info.index + k_frames - shown + 1 + kept) % k_frames;
+      failure += check_frame(host, camera, each, index, 1 + k_burst - shown + kept, stamps[static_cast<size_t>(kept)]);
     }
     for (size_t kept = 1; kept < stamps.size(); ++kept) failure += check_interval(each, stamps[kept - 1], stamps[kept]);
     return failure + simulated::close_camera(host, camera);
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(iidc2_camera, overrun, testing::Values("coax_whole_16_bits", "usb3_whole_16_bits"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(iidc2_camera, overrun, testing::ValuesIn(k_overruns),
+                         [](const testing::TestParamInfo<overrun_case>& info) { return std::string(info.param.name); });
 
 // Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as the camera's
 // combined types say: free running is mode 0; a trigger is mode 1 with edge (sequence 0), level

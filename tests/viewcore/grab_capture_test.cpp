@@ -600,20 +600,24 @@ TEST_F(grab_capture_fixture, a_captured_frame_is_cut_to_the_acquisition_region_i
   EXPECT_TRUE(view.copy_directframe(display.data(), 4, 8, source, {}).succeeded());
 }
 
-// The camera data behind a frame's image rows is read as far as the frame's memory goes: a frame
-// the grabber keeps in its own memory holds the whole transfer, however large or small a frame of
-// the module's is; one the module attached holds a frame of the module's.
-TEST_F(grab_capture_fixture, a_frames_camera_data_is_read_only_within_the_memory_that_holds_the_frame) {
+// The camera data behind a frame's image rows lands at the driver's offset in the host frame, as
+// far as the frame's memory holds it and as far as the host frame of IMAGE FRAMEBYTES has room: a
+// frame the grabber keeps in its own memory holds the whole transfer, however large or small a
+// frame of the module's is; one the module attached holds a frame of the module's.
+TEST_F(grab_capture_fixture, a_frames_camera_data_lands_at_its_offset_within_both_frames) {
   struct area_case {
     bool attached;
     int32_t module_frame_bytes;
+    int32_t image_frame_bytes;
     size_t copied;  // of the 16 bytes of camera data at 64
   };
   const area_case cases[] = {
-      {.attached = false, .module_frame_bytes = 64, .copied = 8},
-      {.attached = false, .module_frame_bytes = 96, .copied = 8},
-      {.attached = true, .module_frame_bytes = 64, .copied = 0},
-      {.attached = true, .module_frame_bytes = 80, .copied = 16},
+      {.attached = false, .module_frame_bytes = 64, .image_frame_bytes = 80, .copied = 8},
+      {.attached = false, .module_frame_bytes = 96, .image_frame_bytes = 80, .copied = 8},
+      {.attached = true, .module_frame_bytes = 64, .image_frame_bytes = 80, .copied = 0},
+      {.attached = true, .module_frame_bytes = 80, .image_frame_bytes = 80, .copied = 16},
+      {.attached = true, .module_frame_bytes = 80, .image_frame_bytes = 68, .copied = 4},
+      {.attached = true, .module_frame_bytes = 80, .image_frame_bytes = 16, .copied = 0},
   };
   std::vector<uint8_t> source(80);  // a 64-byte image, then bytes that only some memories hold
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i);
@@ -623,14 +627,16 @@ TEST_F(grab_capture_fixture, a_frames_camera_data_is_read_only_within_the_memory
   ASSERT_TRUE(capture_4_by_2_of_16bit_8_by_4());
   for (const area_case& c : cases) {
     view.m_bufferFrameBytes = c.module_frame_bytes;
+    view.m_captureSnapshot.image_frame_bytes = c.image_frame_bytes;
     view.m_bufferList.assign(c.attached ? 1 : 0, source.data());
-    std::vector<uint8_t> host(8 * 2 + 16, 0xEE);
+    std::vector<uint8_t> host(96, 0xEE);
     ASSERT_TRUE(view.copyout_frame(host.data(), source.data(), 0).succeeded());
-    for (size_t i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 32; ++i) {
       const uint8_t expected = i < c.copied ? static_cast<uint8_t>(64 + i) : 0xEE;
-      EXPECT_EQ(host[16 + i], expected) << (c.attached ? "attached, " : "the grabber's own, ") << c.module_frame_bytes
-                                        << ", byte " << i;
+      EXPECT_EQ(host[64 + i], expected) << (c.attached ? "attached, " : "the grabber's own, ") << c.module_frame_bytes
+                                        << ", " << c.image_frame_bytes << ", byte " << i;
     }
+    EXPECT_EQ(host[16], 0xEE) << "nothing right after the rows";
   }
 }
 

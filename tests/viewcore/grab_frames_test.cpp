@@ -667,6 +667,29 @@ TEST(grab_frames, a_frame_that_left_the_ring_is_gone_and_a_held_one_answers_its_
   EXPECT_EQ(stamp, 9);
 }
 
+// A direct capture of bundles that share one buffer, after the grabber lost its frames 1 and 2:
+// the stamp comes by the grabber's count (3), the table entry goes by the frames published (1),
+// where the host's frame 1 reads it.
+TEST(grab_frames, a_bundle_in_one_buffer_keeps_its_entry_at_its_published_number_after_lost_frames) {
+  frame_fixture f(4);
+  f.view.m_bufferLayoutB = 2;
+  f.size_tables(8);
+  f.view.m_captureSnapshot.bundle_in_one_buffer = true;
+  f.view.m_frameIndexRingSize = 4;
+  f.view.m_frameIndexRing = {100, 101, 102, 103};  // the camera's number of each grabber frame
+  ASSERT_TRUE(f.view.m_frameTimes.create(stamp_kind::host_counter, 4));
+  f.view.m_frameTimes.start();
+  for (int32_t stamp = 0; stamp < 4; ++stamp) ASSERT_TRUE(f.view.m_frameTimes.put_qpc());
+  f.make_ready({0, 3});
+  bool done = false;
+  ASSERT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  ASSERT_EQ(f.view.get_latestframe(false), 1);
+  const std::vector<int32_t>& numbers = f.view.m_deviceFrameTables.frame_stamps;
+  EXPECT_EQ(numbers[0], 100);
+  EXPECT_EQ(numbers[1], 103);
+  EXPECT_EQ(numbers[3], 0) << "no entry at the grabber's count";
+}
+
 TEST(grab_frames, a_delayed_frame_event_only_reaches_the_owner) {
   frame_fixture f;
   f.view.m_captureSnapshot.capture_mode = propvalue::capture_mode::dark_calibration;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/whole_number.h"
@@ -29,8 +30,6 @@ constexpr size_t k_packedGroupBytes = 6;
 constexpr std::array<uint16_t, 4> k_noStampMark = {0, 0xFFFF, 0, 0xFFFF};
 // READOUT DIRECTION of a camera that reads its sensor from the last line up.
 constexpr int32_t k_readoutBackward = 2;
-// TIME STAMP PRODUCER while the stamps come from each frame's footer.
-constexpr int32_t k_stampsFromFrameData = 5;
 
 uint16_t byte_at(std::span<const uint8_t> bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
@@ -111,11 +110,12 @@ void viewiidc2coax::take_frame_footer(std::span<const uint8_t> footer, int64_t i
 
 // The stamp ring numbers its stamps as the grabber numbers its frames. Frames the grabber's ring
 // overwrote before their copy brought no footer: their places are filled with this frame's time,
-// which no published frame reads, so that this frame's stamp keeps its own number.
+// which no published frame reads, so that this frame's stamp keeps its own number. A footer taken
+// a second time (the event and the copy both reached it) stores nothing, or every later frame
+// would be stamped one place late.
 void viewiidc2coax::put_frame_time(uint32_t counter, int64_t index) {
-  const int64_t newest = m_frameTimes.newest();
-  const int64_t skipped = std::min<int64_t>(index - newest - 1, m_frameTimes.slot_count());
-  for (int64_t n = 0; n < skipped; ++n) m_frameTimes.put_counter(counter);
+  if (index <= int64_t{m_frameTimes.newest()} || index > std::numeric_limits<int32_t>::max()) return;
+  m_frameTimes.skip(static_cast<int32_t>(index), counter);
   m_frameTimes.put_counter(counter);
 }
 
@@ -203,27 +203,6 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
     return false;
   }
   return true;
-}
-
-// The images of a bundle follow each other in the host's frame without their footer lines: the
-// grabber hands each frame's footer to its own area of the footer block, where its stamp is read.
-// A single frame takes its footer behind the image, as the view base copies it.
-result viewiidc2coax::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) {
-  uint8_t* footers = nullptr;
-  int32_t size = 0;
-  int32_t count = 0;
-  if (m_footerBundle <= 1 || !get_framedata_buffer(footers, size, count))
-    return viewgrab::copy_grabberframe(destination, frame, buffer, last_of_snap);
-  imageformat pixels{};
-  get_device_pixelformat(pixels).ignore();  // always answers a format
-  const result copied =
-      m_grabber->copy_frame(destination, copy_window_of(m_captureFormat, buffer), pixels, size, count, footers);
-  if (copied.failed()) {
-    m_grabber->control_1b50(buffer).ignore();  // the grabber gets the buffer back; no stamp is taken
-    return copied;
-  }
-  if (m_captureSnapshot.time_stamp_producer == k_stampsFromFrameData) read_frame_devicestamp(buffer, footers);
-  return ZYRA_OK;
 }
 
 result viewiidc2coax::get_timestamp_event(int32_t& event) {

@@ -212,7 +212,7 @@ class viewiidc2coax : public viewiidc2base {
   void read_frame_devicestamp(int32_t buffer, const uint8_t* data_area) override;
   bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
-  result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  bool framedata_into_block() override { return m_footerBundle > 1; }
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
   const std::array<int32_t, 5>& format6_buffer() const { return m_format6Buffer; }

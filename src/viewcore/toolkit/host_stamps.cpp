@@ -1,6 +1,7 @@
 #include "viewcore/toolkit/host_stamps.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zyra {
 
@@ -38,9 +39,11 @@ void host_stamp_order::catch_up(viewbase& view, int64_t end) {
   const frametime_ring& ring = view.m_frameTimes;
   if (ring.kind() != stamp_kind::host_counter || ring.stamp_event() == 0) return;  // no moment: no stamps
   std::lock_guard guard(m_lock);
-  const int64_t unstamped = std::min<int64_t>(end - (int64_t{ring.newest()} + 1), ring.slot_count());
-  if (unstamped > 0)
-    stamp_host_frames(view, static_cast<host_event>(ring.stamp_event()), static_cast<int32_t>(unstamped));
+  if (end <= int64_t{ring.newest()} + 1 || end > std::numeric_limits<int32_t>::max()) return;
+  if (view.m_parentView != nullptr) return;  // the combined view stamps its frames
+  // Past a gap longer than the ring only the last ring's worth is kept; frame `end` - 1 keeps its
+  // own number either way.
+  view.m_frameTimes.skip(static_cast<int32_t>(end), static_cast<uint64_t>(ring.counter_now()));
 }
 
 }  // namespace zyra

@@ -238,6 +238,37 @@ TEST_F(coax_capture_test, a_footer_past_the_period_resynchronises_and_raises_eve
   EXPECT_EQ(m_owner.viewEvents.load(), 1);
 }
 
+// Each footer's counter is its frame's stamp, under its frame's own number, whatever number of
+// frames the grabber's ring overwrote before it (here more than the stamp ring holds too); a
+// footer that reaches the view twice stores nothing, so the frames after it keep theirs.
+TEST_F(coax_capture_test, each_frame_keeps_its_own_stamp_after_a_gap_of_any_length) {
+  lay_out_frame(k_words, k_words);
+  frametime_ring& ring = m_view->m_frameTimes;
+  ASSERT_TRUE(ring.create(stamp_kind::device_micros, 3));
+  ring.start();
+  const auto counter_of = [](int32_t frame) { return static_cast<uint32_t>(1000 * (frame + 1)); };
+  const auto take = [&](int32_t frame) {
+    std::array<uint16_t, 16> words = k_words;
+    words[4] = static_cast<uint16_t>(counter_of(frame) >> 16);
+    words[5] = static_cast<uint16_t>(counter_of(frame));
+    m_view->read_frame_devicestamp(frame, words_as_samples(words).data());
+  };
+  const auto micros_of = [&](int32_t frame) -> int64_t {
+    stamp_time time;
+    if (!ring.get(frame, time)) return -1;
+    const stamp_time start = ring.start_time();
+    return (int64_t{time.seconds} - start.seconds) * 1'000'000 + time.microseconds - start.microseconds;
+  };
+  // Frame 0, then gaps of 1, 7 and 29 frames, frame 40 a second time, and frame 41.
+  for (const int32_t frame : {0, 2, 10, 40, 40, 41}) {
+    SCOPED_TRACE(frame);
+    take(frame);
+    EXPECT_EQ(ring.newest(), frame);
+    EXPECT_EQ(micros_of(frame), counter_of(frame));
+  }
+  EXPECT_EQ(micros_of(40), counter_of(40));
+}
+
 }  // namespace
 }  // namespace zyra
 

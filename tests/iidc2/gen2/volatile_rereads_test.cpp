@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../gen1/iidc2_view_fixture.h"
+#include "iidc2/gen2/coax_view.h"
 #include "iidc2/gen2/usb_view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -133,6 +134,85 @@ TEST_F(usb3_rereads_test, a_line_interval_becomes_whole_line_clocks_within_the_c
   }
   EXPECT_EQ(m_view->set_internaltiming_property(property(prop_index::internal_line_rate), 0, 1000).code(),
             ZYRAERR_NOTWRITABLE);
+}
+
+namespace cm = propvalue::capture_mode;
+
+class calibrating_usb_view : public viewiidc2usb {
+ public:
+  using viewbase::m_opening;
+  using viewiidc2base::property_at;
+};
+
+class calibrating_coax_view : public viewiidc2coax {
+ public:
+  using viewbase::m_opening;
+  using viewiidc2base::property_at;
+};
+
+bool is_volatile(const zyra_property& property) { return property.get_attribute().has(prop_attr::is_volatile); }
+
+// The view opened on the camera, its property list built.
+template <typename View>
+void open_on(View& view, test::iidc2_grabber& grabber) {
+  ASSERT_TRUE(view.attach_grabber(&grabber, nullptr));
+  ASSERT_TRUE(view.open_camera(default_camera_options()).succeeded());
+  ASSERT_TRUE(view.init_propertylist().succeeded());
+}
+
+// A correction switch is volatile only while its own calibration runs with it off, as the capture
+// mode the pass has just read says: an opening pass over a calibration mode left from before reads
+// NORMAL DATA, and the switch is no longer volatile.
+TEST(gen2_correction_marks, a_switch_is_volatile_only_while_its_calibration_runs_with_it_off) {
+  const sim::iidc2_model* row = sim::find_iidc2_model("Z50179-1");
+  ASSERT_NE(row, nullptr);
+  test::iidc2_grabber grabber(*row);
+  calibrating_usb_view view;
+  ASSERT_NO_FATAL_FAILURE(open_on(view, grabber));
+  grabber.camera.set_value("BGS MODE", 0);
+  grabber.camera.set_value("SHC MODE", 0);
+  zyra_property& mode = view.property_at(prop_index::capture_mode);
+  zyra_property& subtract = view.property_at(prop_index::subtract);
+  zyra_property& shading = view.property_at(prop_index::shading_correction);
+  subtract.set_value(propvalue::off_on::off, 0, true);
+  shading.set_value(propvalue::off_on::off, 0, true);
+  // A dark calibration runs: the calibration switches SUBTRACT, not SHADING CORRECTION.
+  mode.set_value(cm::dark_calibration, 0, true);
+  view.update_usb_calibration_properties(true, true);
+  EXPECT_TRUE(is_volatile(subtract));
+  EXPECT_FALSE(is_volatile(shading));
+  // The camera is opened again over the mode left from before.
+  view.m_opening = true;
+  view.update_usb_calibration_properties(true, true);
+  view.m_opening = false;
+  EXPECT_EQ(mode.get_int(), cm::normal_data);
+  EXPECT_FALSE(is_volatile(subtract));
+  EXPECT_TRUE(subtract.is_effective());
+  EXPECT_FALSE(is_volatile(shading));
+  view.close(true).ignore();
+}
+
+// OFFSET RECALIB STATUS counts while a recalibration runs, as the capture mode the pass has just
+// read says: an opening pass over OFFSET RECALIB left from before reads NORMAL DATA.
+TEST(gen2_correction_marks, the_recalibration_status_counts_only_while_the_recalibration_runs) {
+  const sim::iidc2_model* row = sim::find_iidc2_row("Z50159-60-50P");
+  ASSERT_NE(row, nullptr);
+  test::iidc2_grabber grabber(*row, "1.00");
+  grabber.versionText = "1.00";
+  calibrating_coax_view view;
+  ASSERT_NO_FATAL_FAILURE(open_on(view, grabber));
+  zyra_property& mode = view.property_at(prop_index::capture_mode);
+  zyra_property& status = view.property_at(prop_index::offset_recalib_status);
+  ASSERT_TRUE(status.is_readable());
+  mode.set_value(cm::offset_recalib, 0, true);
+  view.update_coax_calibration_properties(true, true);
+  EXPECT_TRUE(status.is_effective());
+  view.m_opening = true;
+  view.update_coax_calibration_properties(true, true);
+  view.m_opening = false;
+  EXPECT_EQ(mode.get_int(), cm::normal_data);
+  EXPECT_FALSE(status.is_effective());
+  view.close(true).ignore();
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST(host_stamps, each_frame_is_stamped_once_by_its_event_or_by_a_copy_that_come
       {"frame 5's event while frame 4's is late", 50, step::event, 1, 4, 50},
       {"frame 5's copy", 60, step::copy, 6, 5, 60},
       {"frame 4's late event", 70, step::event, 1, 5, 60},
+      // Frames 6 to 19 reached only by a copy, more than the ring's eight: frame 19 keeps its number.
+      {"a copy past a gap longer than the ring", 80, step::copy, 20, 19, 80},
       {"the next capture", 100, step::restart, 0, -1, -1},
       {"its frame 0's copy before its event", 110, step::copy, 1, 0, 10},
       {"its frame 0's late event", 120, step::event, 1, 0, 10},
