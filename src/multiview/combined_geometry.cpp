@@ -178,8 +178,8 @@ void viewmulti::refresh_sharedattrs(bool /*values*/, bool attributes) {
 }
 
 // Bundles of both cameras' frames share the grabber's bundle memory, so the bundle holds fewer of
-// them; a camera that acts alone keeps its own limit. Before any frame size is known the first
-// camera's limit stands.
+// them, and never more than the cameras take; a camera that acts alone keeps its own limit. Before
+// any frame size is known the first camera's limit stands.
 void viewmulti::refresh_framebundle(bool values, bool attributes) {
   const zyra_property* first = subview(0).m_properties.device(prop_index::framebundle_number);
   zyra_property* own = m_properties.host(prop_index::framebundle_number);
@@ -195,7 +195,8 @@ void viewmulti::refresh_framebundle(bool values, bool attributes) {
             : *first;
     own->copy_attributes(source, true);
     if (m_activeView == nullptr && frameBytes > 0)
-      own->set_range(own->get_min(), static_cast<double>(k_bundleMemoryBytes / frameBytes), own->get_step());
+      own->set_range(own->get_min(), std::min(own->get_max(), static_cast<double>(k_bundleMemoryBytes / frameBytes)),
+                     own->get_step());
   }
   // Without frame sizes the limit is not the pair's yet, and nothing goes to the cameras.
   if (!values || (m_activeView == nullptr && frameBytes <= 0)) return;

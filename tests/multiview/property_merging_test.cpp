@@ -223,7 +223,7 @@ TEST(property_merging, the_side_by_side_pair_chooses_the_camera_by_readout) {
 // known the cameras are not told a bundle size.
 TEST(property_merging, the_frame_bundle_fits_both_cameras_frames) {
   constexpr double k_bundleMemory = 0x3F00000;
-  for (const double frameBytes : {0.0, k_bundleMemory / 4}) {
+  for (const double frameBytes : {0.0, k_bundleMemory / 4, 1000.0}) {
     SCOPED_TRACE(frameBytes);
     camera_pair pair({}, {});
     for (testing::fake_camera* camera : {pair.first, pair.second}) {
@@ -237,6 +237,9 @@ TEST(property_merging, the_frame_bundle_fits_both_cameras_frames) {
     if (frameBytes == 0) {
       EXPECT_EQ(most, 64);
       EXPECT_EQ(pair.first->property(prop_index::framebundle_number).get_value(), 8);
+    } else if (frameBytes < k_bundleMemory / 128) {
+      EXPECT_EQ(most, 64) << "small frames leave the cameras' own limit";
+      EXPECT_EQ(pair.first->property(prop_index::framebundle_number).get_value(), 64);
     } else {
       EXPECT_EQ(most, 2);
       EXPECT_EQ(pair.first->property(prop_index::framebundle_number).get_value(), 2);
