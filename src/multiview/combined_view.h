@@ -198,7 +198,7 @@ class viewmulti : public viewbase {
   result set_readoutspeed(int32_t speed) override;
   void queue_framecopy() override;
   result process_readyframes(bool& done) override;
-  void queue_calibframe(uint8_t*, const uint8_t*) override {}
+  bool queue_calibframe(uint8_t*, const uint8_t*) override { return false; }
   void queue_parentcopy() override {}
   void flush_framecopy() override;
   bool copy_capturedframe() override { return false; }
@@ -432,6 +432,7 @@ class viewmulti : public viewbase {
   void request_stop();
   void queue_parentcopies();
   bool assemble_nextframe();
+  bool abandon_pendingframe();
   bool find_common_number();
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;

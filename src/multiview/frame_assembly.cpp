@@ -422,9 +422,10 @@ bool viewmulti::assemble_nextframe() {
     if (!captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
     m_pendingIndex = m_latestFrame.load() + 1;
     m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
-    if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
-                                      m_privateSlots[static_cast<size_t>(k * per + s)]);
+    if (m_pendingFrame != nullptr &&
+        !entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
+                                         m_privateSlots[static_cast<size_t>(k * per + s)]))
+      return abandon_pendingframe();
     return true;
   }
   if ((m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) != 0) {
@@ -445,6 +446,7 @@ bool viewmulti::assemble_nextframe() {
   m_pendingIndex = m_latestFrame.load() + 1;
   m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
   if (m_owner != nullptr) m_owner->on_frame_transferred();
+  bool refused = false;
   for (size_t k = 0; k < m_views.size(); ++k) {
     subview_entry& entry = m_views[k];
     entry.counters.queued_slot = slots[k];
@@ -457,10 +459,21 @@ bool viewmulti::assemble_nextframe() {
     uint8_t* destination = m_sideStaging.empty()
                                ? m_pendingFrame + m_captureLookups.imageTopOffsets[k]
                                : m_sideStaging.data() + static_cast<int64_t>(k) * m_sideRowBytes * m_sideRows;
-    if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]);
+    if (m_pendingFrame != nullptr &&
+        !entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]))
+      refused = true;
   }
+  if (refused) return abandon_pendingframe();
   return true;
+}
+
+// A camera whose copy worker has stopped takes no copy: the host frame goes back unpublished, and
+// no camera waits for a copy report of it.
+bool viewmulti::abandon_pendingframe() {
+  for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
+  uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
+  if (frame != nullptr && m_owner != nullptr) m_owner->release_dest_frame(frame, m_pendingIndex);
+  return false;
 }
 
 // The next camera frame number that both cameras hold: forward from the last one, else from the

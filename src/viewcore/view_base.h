@@ -466,7 +466,8 @@ class viewbase : public change_applier {
 
   // ---- Capture worker work (the grabber base implements them) ----
   virtual void queue_framecopy() = 0;
-  virtual void queue_calibframe(uint8_t* destination, const uint8_t* source) = 0;
+  // False when the camera's copy worker takes no more frames of this capture.
+  [[nodiscard]] virtual bool queue_calibframe(uint8_t* destination, const uint8_t* source) = 0;
   virtual void queue_parentcopy() = 0;
   virtual void flush_framecopy() = 0;
   // False stops the queue.

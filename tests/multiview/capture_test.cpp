@@ -514,7 +514,11 @@ class numbered_camera : public testing::fake_camera {
     if (found.number == m_foundNumber) found.taken = true;  // a record that changed is refused
   }
   int32_t get_latestframeindex(int32_t) override { return -1; }
-  void queue_calibframe(uint8_t* destination, const uint8_t*) override { m_copiedInto = destination; }
+  bool queue_calibframe(uint8_t* destination, const uint8_t*) override {
+    if (!m_takesCopies) return false;
+    m_copiedInto = destination;
+    return true;
+  }
 
   struct record {
     int32_t number;
@@ -524,6 +528,7 @@ class numbered_camera : public testing::fake_camera {
   std::optional<int32_t> m_landsBeforeMark;  // the number whose record the camera's next frame takes
   int32_t m_foundNumber = -1;
   uint8_t* m_copiedInto = nullptr;
+  bool m_takesCopies = true;  // false: the camera's copy worker has stopped
 };
 
 // An owner that hands out one host frame and counts what comes back.
@@ -600,6 +605,19 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   ASSERT_FALSE(tables.time_stamps.empty());
   EXPECT_EQ(tables.frame_stamps[0], 0);
   EXPECT_EQ(tables.time_stamps[0], 11);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// Camera 2's copy worker stopped before the worker queued its half: the host frame goes back
+// unpublished and no copy is waited for, so the next frame can be assembled.
+TEST(capture, a_copy_that_a_stopped_camera_refuses_gives_the_host_frame_back) {
+  private_frames_pair running;
+  running.cameras[1]->m_takesCopies = false;
+  running.both_ready();
+  running.view->on_frameready_job();
+  EXPECT_EQ(running.owner.released.load(), 1);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, -1) << "camera " << k + 1;
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
