@@ -62,6 +62,7 @@ void viewmulti::reset_entries(entry_reset reset) {
                          .copied_from = -1};
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
+      for (int64_t& held : entry.adapter->m_heldEntries) std::atomic_ref(held).store(-1, std::memory_order_relaxed);
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {

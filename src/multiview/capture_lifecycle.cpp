@@ -97,6 +97,11 @@ void viewmulti::alloc_frame_tables(int32_t count) {
   m_deviceFrameTables.time_stamps.assign(entries, 0);
   m_deviceFrameTables.frame_stamps.assign(entries, 0);
   m_deviceFrameTables.camera_stamps.assign(entries, 0);
+  for (subview_entry& entry : m_views) {
+    entry.adapter->m_timeStamps.assign(entries, 0);
+    entry.adapter->m_frameStamps.assign(entries, 0);
+    entry.adapter->m_heldEntries.assign(entries, -1);
+  }
 }
 
 result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {

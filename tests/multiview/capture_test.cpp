@@ -466,19 +466,33 @@ TEST(capture, a_refused_suspend_reports_a_refused_resume) {
   EXPECT_EQ(running.owner.lastWaitError.load(), ZYRAERR_DEVICEPROBLEM);
 }
 
+// A two-stream pair capturing into host frames of 16 bytes, with a ring of `ring` frames in its tables.
+struct two_stream_pair {
+  camera_pair pair{{}, {}};
+  std::unique_ptr<viewmulti> view;
+  test::counting_owner owner;
+  std::array<uint8_t, 64> memory{};
+  std::array<uint8_t*, 4> frames{};
+
+  explicit two_stream_pair(int32_t ring) {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    view = combine(pair);
+    EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    for (size_t k = 0; k < frames.size(); ++k) frames[k] = memory.data() + 16 * k;
+    view->m_bufferLayoutA = ring;
+    EXPECT_EQ(view->attach_buffers(frames.data(), ring, 0).code(), ZYRA_OK);
+    EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  }
+};
+
 // Camera 2 of the two-stream pair takes its next frame as soon as camera 1 gave back the frame
 // before, and stamps it into its ring of one frame while the ready reports of the frame before are
 // still on their way: the pair's frame keeps the number that both cameras gave it.
 TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_one_early) {
-  camera_pair pair{{}, {}};
-  for (testing::fake_camera* camera : {pair.first, pair.second}) ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
-  std::unique_ptr<viewmulti> view = combine(pair);
-  test::counting_owner owner;
-  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
-  std::array<uint8_t, 16> memory{};
-  uint8_t* frames[] = {memory.data()};
-  ASSERT_EQ(view->attach_buffers(frames, 1, 0).code(), ZYRA_OK);
-  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  two_stream_pair running(1);
+  camera_pair& pair = running.pair;
+  viewmulti* view = running.view.get();
+  uint8_t** frames = running.frames.data();
   for (testing::fake_camera* camera : {pair.first, pair.second}) {
     camera->m_deviceFrameTables.frame_stamps = {7};
     camera->m_deviceFrameTables.time_stamps = {1};
@@ -488,6 +502,45 @@ TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_on
   for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->on_frame_ready();
   ASSERT_EQ(view->m_deviceFrameTables.frame_stamps.size(), 1u);
   EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[0], 7);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// The two-stream pair's camera 1 gives back frames 7 and 8 before camera 2 gives back its 7, late:
+// frame 7 is merged all the same from the stamps each camera had as it gave it back, and each
+// camera's own record of a combined frame holds that camera's stamp and number.
+TEST(capture, two_stream_frame_given_back_late_by_one_camera_keeps_both_stamps) {
+  two_stream_pair running(4);
+  camera_pair& pair = running.pair;
+  viewmulti* view = running.view.get();
+  uint8_t** frames = running.frames.data();
+  const auto stamp = [](testing::fake_camera* camera, int32_t number, int64_t time) {
+    camera->m_deviceFrameTables.frame_stamps.resize(4);
+    camera->m_deviceFrameTables.time_stamps.resize(4);
+    camera->m_deviceFrameTables.frame_stamps[static_cast<size_t>(number % 4)] = number;
+    camera->m_deviceFrameTables.time_stamps[static_cast<size_t>(number % 4)] = time;
+  };
+  stamp(pair.first, 7, 30);
+  pair.first->m_owner->release_dest_frame(frames[3], 7);
+  stamp(pair.first, 8, 40);
+  pair.first->m_owner->release_dest_frame(frames[0], 8);
+  stamp(pair.first, 11, 99);  // camera 1 has moved on in its ring: its 7 is gone there
+  stamp(pair.second, 7, 31);
+  pair.second->m_owner->release_dest_frame(frames[3], 7);
+  EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[3], 7);
+  EXPECT_EQ(view->m_deviceFrameTables.time_stamps[3], 31);
+  struct camera_record {
+    uint32_t camera;
+    int32_t number;
+    int64_t time;
+  };
+  for (const camera_record& each : {camera_record{1, 7, 30}, camera_record{2, 7, 31}}) {
+    host_framerecord record{.size = sizeof(host_framerecord), .options = each.camera << 20, .frame_index = 7};
+    ASSERT_EQ(view->fill_framerecord(running.memory.data(), record).code(), ZYRA_OK);
+    int64_t time = 0;
+    std::memcpy(&time, &record.stamp_seconds, sizeof time);
+    EXPECT_EQ(record.frame_stamp, each.number) << "camera " << each.camera;
+    EXPECT_EQ(time, each.time) << "camera " << each.camera;
+  }
   EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
 }
 
@@ -605,6 +658,11 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   ASSERT_FALSE(tables.time_stamps.empty());
   EXPECT_EQ(tables.frame_stamps[0], 0);
   EXPECT_EQ(tables.time_stamps[0], 11);
+  // Camera 2's own record of the combined frame is the one its image came from.
+  host_framerecord record{.size = sizeof(host_framerecord), .options = 2u << 20, .frame_index = 0};
+  ASSERT_EQ(running.view->fill_framerecord(running.owner.frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.frame_stamp, 0);
+  EXPECT_EQ(record.stamp_seconds, 11);
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
