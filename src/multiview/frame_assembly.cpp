@@ -532,28 +532,36 @@ bool viewmulti::abandon_pendingframe() {
 bool viewmulti::find_common_number() {
   int32_t wrap = m_views[0].counters.number_wrap;
   if (wrap <= 0) wrap = m_captureLookups.assemblyWrap;
-  const auto both_hold = [this](int32_t number) {
-    for (subview_entry& entry : m_views)
-      if (!entry.subview->find_frameindex(number, true)) return false;
+  // Where each camera holds `number` among the frames it has not given up yet.
+  std::array<int32_t, k_viewCount> found{};
+  const auto both_hold = [this, &found](int32_t number, bool untaken_only) {
+    for (size_t k = 0; k < m_views.size(); ++k) {
+      viewbase& camera = *m_views[k].subview;
+      if (!camera.find_frameindex(number, untaken_only)) return false;
+      found[k] = camera.m_foundEntryIndex;
+    }
     return true;
   };
-  // A camera's next frame may land in the record found between the search and the mark, and the
-  // mark then refuses it: that buffer holds another frame now, so the number found is not there to
-  // copy. Marked, the record still holds the number where it was found.
-  const auto both_took = [this](int32_t number) {
+  // A camera's next frame may land in the record found between the search and the mark; the mark
+  // then refuses it and leaves the camera no record found: that buffer holds another frame now.
+  const auto both_took = [this] {
     bool took = true;
     for (subview_entry& entry : m_views) {
-      viewbase& camera = *entry.subview;
-      const int32_t found = camera.m_foundEntryIndex;
-      camera.mark_frametaken();
-      if (!camera.find_frameindex(number, false) || camera.m_foundEntryIndex != found) took = false;
-      camera.m_foundEntryIndex = found;
+      entry.subview->mark_frametaken();
+      if (entry.subview->m_foundEntryIndex < 0) took = false;
     }
     return took;
   };
+  // A frame found from the newest is not marked: the records are searched once more over both
+  // cameras, and each must still hold the number where it was found.
+  const auto still_held = [this, &found, &both_hold](int32_t number) {
+    const std::array<int32_t, k_viewCount> first = found;
+    if (!both_hold(number, false) || found != first) return false;
+    return true;
+  };
   for (int32_t t = 1; t <= m_framesPerView + 1; ++t) {
     const auto number = static_cast<int32_t>(ring_position(int64_t{m_lastNumber} + t, wrap));
-    if (!both_hold(number) || !both_took(number)) continue;
+    if (!both_hold(number, true) || !both_took()) continue;
     m_lastNumber = number;
     return true;
   }
@@ -562,7 +570,7 @@ bool viewmulti::find_common_number() {
   int64_t from = int64_t{m_lastNumber} + m_framesPerView + (newest >= wrap ? wrap : 0);
   for (int64_t a = from; a < newest; ++a) {
     const auto number = static_cast<int32_t>(ring_position(a, wrap));
-    if (!both_hold(number)) continue;
+    if (!both_hold(number, true) || !still_held(number)) continue;
     m_lastNumber = number;
     return true;
   }

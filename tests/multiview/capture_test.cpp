@@ -564,9 +564,12 @@ class numbered_camera : public testing::fake_camera {
     if (m_foundEntryIndex < 0) return;
     record& found = m_records[static_cast<size_t>(m_foundEntryIndex)];
     if (m_landsBeforeMark && found.number == *m_landsBeforeMark) found.number += 2;
-    if (found.number == m_foundNumber) found.taken = true;  // a record that changed is refused
+    if (found.number == m_foundNumber)
+      found.taken = true;
+    else
+      m_foundEntryIndex = -1;  // a record that changed is refused, and nothing is found any more
   }
-  int32_t get_latestframeindex(int32_t) override { return -1; }
+  int32_t get_latestframeindex(int32_t) override { return m_newest; }
   bool queue_calibframe(uint8_t* destination, const uint8_t*) override {
     if (!m_takesCopies) return false;
     m_copiedInto = destination;
@@ -582,6 +585,7 @@ class numbered_camera : public testing::fake_camera {
   int32_t m_foundNumber = -1;
   uint8_t* m_copiedInto = nullptr;
   bool m_takesCopies = true;  // false: the camera's copy worker has stopped
+  int32_t m_newest = -1;      // the number after the newest frame the camera holds
 };
 
 // An owner that hands out one host frame and counts what comes back.
@@ -663,6 +667,24 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   ASSERT_EQ(running.view->fill_framerecord(running.owner.frame.data(), record).code(), ZYRA_OK);
   EXPECT_EQ(record.frame_stamp, 0);
   EXPECT_EQ(record.stamp_seconds, 11);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the
+// search from the newest takes 5, which both hold, and leaves its records to the cameras.
+TEST(capture, a_frame_found_from_the_newest_is_not_marked_taken) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_records = {{6}, {5}};
+    camera->m_newest = 7;
+  }
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
+    for (const numbered_camera::record& held : running.cameras[k]->m_records)
+      EXPECT_FALSE(held.taken) << "camera " << k + 1 << " number " << held.number;
+  }
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
