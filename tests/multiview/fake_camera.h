@@ -54,6 +54,7 @@ class fake_camera : public test_view {
     return ZYRA_OK;
   }
   bool can_capturedirect(bool) override { return m_direct; }
+  bool is_bundle_inonebuffer() override { return m_bundleInOneBuffer; }
   result suspend_acquisition(int32_t) override { return m_suspendAnswer; }
   result resume_acquisition(int32_t) override {
     if (m_onResume) m_onResume();
@@ -118,6 +119,7 @@ class fake_camera : public test_view {
   std::string m_idText;
   result m_refusal = ZYRA_OK;
   result m_startRefusal = ZYRA_OK;
+  bool m_bundleInOneBuffer = false;
   result m_suspendAnswer = ZYRA_OK;
   result m_resumeAnswer = ZYRA_OK;
   bool m_direct = false;                        // captures straight into the host's frames
