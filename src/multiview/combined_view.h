@@ -399,6 +399,7 @@ class viewmulti : public viewbase {
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
   result prepare_side_by_side();
+  bool fits_attached_layout();
   void release_side_by_side() {
     m_sideStaging = {};
     {
@@ -510,6 +511,8 @@ class viewmulti : public viewbase {
   int64_t m_sideWidth = 0;  // one camera's image, in pixels
   // A host's copy gathers one camera's image here from its half of each row; sized at attach.
   std::vector<uint8_t> m_sideGather;
+  // The sub-view that acted alone when the buffers were attached (-1: both); none without buffers.
+  std::optional<int32_t> m_attachedActing;
   syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;

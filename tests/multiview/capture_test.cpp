@@ -150,6 +150,33 @@ TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
   EXPECT_FALSE(opened.view->captures_alone());
 }
 
+// The side-by-side pair's buffers attached while both cameras act hold frames of both images:
+// with camera 1 alone acting since, no capture starts in them until both act again.
+TEST(capture, the_side_by_side_pair_captures_only_as_its_buffers_were_attached) {
+  camera_pair pair{{.model = "Z50117-50B"}, {.model = "Z50117-50B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_imageFormatCache.image_frame_bytes = 8;
+    camera->m_imageFormatCache.image_row_bytes = 4;  // two rows of four pixels
+    camera->m_imageFormatCache.image_height = 2;
+    camera->m_imageFormatCache.image_width = 4;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  ASSERT_EQ(view->mode(), combine_mode::private_frames_rows);
+  view->m_imageFormatCache.image_row_bytes = 8;  // both cameras' rows side by side
+  ASSERT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
+  zyra_property* active = view->m_properties.host(prop_index::active_view_index);
+  active->set_attribute(active->get_attribute() | prop_attr::writable);
+  active->set_range(0, 2, 1);
+  ASSERT_EQ(view->set_activeview(active, 1).code(), ZYRA_OK);
+  EXPECT_EQ(view->start_capture(0).code(), ZYRAERR_INVALIDPARAM);
+  ASSERT_EQ(view->set_activeview(active, 0).code(), ZYRA_OK);
+  EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
 // The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
 // numbers a camera skipped; with any other sensor the exposure numbers are used as they come.
 struct exposure_numbering_case {
