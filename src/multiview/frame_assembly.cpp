@@ -497,7 +497,6 @@ bool viewmulti::assemble_nextframe() {
   m_pendingIndex = m_latestFrame.load() + 1;
   m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
   if (m_owner != nullptr) m_owner->on_frame_transferred();
-  bool refused = false;
   for (size_t k = 0; k < m_views.size(); ++k) {
     subview_entry& entry = m_views[k];
     entry.counters.queued_slot = slots[k];
@@ -510,16 +509,18 @@ bool viewmulti::assemble_nextframe() {
     uint8_t* destination = m_sideStaging.empty()
                                ? m_pendingFrame + m_captureLookups.imageTopOffsets[k]
                                : m_sideStaging.data() + static_cast<int64_t>(k) * m_sideRowBytes * m_sideRows;
+    // A camera that starts after the other still holds the records of its last capture: its
+    // worker takes no copy before its start, and the other camera is then given none either, or
+    // its report would count for a frame assembled later.
     if (m_pendingFrame != nullptr &&
         !entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]))
-      refused = true;
+      return abandon_pendingframe();
   }
-  if (refused) return abandon_pendingframe();
   return true;
 }
 
-// A camera whose copy worker has stopped takes no copy: the host frame goes back unpublished, and
-// no camera waits for a copy report of it.
+// A camera whose copy worker does not run takes no copy: the host frame goes back unpublished,
+// and no camera waits for a copy report of it.
 bool viewmulti::abandon_pendingframe() {
   for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
   uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
