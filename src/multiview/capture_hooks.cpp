@@ -17,25 +17,26 @@ constexpr std::string_view k_headerModels = "Z50117-22*";
 }  // namespace
 
 // Every counter of a capture goes back to "no frame yet"; a capture start clears what the frame
-// flags do not carry over, a restart keeps the exposures at "none". The cameras' counts, the last
-// frame that both made ready and the bundle countdowns start again in one step, under the event
-// mutex that the counts are written under and the direct mutex that the publication reads them
-// under: a job that read new counts against the old last frame, or old ones against "none", would
-// publish frames that no camera made.
+// flags do not carry over, a restart keeps the exposures at "none". The cameras' counts and the
+// last frame that both made ready start again in one step, under the event mutex that the counts
+// are written under and the direct mutex that the publication reads them under: a job that read
+// new counts against the old last frame, or old ones against "none", would publish frames that no
+// camera made. The bundle countdowns belong to the capture's set-up and are left as it set them.
 void viewmulti::reset_entries(entry_reset reset) {
-  if (reset == entry_reset::capture_start) {
+  // The last number is read under the table mutex by the private frames' assembly and under the
+  // direct mutex by the publication of the others: it is written under the one its frames go by.
+  const bool assembled = m_privateFrames != nullptr;
+  if (reset == entry_reset::capture_start || assembled) {
     // A frame still pending from the last capture never completes: its copy is no more. The
     // table mutex is let go before the others are taken: a job holds it while it tells the owner.
     sync_lock tables(m_tableMutex);
-    m_pendingFrame = nullptr;
-    m_lastNumber = -1;  // the private frames' assembly reads it under this mutex
+    if (reset == entry_reset::capture_start) m_pendingFrame = nullptr;
+    if (assembled) m_lastNumber = -1;
   }
   sync_lock events(m_eventMutex);
   sync_lock direct(m_directMutex);
-  m_lastNumber = -1;
+  if (!assembled) m_lastNumber = -1;
   m_countsFromNone = reset == entry_reset::restart;
-  m_transferSkip = std::max(m_bundleFrames - 1, 0);
-  m_publishSkip = std::max(m_bundleFrames - 1, 0);
   if (reset == entry_reset::capture_start) m_directPending = 0;
   const bool keepsLost = (m_frameFlags & static_cast<uint32_t>(sync_flag::exposure_counts_lost)) != 0;
   const bool exposureNumbered = (m_frameFlags & (static_cast<uint32_t>(sync_flag::exposure_carries_number) |
@@ -62,6 +63,7 @@ void viewmulti::reset_entries(entry_reset reset) {
                          .copied_from = -1};
     if (reset == entry_reset::capture_start) {
       if (!has_subviewbuffers()) entry.adapter->m_releasedIndex = -1;
+      for (int64_t& held : entry.adapter->m_heldEntries) std::atomic_ref(held).store(-1, std::memory_order_relaxed);
       for (std::atomic<bool>& ended : entry.adapter->m_snapEnded) ended = false;
       if (!exposureNumbered) c.exposed_count = 0;
     } else {

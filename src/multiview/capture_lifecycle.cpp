@@ -97,6 +97,11 @@ void viewmulti::alloc_frame_tables(int32_t count) {
   m_deviceFrameTables.time_stamps.assign(entries, 0);
   m_deviceFrameTables.frame_stamps.assign(entries, 0);
   m_deviceFrameTables.camera_stamps.assign(entries, 0);
+  for (subview_entry& entry : m_views) {
+    entry.adapter->m_timeStamps.assign(entries, 0);
+    entry.adapter->m_frameStamps.assign(entries, 0);
+    entry.adapter->m_heldEntries.assign(entries, -1);
+  }
 }
 
 result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
@@ -104,9 +109,11 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
     m_requestedFrames = 0;
     m_framesPerView = 0;
     ZYRA_TRY(m_activeView->attach_buffers(frames, count, kind));
+    release_side_by_side();  // the frames hold the one camera's image
     const int32_t tables =
         frames == nullptr && count == 0 ? (m_frameCount > 0 ? m_frameCount : m_bufferLayoutA) : count;
     alloc_frame_tables(tables);
+    m_attachedActing = active_subview_index();
     return ZYRA_OK;
   }
   const int32_t tables = count != 0 ? count : (m_frameCount > 0 ? m_frameCount : m_bufferLayoutA);
@@ -178,7 +185,16 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
                                  (trigger_is(propvalue::trigger_source::software) && is_triggermode_start())))
     for (subview_entry& entry : m_views) entry.subview->set_softtriggersync(false);
   alloc_frame_tables(tables);
+  m_attachedActing = active_subview_index();
   return answer;
+}
+
+// The side-by-side pair's frames are laid out at the attach for the cameras that act then: camera
+// 1 alone fills frames of one image, both fill frames of two side by side. A capture in another
+// choice or layout would fill its frames with rows of another length.
+bool viewmulti::fits_attached_layout() {
+  if (mode() != combine_mode::private_frames_rows || !m_attachedActing) return true;
+  return *m_attachedActing == active_subview_index() && lays_side_by_side() == frames_side_by_side();
 }
 
 // The worker may still run a job that a camera's last frame or a late copy report signalled: it
@@ -201,9 +217,8 @@ void viewmulti::forget_frames() {
 
 void viewmulti::release_own_buffers() {
   forget_frames();
-  m_sideStaging = {};
-  m_sideRowBytes = 0;
-  m_sideRows = 0;
+  release_side_by_side();
+  m_attachedActing.reset();
   if (m_privateFrames) m_privateFrames->free_locked();
   free_frame_arrays();
   m_deviceFrameTables = {};
@@ -259,6 +274,7 @@ result viewmulti::start_capture(int32_t frames) {
   ZYRA_TRY(get_capturestatus(status, false));
   if (status == capture_status_busy) return ZYRAERR_BUSY;
   if (status != capture_status_ready) return ZYRAERR_NOTREADY;
+  if (!fits_attached_layout()) return ZYRAERR_INVALIDPARAM;
   // A stop may come from a camera's copy thread while the host's requests update the properties:
   // it goes by the capture mode the capture started with.
   m_startedCaptureMode = readable_int(m_properties, prop_index::capture_mode);

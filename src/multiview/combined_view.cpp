@@ -106,6 +106,7 @@ viewmulti::viewmulti(std::unique_ptr<viewbase> first, std::unique_ptr<viewbase> 
   m_readyMutex.create();
   m_tableMutex.create();
   m_directMutex.create();
+  m_sideGatherMutex.create();
   build_property_table().ignore();  // the catalogue is built in; a table that cannot grow is the platform's
   m_views[0].subview = std::move(first);
   m_views[1].subview = std::move(second);

@@ -50,6 +50,13 @@ struct combine_traits {
   int32_t exposureEndWithFrame;  // 0 or 1: the owner raises exposure end with each frame; -1: left
 };
 
+// One camera's stamp and frame number of a frame; not valid when the camera keeps no tables.
+struct camera_stamp {
+  int64_t stamp = 0;
+  int32_t number = 0;
+  bool valid = false;
+};
+
 struct subview_entry {
   int32_t image_framebytes = 0;   // IMAGE FRAMEBYTES as the last group refresh read it
   int32_t buffer_framebytes = 0;  // BUFFER FRAMEBYTES likewise; they place the images one after the other
@@ -201,7 +208,7 @@ class viewmulti : public viewbase {
   result set_readoutspeed(int32_t speed) override;
   void queue_framecopy() override;
   result process_readyframes(bool& done) override;
-  void queue_calibframe(uint8_t*, const uint8_t*) override {}
+  bool queue_calibframe(uint8_t*, const uint8_t*) override { return false; }
   void queue_parentcopy() override {}
   void flush_framecopy() override;
   bool copy_capturedframe() override { return false; }
@@ -394,6 +401,7 @@ class viewmulti : public viewbase {
   void alloc_frame_tables(int32_t count);
   void release_own_buffers();
   result prepare_side_by_side();
+  bool fits_attached_layout();
   void release_side_by_side() {
     m_sideStaging = {};
     {
@@ -427,6 +435,13 @@ class viewmulti : public viewbase {
   void merge_bundle(int32_t frame, std::optional<int64_t> host_index);
   void publish_newest(int32_t newest, int32_t count);
   void merge_entry(int64_t entry, int64_t host_index, int64_t own_ring = 0);
+  void merge_noted(int64_t entry, int64_t host_index, int64_t own_ring);
+  bool merges_at_release();
+  void merge_released(callback_fromview_viewmulti& releasing, int32_t frame_index);
+  static size_t table_position(int64_t entry, int64_t size, int64_t own_ring);
+  static camera_stamp read_camera_stamp(const subview_entry& each, int64_t entry);
+  static void note_camera_stamp(subview_entry& each, int64_t entry, const camera_stamp& stamp, int64_t own_ring);
+  static bool holds_entry(const subview_entry& each, int64_t entry, int64_t own_ring);
   void mark_header();
   void note_frame_index(int32_t newest, int32_t count);
   int32_t frame_table_count() const;
@@ -434,6 +449,7 @@ class viewmulti : public viewbase {
   void request_stop();
   void queue_parentcopies();
   bool assemble_nextframe();
+  bool abandon_pendingframe();
   bool find_common_number();
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;
@@ -497,6 +513,8 @@ class viewmulti : public viewbase {
   int64_t m_sideWidth = 0;  // one camera's image, in pixels
   // A host's copy gathers one camera's image here from its half of each row; sized at attach.
   std::vector<uint8_t> m_sideGather;
+  // The sub-view that acted alone when the buffers were attached (-1: both); none without buffers.
+  std::optional<int32_t> m_attachedActing;
   syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "multiview/combined_view.h"
@@ -35,7 +36,9 @@ result copy_range(const stamp_window& window, stamp_range_block& request, const 
   for (int32_t i = 0; i < count.code(); ++i) {
     const int32_t slot = window.slot_of(int64_t{request.first} + i);
     if (static_cast<size_t>(slot) >= table.size()) return ZYRAERR_UNREACH;
-    const Value value = table[static_cast<size_t>(slot)];
+    // The frame path writes the entry while the host reads it: it is read whole.
+    const Value value =
+        std::atomic_ref(const_cast<Value&>(table[static_cast<size_t>(slot)])).load(std::memory_order_relaxed);
     std::memcpy(out + stride * static_cast<size_t>(i), &value, sizeof value);
     ++request.copied;
   }
@@ -99,19 +102,29 @@ result viewmulti::get_imagetop_offset(int32_t& offset) {
 
 // The stamps of frame `index` (negative: the newest) from the named camera's tables, the active
 // camera's, or the pair's own.
+// A camera named by the host reads its own stamp and number of each combined frame, as the pair
+// noted them: the camera's own tables hold its frames at its own ring positions, which are not the
+// combined frame's with private frames, nor after a frame that one camera lost.
 void viewmulti::fill_record_stamps(host_framerecord& record, int32_t camera) {
-  viewbase& tablesOf = camera > 0 ? subview(camera - 1) : *this;
-  viewbase& timesOf = camera > 0 ? subview(camera - 1) : (m_activeView != nullptr ? *m_activeView : *this);
+  const std::vector<int64_t>& times = camera > 0 ? m_views[static_cast<size_t>(camera - 1)].adapter->m_timeStamps
+                                      : m_activeView != nullptr ? m_activeView->m_deviceFrameTables.time_stamps
+                                                                : m_deviceFrameTables.time_stamps;
+  const std::vector<int32_t>& numbers =
+      camera > 0 ? m_views[static_cast<size_t>(camera - 1)].adapter->m_frameStamps : m_deviceFrameTables.frame_stamps;
   const int64_t ring = std::max(m_bufferLayoutA, 1);
   const int64_t bundle = std::max(m_bufferLayoutB, 1);
   const int64_t frame = record.frame_index >= 0 ? record.frame_index : ring_position(get_latestframe(false), ring);
   const auto at = [&](const auto& table) -> int64_t {
     if (table.empty()) return 0;
-    return table[static_cast<size_t>(ring_position(frame * bundle, std::ssize(table)))];
+    using value = std::remove_cvref_t<decltype(table[0])>;
+    // The frame path writes the entry while the host reads it: it is read whole.
+    return std::atomic_ref(
+               const_cast<value&>(table[static_cast<size_t>(ring_position(frame * bundle, std::ssize(table)))]))
+        .load(std::memory_order_relaxed);
   };
-  const int64_t stamp = at(timesOf.m_deviceFrameTables.time_stamps);
+  const int64_t stamp = at(times);
   std::memcpy(&record.stamp_seconds, &stamp, sizeof stamp);  // seconds, then microseconds
-  record.frame_stamp = static_cast<int32_t>(at(tablesOf.m_deviceFrameTables.frame_stamps));
+  record.frame_stamp = static_cast<int32_t>(at(numbers));
   record.camera_stamp = 0;
 }
 
@@ -335,10 +348,14 @@ result viewmulti::copy_timestamps(std::span<uint8_t> block, uint32_t) {
   if (answer.succeeded() && (request.entry_bytes < time_stamp_bytes || request.array == nullptr))
     answer = ZYRAERR_INVALIDPARAM;
   if (answer.succeeded() && request.wanted >= 1) {
-    viewbase& tablesOf = camera > 0 ? subview(camera - 1) : (m_activeView != nullptr ? *m_activeView : *this);
+    // A camera named reads its stamps of the combined frames, in the combined tables' ring.
+    viewbase& tablesOf = camera == 0 && m_activeView != nullptr ? *m_activeView : *this;
     const stamp_window window =
         stamp_window::of(get_latestframe(false), tablesOf.m_bufferLayoutB, tablesOf.m_bufferLayoutA);
-    answer = copy_range(window, request, tablesOf.m_deviceFrameTables.time_stamps, request.entry_bytes);
+    answer = copy_range(window, request,
+                        camera > 0 ? m_views[static_cast<size_t>(camera - 1)].adapter->m_timeStamps
+                                   : tablesOf.m_deviceFrameTables.time_stamps,
+                        request.entry_bytes);
   }
   write_block(block, request);
   return answer;
@@ -352,10 +369,11 @@ result viewmulti::copy_framestamps(std::span<uint8_t> block, uint32_t) {
   result answer = named_camera(request.options, camera);
   if (answer.succeeded() && (request.array == nullptr || request.wanted < 1)) answer = ZYRAERR_INVALIDPARAM;
   if (answer.succeeded()) {
-    viewbase& tablesOf = camera > 0 ? subview(camera - 1) : *this;
-    const stamp_window window =
-        stamp_window::of(get_latestframe(false), tablesOf.m_bufferLayoutB, tablesOf.m_bufferLayoutA);
-    answer = copy_range(window, request, tablesOf.m_deviceFrameTables.frame_stamps, sizeof(int32_t));
+    const stamp_window window = stamp_window::of(get_latestframe(false), m_bufferLayoutB, m_bufferLayoutA);
+    answer = copy_range(
+        window, request,
+        camera > 0 ? m_views[static_cast<size_t>(camera - 1)].adapter->m_frameStamps : m_deviceFrameTables.frame_stamps,
+        sizeof(int32_t));
   }
   write_block(block.first(frame_stamp_block_bytes), request);
   return answer;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/api_trace.h"
 #include "multiview/frame_assembly.h"
@@ -196,13 +197,17 @@ uint8_t* viewmulti::get_dest_frame_for(viewbase* view, int32_t frame_index, uint
 // Both cameras fill one host frame; it goes back to the owner once both have released its index.
 // A camera's release is noted, and the frame given back, under the release mutex: the other camera
 // sees the release only once the owner has the frame back, or it would take that frame again for
-// its next index, and the two cameras' releases of one index give it back once.
+// its next index, and the two cameras' releases of one index give it back once. The two-stream
+// pair's frame is merged here and nowhere else: each camera's stamps are noted as it releases the
+// frame, before it can stamp its next one over them, and the frame is merged once both are noted,
+// also when the other camera has moved on meanwhile.
 void viewmulti::release_dest_frame(callback_fromview_viewmulti& releasing, uint8_t* frame, int32_t frame_index) {
   std::unique_lock held(m_releaseMutex, std::defer_lock);
   if (!has_subviewbuffers()) {
     held.lock();
     releasing.m_releasedFrame.store(frame);
     releasing.m_releasedIndex.store(frame_index);
+    if (merges_at_release()) merge_released(releasing, frame_index);
   }
   release_dest_frame(frame, frame_index);
 }
@@ -212,14 +217,26 @@ void viewmulti::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   if (m_activeView == nullptr && mode() == combine_mode::two_streams) {
     for (const subview_entry& entry : m_views)
       if (entry.adapter->m_releasedIndex.load() != frame_index) return;
-    // Both cameras' stamps of the frame are in their tables now, and neither takes its next frame
-    // before this release: the camera that waits for it would stamp its next frame over this one
-    // in a ring of one frame before the ready reports publish it.
-    if (!publishes_own_frames(*this, false)) merge_bundle(frame_index, std::nullopt);
     m_owner->release_dest_frame(m_views[0].adapter->m_releasedFrame.load(), frame_index);
     return;
   }
   m_owner->release_dest_frame(frame, frame_index);
+}
+
+bool viewmulti::merges_at_release() {
+  return m_activeView == nullptr && mode() == combine_mode::two_streams && !publishes_own_frames(*this, false);
+}
+
+// The releasing camera's stamps of frame `frame_index` are noted; each entry of its bundle that
+// both cameras have noted is merged.
+void viewmulti::merge_released(callback_fromview_viewmulti& releasing, int32_t frame_index) {
+  const int64_t bundle = std::max(m_bufferLayoutB, 1);
+  for (int64_t e = int64_t{frame_index} * bundle; e < int64_t{frame_index} * bundle + bundle; ++e) {
+    for (subview_entry& each : m_views)
+      if (each.adapter.get() == &releasing) note_camera_stamp(each, e, read_camera_stamp(each, e), 0);
+    if (std::ranges::all_of(m_views, [&](const subview_entry& each) { return holds_entry(each, e, 0); }))
+      merge_noted(e, e, 0);
+  }
 }
 
 // Without host frames the owner hands out one destination frame until it is released, whatever the
@@ -269,31 +286,67 @@ bool viewmulti::every_camera_ended(snap_end end, callback_fromview_viewmulti& as
 
 // ---- Publication ----
 
-// The later stamp of the cameras and their common number (-1 where they differ) become entry
-// `entry` of the pair's tables (in a ring of `own_ring` entries, or of the whole tables when 0),
-// and `host_index` of the host's arrays.
+// Position of entry `entry` in tables of `size` entries: a ring of `own_ring` entries, or of the
+// whole tables when 0.
+size_t viewmulti::table_position(int64_t entry, int64_t size, int64_t own_ring) {
+  return static_cast<size_t>(ring_position(entry, own_ring > 0 ? std::min(own_ring, size) : size));
+}
+
+// A camera's stamp and number for entry `entry` of the combined tables. A camera's image of a
+// combined frame assembled from its own frames is the one in the slot it was copied from: its
+// record is there, whatever the combined frame's index. The camera may be writing its next
+// entries: each is read whole.
+camera_stamp viewmulti::read_camera_stamp(const subview_entry& each, int64_t entry) {
+  const device_frame_tables& tables = each.subview->m_deviceFrameTables;
+  if (tables.time_stamps.empty() || tables.frame_stamps.empty()) return {};
+  const int32_t from = each.counters.copied_from;
+  const int64_t at = from >= 0 ? int64_t{from} * std::max(each.subview->m_bufferLayoutB, 1) : entry;
+  const auto whole = [](const auto& table, int64_t position) {
+    using value = std::remove_cvref_t<decltype(table[0])>;
+    return std::atomic_ref(const_cast<value&>(table[static_cast<size_t>(ring_position(position, std::ssize(table)))]))
+        .load(std::memory_order_relaxed);
+  };
+  return {.stamp = whole(tables.time_stamps, at), .number = whole(tables.frame_stamps, at), .valid = true};
+}
+
+// The camera's stamp and number go to its adapter's tables, where its own frame records read them.
+void viewmulti::note_camera_stamp(subview_entry& each, int64_t entry, const camera_stamp& stamp, int64_t own_ring) {
+  callback_fromview_viewmulti& tables = *each.adapter;
+  if (!stamp.valid || tables.m_heldEntries.empty()) return;
+  const size_t at = table_position(entry, std::ssize(tables.m_heldEntries), own_ring);
+  std::atomic_ref(tables.m_timeStamps[at]).store(stamp.stamp, std::memory_order_relaxed);
+  std::atomic_ref(tables.m_frameStamps[at]).store(stamp.number, std::memory_order_relaxed);
+  std::atomic_ref(tables.m_heldEntries[at]).store(entry, std::memory_order_relaxed);
+}
+
+bool viewmulti::holds_entry(const subview_entry& each, int64_t entry, int64_t own_ring) {
+  const std::vector<int64_t>& held = each.adapter->m_heldEntries;
+  if (held.empty()) return false;
+  return std::atomic_ref(const_cast<int64_t&>(held[table_position(entry, std::ssize(held), own_ring)]))
+             .load(std::memory_order_relaxed) == entry;
+}
+
+// Each camera's stamp and number are noted for entry `entry`, which is then merged.
 void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring) {
+  for (subview_entry& each : m_views) note_camera_stamp(each, entry, read_camera_stamp(each, entry), own_ring);
+  merge_noted(entry, host_index, own_ring);
+}
+
+// The later of the stamps that the cameras noted for entry `entry` and their common number (-1
+// where they differ) become that entry of the pair's tables (in a ring of `own_ring` entries, or of
+// the whole tables when 0) and `host_index` of the host's arrays.
+void viewmulti::merge_noted(int64_t entry, int64_t host_index, int64_t own_ring) {
   int64_t stamp = 0;
   int32_t number = 0;
   bool first = true;
   bool same = true;
-  for (subview_entry& each : m_views) {
-    const device_frame_tables& tables = each.subview->m_deviceFrameTables;
-    if (tables.time_stamps.empty() || tables.frame_stamps.empty()) continue;
-    // A camera's image of a combined frame assembled from its own frames is the one in the slot it
-    // was copied from: its record is there, whatever the combined frame's index.
-    const int32_t from = each.counters.copied_from;
-    const int64_t at = from >= 0 ? int64_t{from} * std::max(each.subview->m_bufferLayoutB, 1) : entry;
-    // The other camera's copy may be writing its next entries: each is read whole.
-    const int64_t one =
-        std::atomic_ref(const_cast<int64_t&>(
-                            tables.time_stamps[static_cast<size_t>(ring_position(at, std::ssize(tables.time_stamps)))]))
-            .load(std::memory_order_relaxed);
+  for (const subview_entry& each : m_views) {
+    if (!holds_entry(each, entry, own_ring)) continue;
+    const callback_fromview_viewmulti& tables = *each.adapter;
+    const size_t at = table_position(entry, std::ssize(tables.m_heldEntries), own_ring);
+    const int64_t one = std::atomic_ref(const_cast<int64_t&>(tables.m_timeStamps[at])).load(std::memory_order_relaxed);
     const int32_t numbered =
-        std::atomic_ref(
-            const_cast<int32_t&>(
-                tables.frame_stamps[static_cast<size_t>(ring_position(at, std::ssize(tables.frame_stamps)))]))
-            .load(std::memory_order_relaxed);
+        std::atomic_ref(const_cast<int32_t&>(tables.m_frameStamps[at])).load(std::memory_order_relaxed);
     if (first || is_later(one, stamp)) stamp = one;
     if (!first && numbered != number) same = false;
     number = numbered;
@@ -301,11 +354,9 @@ void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring)
   }
   if (!same) number = -1;
   device_frame_tables& own = m_deviceFrameTables;
-  const auto own_at = [&](int64_t size) {
-    return static_cast<size_t>(ring_position(entry, own_ring > 0 ? std::min(own_ring, size) : size));
-  };
-  if (!own.time_stamps.empty()) own.time_stamps[own_at(std::ssize(own.time_stamps))] = stamp;
-  if (!own.frame_stamps.empty()) own.frame_stamps[own_at(std::ssize(own.frame_stamps))] = number;
+  if (!own.time_stamps.empty()) own.time_stamps[table_position(entry, std::ssize(own.time_stamps), own_ring)] = stamp;
+  if (!own.frame_stamps.empty())
+    own.frame_stamps[table_position(entry, std::ssize(own.frame_stamps), own_ring)] = number;
   store_frame_value64(static_cast<int32_t>(host_index), stamp);
   store_frame_value32(static_cast<int32_t>(host_index), number);
 }
@@ -422,9 +473,10 @@ bool viewmulti::assemble_nextframe() {
     if (!captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
     m_pendingIndex = m_latestFrame.load() + 1;
     m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
-    if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
-                                      m_privateSlots[static_cast<size_t>(k * per + s)]);
+    if (m_pendingFrame != nullptr &&
+        !entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
+                                         m_privateSlots[static_cast<size_t>(k * per + s)]))
+      return abandon_pendingframe();
     return true;
   }
   if ((m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) != 0) {
@@ -457,10 +509,23 @@ bool viewmulti::assemble_nextframe() {
     uint8_t* destination = m_sideStaging.empty()
                                ? m_pendingFrame + m_captureLookups.imageTopOffsets[k]
                                : m_sideStaging.data() + static_cast<int64_t>(k) * m_sideRowBytes * m_sideRows;
-    if (m_pendingFrame != nullptr)
-      entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]);
+    // A camera that starts after the other still holds the records of its last capture: its
+    // worker takes no copy before its start, and the other camera is then given none either, or
+    // its report would count for a frame assembled later.
+    if (m_pendingFrame != nullptr &&
+        !entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]))
+      return abandon_pendingframe();
   }
   return true;
+}
+
+// A camera whose copy worker does not run takes no copy: the host frame goes back unpublished,
+// and no camera waits for a copy report of it.
+bool viewmulti::abandon_pendingframe() {
+  for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
+  uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
+  if (frame != nullptr && m_owner != nullptr) m_owner->release_dest_frame(frame, m_pendingIndex);
+  return false;
 }
 
 // The next camera frame number that both cameras hold: forward from the last one, else from the
@@ -468,28 +533,36 @@ bool viewmulti::assemble_nextframe() {
 bool viewmulti::find_common_number() {
   int32_t wrap = m_views[0].counters.number_wrap;
   if (wrap <= 0) wrap = m_captureLookups.assemblyWrap;
-  const auto both_hold = [this](int32_t number) {
-    for (subview_entry& entry : m_views)
-      if (!entry.subview->find_frameindex(number, true)) return false;
+  // Where each camera holds `number` among the frames it has not given up yet.
+  std::array<int32_t, k_viewCount> found{};
+  const auto both_hold = [this, &found](int32_t number, bool untaken_only) {
+    for (size_t k = 0; k < m_views.size(); ++k) {
+      viewbase& camera = *m_views[k].subview;
+      if (!camera.find_frameindex(number, untaken_only)) return false;
+      found[k] = camera.m_foundEntryIndex;
+    }
     return true;
   };
-  // A camera's next frame may land in the record found between the search and the mark, and the
-  // mark then refuses it: that buffer holds another frame now, so the number found is not there to
-  // copy. Marked, the record still holds the number where it was found.
-  const auto both_took = [this](int32_t number) {
+  // A camera's next frame may land in the record found between the search and the mark; the mark
+  // then refuses it and leaves the camera no record found: that buffer holds another frame now.
+  const auto both_took = [this] {
     bool took = true;
     for (subview_entry& entry : m_views) {
-      viewbase& camera = *entry.subview;
-      const int32_t found = camera.m_foundEntryIndex;
-      camera.mark_frametaken();
-      if (!camera.find_frameindex(number, false) || camera.m_foundEntryIndex != found) took = false;
-      camera.m_foundEntryIndex = found;
+      entry.subview->mark_frametaken();
+      if (entry.subview->m_foundEntryIndex < 0) took = false;
     }
     return took;
   };
+  // A frame found from the newest is not marked: the records are searched once more over both
+  // cameras, and each must still hold the number where it was found.
+  const auto still_held = [this, &found, &both_hold](int32_t number) {
+    const std::array<int32_t, k_viewCount> first = found;
+    if (!both_hold(number, false) || found != first) return false;
+    return true;
+  };
   for (int32_t t = 1; t <= m_framesPerView + 1; ++t) {
     const auto number = static_cast<int32_t>(ring_position(int64_t{m_lastNumber} + t, wrap));
-    if (!both_hold(number) || !both_took(number)) continue;
+    if (!both_hold(number, true) || !both_took()) continue;
     m_lastNumber = number;
     return true;
   }
@@ -498,7 +571,7 @@ bool viewmulti::find_common_number() {
   int64_t from = int64_t{m_lastNumber} + m_framesPerView + (newest >= wrap ? wrap : 0);
   for (int64_t a = from; a < newest; ++a) {
     const auto number = static_cast<int32_t>(ring_position(a, wrap));
-    if (!both_hold(number)) continue;
+    if (!both_hold(number, true) || !still_held(number)) continue;
     m_lastNumber = number;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "viewcore/view_callback.h"
 
@@ -52,6 +53,12 @@ class callback_fromview_viewmulti : public callback_fromview {
   std::atomic<int32_t> m_readyCount{0};
   // Whether this camera has ended its part of the snap, by report; cleared at each capture start.
   std::array<std::atomic<bool>, snap_end_count> m_snapEnded{};
+  // This camera's own stamp and frame number in each entry of the combined tables, and the entry
+  // of the capture that each position holds (-1: none since the start). Sized with the combined
+  // tables at the attach; the frame path writes each value whole while the host reads it.
+  std::vector<int64_t> m_timeStamps;
+  std::vector<int32_t> m_frameStamps;
+  std::vector<int64_t> m_heldEntries;
 
  private:
   callback_fromview* owner();

@@ -69,13 +69,21 @@ void qThreadCopyFrame::queue_framecopy(capture_work& view) {
   signal(frame_copy);
 }
 
-void qThreadCopyFrame::queue_calibframe(capture_work& view, uint8_t* destination, const uint8_t* source) {
+bool qThreadCopyFrame::queue_calibframe(capture_work& view, uint8_t* destination, const uint8_t* source) {
   {
     std::lock_guard<std::mutex> held(m_idleMutex);
-    if (!m_calibQueue.push({.view = &view, .destination = destination, .source = source})) return;
+    if (!m_running) return false;
+    if (!m_calibQueue.push({.view = &view, .destination = destination, .source = source})) return false;
     mark_busy();
   }
   signal(calib_frames);
+  return true;
+}
+
+void qThreadCopyFrame::set_running(bool running) {
+  std::lock_guard<std::mutex> held(m_idleMutex);
+  m_running = running;
+  if (!running) m_calibQueue.clear();
 }
 
 void qThreadCopyFrame::queue_parentcopy(capture_work& view) {
@@ -97,6 +105,7 @@ void qThreadCopyFrame::stop_work() {
   {
     std::lock_guard<std::mutex> held(m_idleMutex);
     m_running = false;
+    m_calibQueue.clear();
     m_idle.set();
   }
   if (callback_fromview* owner = m_owner.work_owner()) owner->request_capture_stop().ignore();  // the owner reports it

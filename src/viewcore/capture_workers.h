@@ -130,13 +130,16 @@ class qThreadCopyFrame : public qThread {
   // Each queues the view (at most once for frame and parent copies) and wakes the thread; a full
   // calibration queue drops the frame.
   void queue_framecopy(capture_work& view);
-  void queue_calibframe(capture_work& view, uint8_t* destination, const uint8_t* source);
+  // False when the frame is not taken: the queue is full, or the capture's work has stopped, whose
+  // frames and buffers the copy would otherwise reach in a later capture.
+  [[nodiscard]] bool queue_calibframe(capture_work& view, uint8_t* destination, const uint8_t* source);
   void queue_parentcopy(capture_work& view);
   // Waits until the queued work is done; at once on the thread's own thread, which would wait for
   // itself.
   void flush();
-  // Queued work is done from capture start until the work stops itself or the capture is stopped.
-  void set_running(bool running) { m_running = running; }
+  // Queued work is done from capture start until the work stops itself or the capture is stopped;
+  // a stop forgets the calibration frames still queued.
+  void set_running(bool running);
   bool is_running() const { return m_running; }
 
  protected:

@@ -265,6 +265,7 @@ result viewgrab::take_capture_snapshot() {
   snapshot.host_frames = m_captureFlags.has(capture_flag::direct_to_host);
   snapshot.host_buffers = m_captureFlags.has(capture_flag::host_buffers_attached);
   m_captureSnapshot = snapshot;
+  fix_frameindex_fill(snapshot.frame_index_by_events, snapshot.bundle_in_one_buffer);
   return ZYRA_OK;
 }
 

@@ -137,18 +137,21 @@ int32_t viewbase::frameindex_at(size_t slot) const {
   return std::atomic_ref(const_cast<int32_t&>(m_frameIndexRing[slot])).load(std::memory_order_relaxed);
 }
 
+void viewbase::fix_frameindex_fill(bool module_stamps, bool bundle_in_one_buffer) {
+  int32_t fill = 0;
+  if (module_stamps) fill = m_bufferLayoutB < 2 || bundle_in_one_buffer ? 1 : m_bufferLayoutB;
+  m_frameIndexFill.store(fill, std::memory_order_relaxed);
+}
+
 // With frames bundled into separate entries, each bundled frame gets its own index.
 result viewbase::push_frameindex(int32_t index) {
-  if (!readable_equals(m_properties, prop_index::frame_stamp_producer, propvalue::frame_stamp_producer::zyra_module))
-    return ZYRA_OK;
+  const int32_t entries = frameindex_fill();
   const int32_t size = static_cast<int32_t>(m_frameIndexRing.size());
-  if (size == 0) return ZYRA_OK;
-  const bool one_each = m_bufferLayoutB < 2 || is_bundle_inonebuffer();
-  const int32_t entries = one_each ? 1 : m_bufferLayoutB;
+  if (entries < 1 || size == 0) return ZYRA_OK;
   for (int32_t i = 0; i < entries; ++i) {
     m_frameIndexRingPos = (m_frameIndexRingPos + 1) % size;
     if (m_frameIndexRingPos < 0) m_frameIndexRingPos = 0;
-    put_frameindex(static_cast<size_t>(m_frameIndexRingPos), one_each ? index : index * m_bufferLayoutB + i);
+    put_frameindex(static_cast<size_t>(m_frameIndexRingPos), entries == 1 ? index : index * entries + i);
   }
   // The copy worker takes a frame only once its entries are here.
   m_frameIndexPushed.fetch_add(entries, std::memory_order_release);

@@ -457,10 +457,10 @@ frame_step handle_refused(viewgrab& view, result code, int32_t frame, uint8_t* d
 // Only plain frame events push them; a capture whose events have pushed none takes its frames as
 // they come.
 bool index_still_coming(const viewgrab& view, int32_t buffer) {
-  if (!view.m_captureSnapshot.frame_index_by_events || view.m_frameIndexRingSize < 1) return false;
+  const int32_t fill = view.frameindex_fill();
+  if (fill < 1 || view.m_frameIndexRingSize < 1) return false;
   const int64_t pushed = view.m_frameIndexPushed.load(std::memory_order_acquire);
-  const bool one_each = view.m_bufferLayoutB < 2 || view.m_captureSnapshot.bundle_in_one_buffer;
-  const int64_t entries = (int64_t{buffer} + 1) * (one_each ? 1 : view.m_bufferLayoutB);
+  const int64_t entries = (int64_t{buffer} + 1) * fill;
   return pushed > 0 && pushed < entries;
 }
 

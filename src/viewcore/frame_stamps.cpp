@@ -260,12 +260,15 @@ bool viewgrab::find_frameindex(int32_t counter, bool untaken_only) {
 }
 
 // A frame may land in the found entry between the search and the mark: that frame is not the one
-// found and stays to be taken.
+// found and stays to be taken, and no entry is found any more.
 void viewgrab::mark_frametaken() {
   const std::lock_guard held(m_frameEntryLock);
   if (m_foundEntryIndex < 0 || static_cast<std::size_t>(m_foundEntryIndex) >= m_frameEntries.size()) return;
   frame_entry& entry = m_frameEntries[static_cast<std::size_t>(m_foundEntryIndex)];
-  if (entry.first_value == m_foundEntryCounter) entry.taken = 1;
+  if (entry.first_value == m_foundEntryCounter)
+    entry.taken = 1;
+  else
+    m_foundEntryIndex = -1;
 }
 
 // ---- Direct capture and record alignment ----

@@ -567,8 +567,8 @@ void viewgrab::queue_framecopy() {
   if (thread.CopyFrame) thread.CopyFrame->queue_framecopy(*this);
 }
 
-void viewgrab::queue_calibframe(uint8_t* destination, const uint8_t* source) {
-  if (thread.CopyFrame) thread.CopyFrame->queue_calibframe(*this, destination, source);
+bool viewgrab::queue_calibframe(uint8_t* destination, const uint8_t* source) {
+  return thread.CopyFrame && thread.CopyFrame->queue_calibframe(*this, destination, source);
 }
 
 void viewgrab::queue_parentcopy() {

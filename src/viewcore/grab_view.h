@@ -284,7 +284,7 @@ class viewgrab : public viewbase, public capture_work {
 
   // ---- Frame copy work ----
   void queue_framecopy() override;
-  void queue_calibframe(uint8_t* destination, const uint8_t* source) override;
+  bool queue_calibframe(uint8_t* destination, const uint8_t* source) override;
   void queue_parentcopy() override;
   void flush_framecopy() override;
   bool copy_capturedframe() override;

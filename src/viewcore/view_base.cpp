@@ -13,6 +13,7 @@
 #include "base/whole_number.h"
 #include "frames/frame_copier.h"
 #include "frames/image_format.h"
+#include "viewcore/device_values.h"
 #include "viewcore/value_texts.h"
 #include "viewcore/xml_overrides.h"
 
@@ -423,7 +424,12 @@ bool viewbase::has_modelquirk(int32_t) { return false; }
 result viewbase::setup_capture(int32_t, int32_t) { return ZYRA_OK; }
 result viewbase::lock_framerange(int64_t, int64_t) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::unlock_framerange(int64_t, int64_t) { return ZYRAERR_NOTSUPPORT; }
-result viewbase::setup_captureformat(int32_t&) { return ZYRA_OK; }
+result viewbase::setup_captureformat(int32_t&) {
+  fix_frameindex_fill(
+      readable_equals(m_properties, prop_index::frame_stamp_producer, propvalue::frame_stamp_producer::zyra_module),
+      is_bundle_inonebuffer());
+  return ZYRA_OK;
+}
 result viewbase::start_capture_hook(int32_t) { return ZYRA_OK; }
 result viewbase::prepare_stopcapture() { return ZYRA_OK; }
 result viewbase::finish_capture() { return ZYRA_OK; }

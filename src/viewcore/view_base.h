@@ -319,7 +319,15 @@ class viewbase : public change_applier {
   virtual result copy_timestamps(std::span<uint8_t> block, uint32_t flag);
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
+  // Each frame event fills the frame index ring with the frame's entries: as many as the capture's
+  // set-up fixed, never by the properties of the moment, which the host or a combined camera may be
+  // rewriting on another thread.
   virtual result push_frameindex(int32_t index);
+  // Fixes the entries a frame event fills for the capture being set up: none unless the module
+  // stamps the frames; one for a frame in a buffer, or for a bundle that arrives in one buffer; one
+  // for each bundled frame otherwise.
+  void fix_frameindex_fill(bool module_stamps, bool bundle_in_one_buffer);
+  int32_t frameindex_fill() const { return m_frameIndexFill.load(std::memory_order_relaxed); }
   // An entry of the frame index ring, written by the frame events and read by the copy worker,
   // which may lag a whole ring behind them: each entry is written and read whole. A slot past the
   // ring is nothing (0 when read).
@@ -474,7 +482,8 @@ class viewbase : public change_applier {
 
   // ---- Capture worker work (the grabber base implements them) ----
   virtual void queue_framecopy() = 0;
-  virtual void queue_calibframe(uint8_t* destination, const uint8_t* source) = 0;
+  // False when the camera's copy worker takes no more frames of this capture.
+  [[nodiscard]] virtual bool queue_calibframe(uint8_t* destination, const uint8_t* source) = 0;
   virtual void queue_parentcopy() = 0;
   virtual void flush_framecopy() = 0;
   // False stops the queue.
@@ -744,6 +753,7 @@ class viewbase : public change_applier {
   int32_t m_frameIndexRingSize = 0;  // sizes the footer rings of drivers too
   int32_t m_frameIndexRingPos = -1;
   std::atomic<int64_t> m_frameIndexPushed{0};  // entries the frame events pushed since the capture began
+  std::atomic<int32_t> m_frameIndexFill{0};    // entries each frame event fills; fixed at capture set-up
   device_frame_tables m_deviceFrameTables;
   int32_t m_frameHeaderAlign = frame_header_alignment;
   record_layout m_recordLayout;

@@ -150,6 +150,33 @@ TEST(capture, a_backfocus_stop_selects_by_the_active_view_index_of_now) {
   EXPECT_FALSE(opened.view->captures_alone());
 }
 
+// The side-by-side pair's buffers attached while both cameras act hold frames of both images:
+// with camera 1 alone acting since, no capture starts in them until both act again.
+TEST(capture, the_side_by_side_pair_captures_only_as_its_buffers_were_attached) {
+  camera_pair pair{{.model = "Z50117-50B"}, {.model = "Z50117-50B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_imageFormatCache.image_frame_bytes = 8;
+    camera->m_imageFormatCache.image_row_bytes = 4;  // two rows of four pixels
+    camera->m_imageFormatCache.image_height = 2;
+    camera->m_imageFormatCache.image_width = 4;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  ASSERT_EQ(view->mode(), combine_mode::private_frames_rows);
+  view->m_imageFormatCache.image_row_bytes = 8;  // both cameras' rows side by side
+  ASSERT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
+  zyra_property* active = view->m_properties.host(prop_index::active_view_index);
+  active->set_attribute(active->get_attribute() | prop_attr::writable);
+  active->set_range(0, 2, 1);
+  ASSERT_EQ(view->set_activeview(active, 1).code(), ZYRA_OK);
+  EXPECT_EQ(view->start_capture(0).code(), ZYRAERR_INVALIDPARAM);
+  ASSERT_EQ(view->set_activeview(active, 0).code(), ZYRA_OK);
+  EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
 // The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
 // numbers a camera skipped; with any other sensor the exposure numbers are used as they come.
 struct exposure_numbering_case {
@@ -466,19 +493,33 @@ TEST(capture, a_refused_suspend_reports_a_refused_resume) {
   EXPECT_EQ(running.owner.lastWaitError.load(), ZYRAERR_DEVICEPROBLEM);
 }
 
+// A two-stream pair capturing into host frames of 16 bytes, with a ring of `ring` frames in its tables.
+struct two_stream_pair {
+  camera_pair pair{{}, {}};
+  std::unique_ptr<viewmulti> view;
+  test::counting_owner owner;
+  std::array<uint8_t, 64> memory{};
+  std::array<uint8_t*, 4> frames{};
+
+  explicit two_stream_pair(int32_t ring) {
+    for (testing::fake_camera* camera : {pair.first, pair.second}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+    view = combine(pair);
+    EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    for (size_t k = 0; k < frames.size(); ++k) frames[k] = memory.data() + 16 * k;
+    view->m_bufferLayoutA = ring;
+    EXPECT_EQ(view->attach_buffers(frames.data(), ring, 0).code(), ZYRA_OK);
+    EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  }
+};
+
 // Camera 2 of the two-stream pair takes its next frame as soon as camera 1 gave back the frame
 // before, and stamps it into its ring of one frame while the ready reports of the frame before are
 // still on their way: the pair's frame keeps the number that both cameras gave it.
 TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_one_early) {
-  camera_pair pair{{}, {}};
-  for (testing::fake_camera* camera : {pair.first, pair.second}) ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
-  std::unique_ptr<viewmulti> view = combine(pair);
-  test::counting_owner owner;
-  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
-  std::array<uint8_t, 16> memory{};
-  uint8_t* frames[] = {memory.data()};
-  ASSERT_EQ(view->attach_buffers(frames, 1, 0).code(), ZYRA_OK);
-  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  two_stream_pair running(1);
+  camera_pair& pair = running.pair;
+  viewmulti* view = running.view.get();
+  uint8_t** frames = running.frames.data();
   for (testing::fake_camera* camera : {pair.first, pair.second}) {
     camera->m_deviceFrameTables.frame_stamps = {7};
     camera->m_deviceFrameTables.time_stamps = {1};
@@ -488,6 +529,45 @@ TEST(capture, two_stream_frame_keeps_its_number_when_a_camera_stamps_its_next_on
   for (testing::fake_camera* camera : {pair.first, pair.second}) camera->m_owner->on_frame_ready();
   ASSERT_EQ(view->m_deviceFrameTables.frame_stamps.size(), 1u);
   EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[0], 7);
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// The two-stream pair's camera 1 gives back frames 7 and 8 before camera 2 gives back its 7, late:
+// frame 7 is merged all the same from the stamps each camera had as it gave it back, and each
+// camera's own record of a combined frame holds that camera's stamp and number.
+TEST(capture, two_stream_frame_given_back_late_by_one_camera_keeps_both_stamps) {
+  two_stream_pair running(4);
+  camera_pair& pair = running.pair;
+  viewmulti* view = running.view.get();
+  uint8_t** frames = running.frames.data();
+  const auto stamp = [](testing::fake_camera* camera, int32_t number, int64_t time) {
+    camera->m_deviceFrameTables.frame_stamps.resize(4);
+    camera->m_deviceFrameTables.time_stamps.resize(4);
+    camera->m_deviceFrameTables.frame_stamps[static_cast<size_t>(number % 4)] = number;
+    camera->m_deviceFrameTables.time_stamps[static_cast<size_t>(number % 4)] = time;
+  };
+  stamp(pair.first, 7, 30);
+  pair.first->m_owner->release_dest_frame(frames[3], 7);
+  stamp(pair.first, 8, 40);
+  pair.first->m_owner->release_dest_frame(frames[0], 8);
+  stamp(pair.first, 11, 99);  // camera 1 has moved on in its ring: its 7 is gone there
+  stamp(pair.second, 7, 31);
+  pair.second->m_owner->release_dest_frame(frames[3], 7);
+  EXPECT_EQ(view->m_deviceFrameTables.frame_stamps[3], 7);
+  EXPECT_EQ(view->m_deviceFrameTables.time_stamps[3], 31);
+  struct camera_record {
+    uint32_t camera;
+    int32_t number;
+    int64_t time;
+  };
+  for (const camera_record& each : {camera_record{1, 7, 30}, camera_record{2, 7, 31}}) {
+    host_framerecord record{.size = sizeof(host_framerecord), .options = each.camera << 20, .frame_index = 7};
+    ASSERT_EQ(view->fill_framerecord(running.memory.data(), record).code(), ZYRA_OK);
+    int64_t time = 0;
+    std::memcpy(&time, &record.stamp_seconds, sizeof time);
+    EXPECT_EQ(record.frame_stamp, each.number) << "camera " << each.camera;
+    EXPECT_EQ(time, each.time) << "camera " << each.camera;
+  }
   EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
 }
 
@@ -511,10 +591,17 @@ class numbered_camera : public testing::fake_camera {
     if (m_foundEntryIndex < 0) return;
     record& found = m_records[static_cast<size_t>(m_foundEntryIndex)];
     if (m_landsBeforeMark && found.number == *m_landsBeforeMark) found.number += 2;
-    if (found.number == m_foundNumber) found.taken = true;  // a record that changed is refused
+    if (found.number == m_foundNumber)
+      found.taken = true;
+    else
+      m_foundEntryIndex = -1;  // a record that changed is refused, and nothing is found any more
   }
-  int32_t get_latestframeindex(int32_t) override { return -1; }
-  void queue_calibframe(uint8_t* destination, const uint8_t*) override { m_copiedInto = destination; }
+  int32_t get_latestframeindex(int32_t) override { return m_newest; }
+  bool queue_calibframe(uint8_t* destination, const uint8_t*) override {
+    if (!m_takesCopies) return false;
+    m_copiedInto = destination;
+    return true;
+  }
 
   struct record {
     int32_t number;
@@ -524,6 +611,8 @@ class numbered_camera : public testing::fake_camera {
   std::optional<int32_t> m_landsBeforeMark;  // the number whose record the camera's next frame takes
   int32_t m_foundNumber = -1;
   uint8_t* m_copiedInto = nullptr;
+  bool m_takesCopies = true;  // false: the camera's copy worker has stopped
+  int32_t m_newest = -1;      // the number after the newest frame the camera holds
 };
 
 // An owner that hands out one host frame and counts what comes back.
@@ -600,6 +689,42 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   ASSERT_FALSE(tables.time_stamps.empty());
   EXPECT_EQ(tables.frame_stamps[0], 0);
   EXPECT_EQ(tables.time_stamps[0], 11);
+  // Camera 2's own record of the combined frame is the one its image came from.
+  host_framerecord record{.size = sizeof(host_framerecord), .options = 2u << 20, .frame_index = 0};
+  ASSERT_EQ(running.view->fill_framerecord(running.owner.frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.frame_stamp, 0);
+  EXPECT_EQ(record.stamp_seconds, 11);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the
+// search from the newest takes 5, which both hold, and leaves its records to the cameras.
+TEST(capture, a_frame_found_from_the_newest_is_not_marked_taken) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_records = {{6}, {5}};
+    camera->m_newest = 7;
+  }
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
+    for (const numbered_camera::record& held : running.cameras[k]->m_records)
+      EXPECT_FALSE(held.taken) << "camera " << k + 1 << " number " << held.number;
+  }
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// Camera 2's copy worker stopped before the worker queued its half: the host frame goes back
+// unpublished and no copy is waited for, so the next frame can be assembled.
+TEST(capture, a_copy_that_a_stopped_camera_refuses_gives_the_host_frame_back) {
+  private_frames_pair running;
+  running.cameras[1]->m_takesCopies = false;
+  running.both_ready();
+  running.view->on_frameready_job();
+  EXPECT_EQ(running.owner.released.load(), 1);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, -1) << "camera " << k + 1;
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 

@@ -56,6 +56,7 @@ class fake_camera : public test_view {
     return ZYRA_OK;
   }
   bool can_capturedirect(bool) override { return m_direct; }
+  bool is_bundle_inonebuffer() override { return m_bundleInOneBuffer; }
   result suspend_acquisition(int32_t) override { return m_suspendAnswer; }
   result resume_acquisition(int32_t) override {
     if (m_onResume) m_onResume();
@@ -122,6 +123,7 @@ class fake_camera : public test_view {
   result m_deviceAnswer = ZYRA_OK;  // what its device check answers
   bool m_packedType = false;        // delivers its packed 12-bit type
   result m_startRefusal = ZYRA_OK;
+  bool m_bundleInOneBuffer = false;
   result m_suspendAnswer = ZYRA_OK;
   result m_resumeAnswer = ZYRA_OK;
   bool m_direct = false;                        // captures straight into the host's frames

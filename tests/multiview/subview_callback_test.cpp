@@ -57,6 +57,28 @@ TEST(subview_callback, a_camera_gone_on_to_the_next_frame_holds_the_release_back
   EXPECT_TRUE(opened.owner.released.empty());
 }
 
+// A camera's frame event fills its frame index ring as its capture was set up: an entry for each
+// bundled frame, or one for a bundle that arrives in one buffer. A FRAME STAMP PRODUCER that changes
+// after the set-up, as the pair rewrites its cameras' ranges, changes nothing.
+TEST(subview_callback, a_frame_event_fills_the_index_ring_as_the_capture_was_set_up) {
+  for (const bool inOneBuffer : {false, true}) {
+    SCOPED_TRACE(inOneBuffer ? "a bundle in one buffer" : "each bundled frame");
+    opened_pair opened;
+    testing::fake_camera& camera = *opened.pair.first;
+    ASSERT_EQ(camera.alloc_frame_arrays(4).code(), ZYRA_OK);
+    camera.m_bufferLayoutB = 2;
+    camera.m_bundleInOneBuffer = inOneBuffer;
+    camera.offer(prop_index::frame_stamp_producer, {.min = 1, .max = 6, .value = 2});  // ZYRA MODULE
+    int32_t frames = 1;
+    ASSERT_EQ(opened.view->setup_captureformat(frames).code(), ZYRA_OK);
+    camera.property(prop_index::frame_stamp_producer).set_value(1);
+    opened.first().on_view_event(make_view_event(view_event::frames_captured, 5), 0);
+    const std::vector<int32_t> filled =
+        inOneBuffer ? std::vector<int32_t>{5, 0, 0, 0} : std::vector<int32_t>{10, 11, 0, 0};
+    EXPECT_EQ(camera.m_frameIndexRing, filled);
+  }
+}
+
 // A camera whose copy asks for its next frame while the pair stops, and while the other camera still
 // fills the frame before, gets none: it would write its half of the next frame over that one. One
 // whose partner is done with the frame before gets the frame as ever.

@@ -369,14 +369,9 @@ inline constexpr const char* k_sideBySideDriftRule =
     "now and then the side-by-side pair's sequence joins images of two camera frames, stamped -1, or its frames "
     "stop meeting: its cameras' numbers drift apart";
 
-inline constexpr const char* k_sharedSequenceRule =
-    "in a sequence longer than the ring the shared-frame pairs' frame records now and then name an earlier or later "
-    "camera frame than their buffer holds";
-
 inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-22CUx2", k_sharedSequenceRule},       {"Z50117-22CUx2-08", k_sharedSequenceRule},
-    {"Z50117-22Cx2", k_directDriftRule},           {"Z50117-50Bx2", k_sideBySideDriftRule},
-    {"Z50145-20Cx2", k_apartStartsRule},           {"Z50116-10Bx2", k_iidcStalledSnapsRule},
+    {"Z50117-50Bx2", k_sideBySideDriftRule},
+    {"Z50116-10Bx2", k_iidcStalledSnapsRule},
     {"Z50116-10Bx2-1360", k_iidcStalledSnapsRule},
 };
 

@@ -141,7 +141,7 @@ TEST(qThreadCopyFrame, calibration_frames_report_the_last_result_of_a_wakeup) {
     qThreadCopyFrame worker(work);
     worker.set_running(true);
     uint8_t frame[4]{};
-    worker.queue_calibframe(work, frame, frame);
+    ASSERT_TRUE(worker.queue_calibframe(work, frame, frame));
     ASSERT_TRUE(worker.start());
     worker.flush();
     worker.stop(nullptr, false);  // a stop request follows the idle signal
@@ -158,10 +158,27 @@ TEST(qThreadCopyFrame, the_seventeenth_calibration_frame_is_dropped) {
   qThreadCopyFrame worker(work);
   worker.set_running(true);
   uint8_t frame[4]{};
-  for (int i = 0; i < 17; ++i) worker.queue_calibframe(work, frame, frame);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(worker.queue_calibframe(work, frame, frame));
+  EXPECT_FALSE(worker.queue_calibframe(work, frame, frame));
   ASSERT_TRUE(worker.start());
   worker.flush();
   EXPECT_EQ(work.calibCopies, 16);
+}
+
+// A calibration frame queued after the stop, or still queued at the stop, would be copied in the
+// next capture into frames that the stop let go of.
+TEST(qThreadCopyFrame, a_stopped_capture_copies_no_calibration_frame_in_the_next) {
+  recording_work work;
+  qThreadCopyFrame worker(work);
+  uint8_t frame[4]{};
+  worker.set_running(true);
+  ASSERT_TRUE(worker.queue_calibframe(work, frame, frame));
+  worker.set_running(false);
+  EXPECT_FALSE(worker.queue_calibframe(work, frame, frame));
+  worker.set_running(true);
+  ASSERT_TRUE(worker.start());
+  worker.flush();
+  EXPECT_EQ(work.calibCopies, 0);
 }
 
 struct record_case {

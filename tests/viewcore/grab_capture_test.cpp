@@ -221,7 +221,7 @@ TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothi
 }
 
 // A combined view searches a camera's frames and then takes the one it found; a frame that lands
-// in that buffer in between is another frame and stays to be taken.
+// in that buffer in between is another frame, stays to be taken, and is not the frame found.
 TEST_F(grab_capture_fixture, takes_only_the_frame_it_found) {
   view.m_bufferCount = 2;
   view.m_frameEntries.assign(2, frame_entry{.buffer = 0, .first_value = -1});
@@ -236,6 +236,7 @@ TEST_F(grab_capture_fixture, takes_only_the_frame_it_found) {
   view.m_frameEntries[0] = {.buffer = 4, .first_value = 8};  // the camera went round its ring
   view.mark_frametaken();
   EXPECT_EQ(view.m_frameEntries[0].taken, 0);
+  EXPECT_EQ(view.m_foundEntryIndex, -1);  // the refused mark leaves no frame found
   EXPECT_TRUE(view.find_frameindex(8, true));
 }
 

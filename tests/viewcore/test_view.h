@@ -92,7 +92,7 @@ class test_view : public viewbase {
   result get_frameproc_params(int32_t, frameproc_params&) override { return ZYRAERR_NOTSUPPORT; }
   result set_readoutspeed(int32_t) override { return ZYRAERR_NOTSUPPORT; }
   void queue_framecopy() override {}
-  void queue_calibframe(uint8_t*, const uint8_t*) override {}
+  bool queue_calibframe(uint8_t*, const uint8_t*) override { return true; }
   void queue_parentcopy() override {}
   void flush_framecopy() override {}
   bool copy_capturedframe() override { return false; }

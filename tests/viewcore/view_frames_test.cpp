@@ -400,14 +400,18 @@ TEST(frame_records, line_and_tdi_cameras_stamp_at_the_transfer) {
   EXPECT_EQ(event, 1);
 }
 
+// As the capture is set up, so the frame events fill the ring.
 TEST(frame_records, the_frame_index_ring_fills_only_when_the_module_stamps_frames) {
   frames_view view;
   ASSERT_EQ(view.alloc_frame_arrays(4).code(), ZYRA_OK);
   view.m_bufferLayoutB = 2;
   view.offer(prop_index::frame_stamp_producer, {.min = 1, .max = 6, .value = 1});
+  int32_t frames = 1;
+  ASSERT_EQ(view.setup_captureformat(frames).code(), ZYRA_OK);
   ASSERT_EQ(view.push_frameindex(5).code(), ZYRA_OK);
   EXPECT_EQ(view.m_frameIndexRing, (std::vector<int32_t>{0, 0, 0, 0}));
   view.property(prop_index::frame_stamp_producer).set_value(2);
+  ASSERT_EQ(view.setup_captureformat(frames).code(), ZYRA_OK);
   ASSERT_EQ(view.push_frameindex(5).code(), ZYRA_OK);
   ASSERT_EQ(view.push_frameindex(6).code(), ZYRA_OK);
   ASSERT_EQ(view.push_frameindex(7).code(), ZYRA_OK);

@@ -149,6 +149,8 @@ TEST(host_stamps, frame_events_number_the_frames_by_their_place_among_the_captur
     ASSERT_EQ(view.alloc_frame_arrays(4).code(), ZYRA_OK);
     view.m_bufferLayoutB = each.views;
     view.offer(prop_index::frame_stamp_producer, {.min = 1, .max = 6, .value = 2});  // ZYRA MODULE
+    int32_t frames = 5;
+    ASSERT_EQ(view.setup_captureformat(frames).code(), ZYRA_OK) << each.what;
     for (int32_t event = 0; event < 5; ++event) ASSERT_EQ(push_frame_place(view).code(), ZYRA_OK) << each.what;
     EXPECT_EQ(view.m_frameIndexRing, each.ring) << each.what;
     EXPECT_EQ(view.m_frameIndexPushed.load(), 5 * each.views) << each.what;
