@@ -555,7 +555,7 @@ bool viewmulti::find_common_number() {
   };
   // A frame found from the newest is not marked: the records are searched once more over both
   // cameras, and each must still hold the number where it was found.
-  const auto still_held = [this, &found, &both_hold](int32_t number) {
+  const auto still_held = [&found, &both_hold](int32_t number) {
     const std::array<int32_t, k_viewCount> first = found;
     if (!both_hold(number, false) || found != first) return false;
     return true;
