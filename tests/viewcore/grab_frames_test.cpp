@@ -667,6 +667,37 @@ TEST(grab_frames, a_frame_that_left_the_ring_is_gone_and_a_held_one_answers_its_
   EXPECT_EQ(stamp, 9);
 }
 
+// A direct capture after the grabber lost its frames 1 and 2: the host's frame 1 lies in buffer 3,
+// where its pointer and stamp come from; frame 2 is in no buffer yet, and buffer 2 holds no frame.
+TEST(grab_frames, a_direct_frame_after_lost_frames_answers_the_buffer_that_holds_it) {
+  frame_fixture f(4);
+  std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(1024));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 4;
+  f.make_ready({0, 3});
+  bool done = false;
+  ASSERT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  ASSERT_EQ(f.view.get_latestframe(false), 1);
+
+  uint8_t* pointer = nullptr;
+  int32_t stamp = -7;
+  ASSERT_EQ(f.view.get_framebuffer(1, pointer, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(pointer, buffers[3].data());
+  EXPECT_EQ(stamp, 1);
+  ASSERT_EQ(f.view.get_frameimage(1, pointer, false).code(), ZYRA_OK);
+  EXPECT_EQ(pointer, buffers[3].data());
+  stamp = -7;
+  ASSERT_EQ(f.view.get_framestamp(1, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 1);
+  ASSERT_EQ(f.view.get_framestamp_direct(0, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 0);
+  // A frame that no buffer holds is gone, and its stamp is not its number.
+  f.view.set_latestframe(&f.view, 2, nullptr).ignore();
+  EXPECT_EQ(f.view.get_framebuffer(2, pointer, stamp, false).code(), ZYRAERR_FRAMEGONE);
+  ASSERT_EQ(f.view.get_framestamp(2, stamp, false).code(), ZYRA_OK);
+  EXPECT_NE(stamp, 2);
+}
+
 // A direct capture of bundles that share one buffer, after the grabber lost its frames 1 and 2:
 // the stamp comes by the grabber's count (3), the table entry goes by the frames published (1),
 // where the host's frame 1 reads it.
