@@ -46,11 +46,14 @@ bool has_good_header(viewgrab& view, const borrowed_frame& frame) {
 }
 
 // Data-reduced frames are taken back from the newest while their headers pass: a frame the
-// camera could not reduce ends the run, so the recording holds only whole frames.
+// camera could not reduce ends the run, so the recording holds only whole frames. Each is looked
+// at in the buffer that holds it, as the recorder finds it; a frame no buffer holds ends the run.
 record_range reduced_record_range(viewgrab& view, int32_t newest, int32_t captured, int32_t ring, int32_t limit) {
   int32_t taken = 0;
   for (int32_t checked = 0; checked < ring && taken < limit; ++checked) {
-    borrowed_frame frame(*view.m_frameBuffers, ring_position(int64_t{newest} - checked, ring));
+    int32_t slot = 0;
+    if (view.get_heldframeslot(newest - checked, slot).failed() || slot >= view.m_frameBuffers->frame_count()) break;
+    borrowed_frame frame(*view.m_frameBuffers, slot);
     if (!has_good_header(view, frame)) break;
     ++taken;
   }

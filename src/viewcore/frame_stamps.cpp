@@ -103,7 +103,11 @@ result viewgrab::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stam
     return ZYRA_OK;
   }
   if (m_bufferCount < 1 || !is_frame_retained(m_bufferCount, newest - frame)) return ZYRAERR_FRAMEGONE;
-  const int32_t slot = ring_position(frame, m_bufferCount);
+  // The grabber fills its buffers by its own count, which runs ahead of the frame's number once it
+  // lost frames: the frame is in the buffer whose slot entry holds it, or in none.
+  int32_t slot = 0;
+  ZYRA_TRY(get_heldframeslot(frame, slot));
+  if (slot >= m_bufferCount) return ZYRAERR_FRAMEGONE;
   if (!m_bufferList.empty()) {
     pointer = m_bufferList[static_cast<std::size_t>(slot) % m_bufferList.size()];
   } else {
@@ -134,7 +138,12 @@ result viewgrab::get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode
 }
 
 result viewgrab::get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) {
-  stamp = slot_stamp(m_deviceFrameTables, ring_position(frame, copy_mode ? m_frameCount : m_bufferCount));
+  // Outside the copy modes the slot entries follow the grabber's buffers: a frame still held
+  // answers its own buffer's entry, one no buffer holds the entry its number's slot holds now.
+  int32_t slot = 0;
+  if (copy_mode || get_heldframeslot(frame, slot).failed())
+    slot = ring_position(frame, copy_mode ? m_frameCount : m_bufferCount);
+  stamp = slot_stamp(m_deviceFrameTables, slot);
   return ZYRA_OK;
 }
 

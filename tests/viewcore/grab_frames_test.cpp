@@ -15,8 +15,10 @@
 
 #include "../recording/record_file_fixture.h"
 #include "frames/frame_buffer_set.h"
+#include "platform/time.h"
 #include "recording/record_registry.h"
 #include "test_grab.h"
+#include "viewcore/capture_workers.h"
 #include "viewcore/frame_window.h"
 
 namespace zyra {
@@ -665,6 +667,88 @@ TEST(grab_frames, a_frame_that_left_the_ring_is_gone_and_a_held_one_answers_its_
   ASSERT_EQ(f.view.get_framebuffer(9, pointer, stamp, false).code(), ZYRA_OK);
   EXPECT_EQ(pointer, buffers[1].data());
   EXPECT_EQ(stamp, 9);
+}
+
+// A direct capture after the grabber lost its frames 1 and 2: the host's frame 1 lies in buffer 3,
+// where its pointer and stamp come from; frame 2 is in no buffer yet, and buffer 2 holds no frame.
+TEST(grab_frames, a_direct_frame_after_lost_frames_answers_the_buffer_that_holds_it) {
+  frame_fixture f(4);
+  std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(1024));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 4;
+  f.make_ready({0, 3});
+  bool done = false;
+  ASSERT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  ASSERT_EQ(f.view.get_latestframe(false), 1);
+
+  uint8_t* pointer = nullptr;
+  int32_t stamp = -7;
+  ASSERT_EQ(f.view.get_framebuffer(1, pointer, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(pointer, buffers[3].data());
+  EXPECT_EQ(stamp, 1);
+  ASSERT_EQ(f.view.get_frameimage(1, pointer, false).code(), ZYRA_OK);
+  EXPECT_EQ(pointer, buffers[3].data());
+  stamp = -7;
+  ASSERT_EQ(f.view.get_framestamp(1, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 1);
+  ASSERT_EQ(f.view.get_framestamp_direct(0, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 0);
+  // A frame that no buffer holds is gone, and its stamp is not its number.
+  f.view.set_latestframe(&f.view, 2, nullptr).ignore();
+  EXPECT_EQ(f.view.get_framebuffer(2, pointer, stamp, false).code(), ZYRAERR_FRAMEGONE);
+  ASSERT_EQ(f.view.get_framestamp(2, stamp, false).code(), ZYRA_OK);
+  EXPECT_NE(stamp, 2);
+}
+
+// A buffered recording of data-reduced frames after the grabber lost two frames: frames 2 to 5 lie
+// in buffers 0 to 3. Going back from the newest, frames 5 and 4 pass their header checks and frame
+// 3's fails, so those two are recorded, each from the buffer that holds it.
+TEST(grab_frames, a_reduced_buffered_recording_checks_each_frame_in_the_buffer_that_holds_it) {
+  class reduced_view : public frame_view {
+   public:
+    std::vector<int32_t> recorded;
+    bool is_datareduction_on() override { return true; }
+    result check_frameheader(std::span<const uint8_t> block, bool) override {
+      return !block.empty() && block[0] == 1 ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+    }
+    bool record_bufferedframe(int32_t frame) override {
+      recorded.push_back(frame);
+      return false;
+    }
+  };
+  frame_owner owner(4);
+  reduced_view view;
+  view.m_owner = &owner;
+  view.m_frameCount = 4;
+  view.m_bufferCount = 4;
+  framebuf frames;
+  ASSERT_GT(frames.alloc(16, 4, 0, false), 0);
+  const uint8_t good[] = {1, 0, 1, 1};  // buffer 1 holds frame 3, which the camera could not reduce
+  for (int32_t slot = 0; slot < 4; ++slot) {
+    uint8_t* frame = frames.lock_frame(slot);
+    ASSERT_NE(frame, nullptr);
+    frame[0] = good[slot];
+    frames.unlock_frame_locked();
+  }
+  view.m_frameBuffers = &frames;
+  view.m_deviceFrameTables.slots = {2, 3, 4, 5};
+  view.set_latestframe(&view, 5, nullptr).ignore();
+
+  testing::memory_file disk;
+  auto record = std::make_shared<recfile>(testing::memory_opener(disk));
+  ASSERT_EQ(record->recfile_create({.path = record_path{std::string("kept.img")}, .maxFrames = 3}).code(), ZYRA_OK);
+  record_registry_add(record);
+  view.m_recordFile = record.get();
+  view.thread.BufRecord = std::make_unique<qThreadBufRecord>(view);
+  EXPECT_EQ(view.start_bufferrecord().code(), ZYRA_OK);
+  ASSERT_EQ(view.run_bufferrecord().code(), ZYRA_OK);
+  ASSERT_TRUE(view.thread.BufRecord->wait_finished(platform::wait_infinite));
+  view.thread.BufRecord->stop(nullptr, false);
+  EXPECT_EQ(view.recorded, (std::vector<int32_t>{4, 5}));
+  view.m_recordFile = nullptr;
+  view.m_frameBuffers = nullptr;
+  EXPECT_EQ(record->recfile_close().code(), ZYRA_OK);
+  record_registry_remove(record.get());
 }
 
 // A direct capture of bundles that share one buffer, after the grabber lost its frames 1 and 2:
