@@ -73,6 +73,10 @@ class trigger_forwarder final : public iidc_trigger_control {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->apply_triggermode(bridge, legacy) : result{ZYRA_OK};
   }
+  result apply_bridgemode(int32_t bridge) override {
+    iidc_trigger_group* group = installed();
+    return group != nullptr ? group->apply_bridgemode(bridge) : result{ZYRA_OK};
+  }
   result derive_triggermode(int32_t& kind, int32_t& second) override {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->derive_triggermode(kind, second) : result{ZYRAERR_NOTSUPPORT};
