@@ -161,9 +161,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   std::vector<int32_t> modes;
   std::vector<int32_t> actives;
   offered_modes(inquiry, legacy, modes, actives);
-  // MULTIFRAME needs a multi-channel sync.
-  const int32_t sync = current_int(table, prop_index::output_trigger_channel_sync);
-  if (sync != 2 && sync != 3) std::erase(modes, tmode::multiframe);
+  if (!view.is_channelsync_multi()) std::erase(modes, tmode::multiframe);
 
   const bool multiframeOffered = std::find(modes.begin(), modes.end(), tmode::multiframe) != modes.end();
   if (multiframeOffered) {
