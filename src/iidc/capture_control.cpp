@@ -87,7 +87,7 @@ result viewiidc::start_capture(int32_t frames) {
     ZYRA_TRY(m_trigger->apply_triggermode(k_syncReadoutMode, k_syncReadoutMode));
     ZYRA_TRY(m_trigger->apply_tdi_triggerinterface());
   } else if (m_trigger && m_trigger->emulates_internal_trigger()) {
-    ZYRA_TRY(m_trigger->apply_triggermode(k_bridgeTriggerNormal, 0));
+    ZYRA_TRY(m_trigger->apply_bridgemode(k_bridgeTriggerNormal));
   }
   return viewgrab::start_capture(frames);
 }
@@ -231,7 +231,7 @@ result viewiidc::fire_trigger(int32_t mode, int32_t argument) {
   }
   if (sync && m_softTriggerTarget != 0 && m_softTriggerArmed != 0 && m_softTriggerDone == 0) {
     ZYRA_TRY(m_grabber->start_capture(m_softTriggerCount));
-    if (m_softTriggerMode == 1 && m_trigger) m_trigger->apply_triggermode(k_bridgeTriggerNormal, 0).ignore();
+    if (m_softTriggerMode == 1 && m_trigger) m_trigger->apply_bridgemode(k_bridgeTriggerNormal).ignore();
     m_softTriggerDone = 1;
     reread_trigger_group();
     return ZYRA_OK;

@@ -234,7 +234,19 @@ result viewiidc::get_device_pixelformat(imageformat& format) {
     code += k_bundleCopyMode;
   }
   format.code = code;
-  return ZYRA_OK;
+  // With digital binning the grabber bins the frames it copies: it is told the method and factors.
+  if (readable_value(m_properties, prop_index::digitalbinning_method)) {
+    format.grabber_value =
+        current_int(m_properties, prop_index::digitalbinning_method) == propvalue::digitalbinning_method::addition ? 1
+                                                                                                                   : 0;
+    format.short_value_a =
+        static_cast<int16_t>(readable_int(m_properties, prop_index::digitalbinning_horz).value_or(1));
+    format.short_value_b =
+        static_cast<int16_t>(readable_int(m_properties, prop_index::digitalbinning_vert).value_or(1));
+  }
+  // The grabber turns the frames it copies as the host asked.
+  const imageformat device = format;
+  return apply_orientation_to_format(format, device);
 }
 
 // Aligns the readout region of one axis to the camera's steps so that it covers the acquisition;

@@ -111,6 +111,7 @@ class iidc_trigger_group final : public iidc_group {
   // What the capture path asks through `m_trigger`.
   result apply_trigger_settings(bool force);
   result apply_triggermode(int32_t bridge, int32_t legacy);
+  result apply_bridgemode(int32_t bridge) { return apply_triggermode(bridge, held_code()); }
   result derive_triggermode(int32_t& kind, int32_t& second);
   bool holds_trigger();
   result apply_tdi_triggerinterface();

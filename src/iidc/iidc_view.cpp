@@ -204,7 +204,7 @@ result viewiidc::init_propertylist() {
   const int32_t firstMode =
       m_modelFlags4.has(iidc_model_flag4::start_trigger_mode_32) ? k_triggerMode32 : k_triggerModeNormal;
   if (m_trigger) {
-    m_trigger->apply_triggermode(firstMode, 0).ignore();  // the trigger group reads the mode back
+    m_trigger->apply_bridgemode(firstMode).ignore();  // the trigger group reads the mode back
   } else {
     m_grabber->set_trigger_mode(firstMode).ignore();
   }

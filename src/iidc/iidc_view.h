@@ -132,6 +132,8 @@ class iidc_trigger_control {
   virtual ~iidc_trigger_control() = default;
   virtual result apply_trigger_settings(bool force) = 0;
   virtual result apply_triggermode(int32_t mode, int32_t legacy) = 0;
+  // A bridge trigger mode alone: the host's trigger, and the legacy code held for it, stay.
+  virtual result apply_bridgemode(int32_t mode) = 0;
   virtual result derive_triggermode(int32_t& kind, int32_t& second) = 0;
   virtual bool holds_trigger() = 0;
   virtual result apply_tdi_triggerinterface() = 0;

@@ -73,6 +73,10 @@ class trigger_forwarder final : public iidc_trigger_control {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->apply_triggermode(bridge, legacy) : result{ZYRA_OK};
   }
+  result apply_bridgemode(int32_t bridge) override {
+    iidc_trigger_group* group = installed();
+    return group != nullptr ? group->apply_bridgemode(bridge) : result{ZYRA_OK};
+  }
   result derive_triggermode(int32_t& kind, int32_t& second) override {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->derive_triggermode(kind, second) : result{ZYRAERR_NOTSUPPORT};
@@ -157,9 +161,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   std::vector<int32_t> modes;
   std::vector<int32_t> actives;
   offered_modes(inquiry, legacy, modes, actives);
-  // MULTIFRAME needs a multi-channel sync.
-  const int32_t sync = current_int(table, prop_index::output_trigger_channel_sync);
-  if (sync != 2 && sync != 3) std::erase(modes, tmode::multiframe);
+  if (!view.is_channelsync_multi()) std::erase(modes, tmode::multiframe);
 
   const bool multiframeOffered = std::find(modes.begin(), modes.end(), tmode::multiframe) != modes.end();
   if (multiframeOffered) {

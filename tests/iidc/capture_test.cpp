@@ -243,5 +243,22 @@ TEST_F(capture, a_calibration_stop_stops_the_grabber_even_when_a_restore_fails) 
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 1);
 }
 
+// A camera that emulates its internal trigger runs on its own clock once a capture starts; the
+// host's trigger stays what it was, and so do the trigger properties that follow it.
+TEST_F(capture, an_emulated_internal_trigger_starts_the_camera_and_keeps_the_host_trigger) {
+  open(model_row("Z6116-55B"));
+  m_view->finish_open().ignore();  // as the camera object opens it
+  ASSERT_TRUE(m_view->m_trigger->emulates_internal_trigger());
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 0x20);
+  m_view->start_capture(1).ignore();  // the scripted grabber need not capture
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 1);
+  EXPECT_EQ(m_view->current_trigger_code(), 1);
+  m_view->m_changes.raise(prop_group::trigger, prop_group::trigger);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_EQ(value(prop_id::trigger_source), propvalue::trigger_source::internal);
+  EXPECT_FALSE(device(prop_index::trigger_mode).get_attribute().has(prop_attr::effective));
+  EXPECT_FALSE(device(prop_index::trigger_active).get_attribute().has(prop_attr::effective));
+}
+
 }  // namespace
 }  // namespace zyra::test

@@ -2,7 +2,10 @@
 // 16-bit frames, the colour types and depths offered, and the frame bundles.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "frames/image_format.h"
+#include "frames/orientation.h"
 #include "iidc_fixture.h"
 #include "viewcore/legacy_tables.h"
 #include "zyra/bridge.h"
@@ -37,6 +40,32 @@ TEST_F(image_format, gives_the_pixel_format_of_each_colour_coding) {
   imageformat format{};
   EXPECT_EQ(m_view->get_device_pixelformat(format).code(), ZYRAERR_NOTSUPPORT);
   EXPECT_EQ(format.code, 0u);
+}
+
+// The grabber turns and bins the frames it copies by the format it is handed: the host's
+// orientation and the digital binning go with the camera's format.
+TEST_F(image_format, the_pixel_format_carries_the_orientation_and_the_digital_binning) {
+  sim::iidc_model model = model_row("Z6113-05");
+  model.bus = "USB3";
+  camera_options options = plain_options();
+  options.m_enableRotate = 1;
+  options.m_supportDigitalBinning = 0x1 | 0x2 | 0x10000 | 0x20000;
+  ASSERT_TRUE(identify(model, options));
+  ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  imageformat format{};
+  ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+  EXPECT_EQ(format.code, 0x0008u);
+  EXPECT_EQ((std::array{format.grabber_value, int32_t{format.short_value_a}, int32_t{format.short_value_b}}),
+            (std::array{1, 1, 1}));
+
+  ASSERT_EQ(set(prop_id::output_data_orientation, propvalue::output_data_orientation::mirror), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::digitalbinning_horz, 2), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::digitalbinning_vert, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+  EXPECT_EQ(format.code & pixelcode::orientation_mask, uint32_t{static_cast<uint8_t>(orientation::mirror)} << 24);
+  EXPECT_EQ(format.code & ~pixelcode::orientation_mask, 0x0008u);
+  EXPECT_EQ((std::array{format.grabber_value, int32_t{format.short_value_a}, int32_t{format.short_value_b}}),
+            (std::array{1, 2, 2}));
 }
 
 // Sizes worked out for no format would size the host's buffers for nothing: while the camera does
