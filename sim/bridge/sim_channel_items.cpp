@@ -23,6 +23,24 @@ constexpr int32_t k_grabberRunning = 1;
 // (see `mirrors_lines`).
 constexpr int32_t k_mirrorsColumns = 0x2;
 
+// The second camera of a combined pair sits on a channel that does not lead: the module asks it for
+// its camera only after the leading channels, where its cable tells that a camera is wired, and
+// pairs it with the leading channel that names it as its match. The wired bit is not the miswired
+// one, and the module reads it also with connector 2 left out.
+constexpr int32_t k_secondOfPair = 2;
+constexpr int32_t k_cameraWired = 0x2;
+
+std::optional<int32_t> second_camera_channel_value(int32_t item, const sim_camera_engine* engine) {
+  switch (item) {
+    case GRABITEM_LEADING_CHANNEL:
+      return 0;
+    case GRABITEM_CABLE_STATUS:
+      return (engine != nullptr ? engine->camera_value(item).value_or(0) : 0) | k_cameraWired;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int32_t sim_channel::get_value(grab_value& request) {
@@ -30,6 +48,12 @@ int32_t sim_channel::get_value(grab_value& request) {
   if (const std::optional<int32_t> scripted = m_itemValues.read(request.item)) {
     request.value = *scripted;
     return ZYRA_OK;
+  }
+  if (m_camera.pairSlot == k_secondOfPair) {
+    if (const std::optional<int32_t> paired = second_camera_channel_value(request.item, m_engine.get())) {
+      request.value = *paired;
+      return ZYRA_OK;
+    }
   }
   if (m_engine != nullptr) {
     if (const std::optional<int32_t> refused = m_engine->refused_value(request.item)) return *refused;
@@ -39,6 +63,7 @@ int32_t sim_channel::get_value(grab_value& request) {
     }
   }
   switch (request.item) {
+    // Every channel leads but the one of a combined pair's second camera.
     case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
     // The grabber holds a software trigger for a level; a 0 would cost the camera its software level mode.

@@ -211,49 +211,16 @@ struct camera_enumerator::run {
 
   bool is_channel_slot(size_t slot) const { return places[slot].subchannel < 0; }
 
-  void make_partner(size_t slot, size_t other, int32_t mask) {
-    const multiview_driver& multiview = request.drivers->multiview();
-    const int32_t kind = multiview.combine_kind != nullptr ? multiview.combine_kind(mask, *slots[slot]->view()) : 0;
-    slots[slot]->set_partner(slots[other]->take_view(), kind);
-    --viewCount;
-  }
-
   // Cameras on paired channels become one combined view, or companions of each other.
   void pair_cameras() {
     if (request.drivers == nullptr || !request.drivers->can_combine()) return;
-    const multiview_driver& multiview = request.drivers->multiview();
-    const int32_t mask = request.multiviewMask;
-    for (size_t slot = 0; slot < slots.size(); ++slot) {
-      if (!is_channel_slot(slot) || slots[slot]->view() == nullptr || !leads(slot)) continue;
-      for (size_t other = 0; other < slots.size(); ++other) {
-        if (other == slot || slots[other]->view() == nullptr || leads(other)) continue;
-        grabbridge* otherBridge = bridge_of(other);
-        if (otherBridge == nullptr || !otherBridge->matches_channel(bridge_of(slot), mask) ||
-            !otherBridge->probe_frameeventmode_twice())
-          continue;
-        slots[slot]->apply_options();
-        slots[other]->apply_options();
-        if (multiview.can_combine(mask, *slots[slot]->view(), *slots[other]->view())) {
-          make_partner(slot, other, mask);
-          break;
-        }
-        if ((mask & 1) == 0 && multiview.can_combine(1, *slots[slot]->view(), *slots[other]->view())) {
-          slots[slot]->view()->m_companion = slots[other]->view();
-          slots[other]->view()->m_companion = slots[slot]->view();
-        }
-      }
-    }
-    for (size_t slot = 0; slot < slots.size(); ++slot) {
-      if (slots[slot]->view() == nullptr || slots[slot]->partner() != nullptr) continue;
-      for (size_t later = slot + 1; later < slots.size(); ++later) {
-        if (slots[later]->view() == nullptr) continue;
-        slots[slot]->apply_options();
-        slots[later]->apply_options();
-        if (!multiview.can_combine(mask, *slots[slot]->view(), *slots[later]->view())) continue;
-        make_partner(slot, later, mask);
-        break;
-      }
-    }
+    std::vector<pairing_slot> pairing;
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+      pairing.push_back({.slot = slots[slot].get(),
+                         .bridge = bridge_of(slot),
+                         .ownChannel = is_channel_slot(slot),
+                         .leads = slots[slot]->view() != nullptr && leads(slot)});
+    viewCount -= zyra::pair_cameras(pairing, request.drivers->multiview(), request.multiviewMask);
   }
 
   // A sub-channel without a camera of its own is driven directly, named by its camera id.

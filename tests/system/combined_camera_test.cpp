@@ -48,7 +48,6 @@ struct pairing_row {
   const char* cameras;  // in ZYRA_SIM_CAMERAS
   std::span<const int32_t> options;
   int32_t found;
-  int32_t refusedBits = 0;  // the registry's "disable.multiview"
 };
 
 const pairing_row k_rows[] = {
@@ -57,13 +56,14 @@ const pairing_row k_rows[] = {
     {"two_streams_stay_apart_with_multiview_off", "Z6116-13,Z6116-13", k_multiviewOff, 2},
     {"two_models_stay_apart", "Z6116-13,Z6116-14", k_withTwoStreams, 2},
     {"one_of_three_pairs", "Z6116-14,Z6116-13,Z6116-14", k_withTwoStreams, 2},
+    // The listed pair forms on its leading channel first; the camera ahead of it takes neither half.
+    {"a_camera_ahead_of_a_listed_pair_stays_alone", "Z6116-13,Z6116-13x2", k_withTwoStreams, 2},
     {"two_streams_of_other_versions_stay_apart", "Z6116-13-apart", k_withTwoStreams, 2},
     {"two_models_on_joined_triggers_stay_apart", "Z6116-13-14-apart", k_withTwoStreams, 2},
     {"side_by_side_heads_pair_by_their_ids_by_default", "Z50117-50Bx2", {}, 1},
     {"side_by_side_heads_pair_with_multiview_off", "Z50117-50Bx2", k_multiviewOff, 1},
     {"side_by_side_ids_ending_in_a_letter_stay_apart", "Z50117-50B-apart", k_withTwoStreams, 2},
     {"heads_of_1394_pair_with_their_bit", "Z50116-10Bx2", {}, 1},
-    {"heads_of_1394_stay_partners_without_their_bit", "Z50116-10Bx2", k_withTwoStreams, 2, 0x01},
 };
 
 // Enumerates `cameras` with the host's multiview `options` and gives the handle of the first one
@@ -97,7 +97,7 @@ TEST_P(combined_camera, pairs_by_mask_and_model) {
   const pairing_row& row = GetParam();
   in_fresh_module(analog::k_registryWithBridge, [&row](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    enumerate(host, row.cameras, row.options, row.found, failure, row.refusedBits);
+    enumerate(host, row.cameras, row.options, row.found, failure);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
@@ -961,6 +961,58 @@ TEST(combined_camera, keeps_the_second_camera_below_the_first_when_a_capture_sta
     failure += snap_one_frame(host, camera, pair);
     if (failure.empty()) failure += check_combined_frame(host, camera, 0, 0, pair);
     return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- Partner cameras ----
+
+// Without their bit the two heads of the 1394 camera stay two cameras, linked as partners: the
+// first opens the second with it and stays open while the host still holds the second, and the
+// last close closes both. Each takes frames of its own while the other holds its frame.
+TEST(combined_camera, heads_of_1394_stay_partners_without_their_bit) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* first = enumerate(host, "Z50116-10Bx2", k_withTwoStreams, 2, failure, 0x01);
+    void* second = nullptr;
+    failure += expect_answer("open camera 2", host.open_camera(1, second), ZYRA_OK);
+    const auto is_open = [&](void* camera) {
+      int32_t code = ZYRA_OK;
+      const bool answered = host.get_property(camera, k_imageWidth, &code).has_value();
+      if (!answered && code != ZYRAERR_INVALIDHANDLE) failure += "a closed camera answered " + hex(code) + "; ";
+      return answered;
+    };
+    if (is_open(second)) failure += "camera 2 is open before either camera was opened; ";
+    failure += expect_answer("device open of camera 1", request(host, first, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    if (!is_open(second)) failure += "camera 2 did not open with camera 1; ";
+    failure += expect_answer("device open of camera 2", request(host, second, ZYRAFN_DEV_OPEN), ZYRA_OK);
+
+    const std::array<void*, 2> heads{first, second};
+    std::array<pair_geometry, 2> own;
+    for (size_t head = 0; head < heads.size() && failure.empty(); ++head)
+      failure += snap_one_frame(host, heads[head], own[head]);
+    for (size_t head = 0; head < heads.size() && failure.empty(); ++head) {
+      const std::string which = "camera " + std::to_string(head + 1) + ": ";
+      zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
+      const int32_t answer = request(host, heads[head], ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked);
+      if (answer != ZYRA_OK || locked.data == nullptr) {
+        failure += which + "the lock answered " + hex(answer) + "; ";
+      } else if (locked.width != own[head].width || locked.height != own[head].height) {
+        failure += which + "a frame of " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+      } else if (const std::string wrong = simulated::check_sensor_pixels(locked, 0, own[head].window);
+                 !wrong.empty()) {
+        failure += which + wrong;
+      }
+    }
+    for (void* camera : heads) {
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+
+    failure += expect_answer("device close of camera 1", request(host, first, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    if (!is_open(first)) failure += "camera 1 closed while the host still holds camera 2; ";
+    failure += expect_answer("device close of camera 2", request(host, second, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    if (is_open(first) || is_open(second)) failure += "the last close left a partner open; ";
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
 
