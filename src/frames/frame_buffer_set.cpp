@@ -137,6 +137,7 @@ void framebuf::free() {
   m_slots.clear();
   m_sharedEntries.clear();
   m_sideStore.clear();
+  m_lentSide.clear();
   m_sideRegions.clear();
   m_statusWords.clear();
   m_takenFrame = nullptr;
@@ -174,6 +175,10 @@ uint8_t* framebuf::lock_frame(int32_t index) {
   if (index < 0 || index >= m_frameCount) return nullptr;
   m_takenFrame = std::exchange(m_slots[index], nullptr);
   m_takenIndex = m_takenFrame ? index : -1;
+  if (m_takenFrame && !m_sideStore.empty()) {
+    const uint8_t* saved = m_sideStore.data() + static_cast<size_t>(index) * m_sideBytes;
+    std::copy_n(saved, m_sideBytes, m_lentSide.begin());
+  }
   return m_takenFrame;
 }
 
@@ -295,6 +300,7 @@ bool framebuf::set_marker_regions(std::span<const side_region> regions) {
   m_sideOffset = 0;
   m_singleSide = false;
   m_sideStore.assign(static_cast<size_t>(total * m_frameCount), 0);
+  m_lentSide.assign(static_cast<size_t>(total), 0);  // a frame lent now has nothing saved, as its slot
   return true;
 }
 
@@ -312,12 +318,20 @@ const uint8_t* framebuf::put_marker(int32_t index) {
     write_marker(frame + region.offset, region.bytes);
     into += region.bytes;
   }
+  if (frame == m_takenFrame) std::copy_n(saved, m_sideBytes, m_lentSide.begin());
   return saved;
 }
 
 const uint8_t* framebuf::markerdata_of(int32_t index) const {
   sync_lock lock(m_mutex);
   if (index < 0 || index >= m_frameCount || m_sideStore.empty()) return nullptr;
+  return m_sideStore.data() + static_cast<size_t>(index) * m_sideBytes;
+}
+
+const uint8_t* framebuf::lent_markerdata_of(int32_t index) const {
+  sync_lock lock(m_mutex);
+  if (index < 0 || index >= m_frameCount || m_sideStore.empty()) return nullptr;
+  if (m_takenFrame && m_takenIndex == index) return m_lentSide.data();
   return m_sideStore.data() + static_cast<size_t>(index) * m_sideBytes;
 }
 

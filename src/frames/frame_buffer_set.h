@@ -104,9 +104,14 @@ class framebuf {
   bool set_marker_offset(int32_t offset);
   bool set_marker_regions(std::span<const side_region> regions);
   // Saves the side bytes of frame `index` and overwrites them with the marker; answers the saved
-  // copy, or null when there is no such frame.
+  // copy, or null when there is no such frame. The lent frame keeps the bytes saved for it until it
+  // is given back, also when a later frame is marked at its index.
   const uint8_t* put_marker(int32_t index);
+  // The saved side bytes of the frame in slot `index`.
   const uint8_t* markerdata_of(int32_t index) const;
+  // The saved side bytes of the frame lent from slot `index`; those of the slot when no frame of
+  // that index is lent. The host's copies of a lent frame restore these.
+  const uint8_t* lent_markerdata_of(int32_t index) const;
   // Side bytes of one frame (the sum of its regions), and the single side offset or the region count.
   int32_t marker_size() const;
   int32_t marker_offset() const;
@@ -160,6 +165,7 @@ class framebuf {
   uint8_t* m_spareFrame = nullptr;
   int32_t m_granularity = 1;
   std::vector<uint8_t> m_sideStore;  // side bytes of every frame, `m_sideBytes` each
+  std::vector<uint8_t> m_lentSide;   // side bytes of the lent frame, `m_sideBytes`
   int32_t m_sideBytes = 0;           // the sum of the regions
   int32_t m_sideOffset = 0;          // of the single region
   bool m_singleSide = false;         // one 8-byte region rather than a list

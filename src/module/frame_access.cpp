@@ -77,7 +77,7 @@ result zyraview::thread_buffer(uint8_t*& buffer) {
 }
 
 side_bytes zyraview::side_of(int32_t slot) {
-  return {.saved = m_destFrames.markerdata_of(slot),
+  return {.saved = m_destFrames.lent_markerdata_of(slot),
           .offset = m_destFrames.marker_offset(),
           .size = m_destFrames.marker_size()};
 }

@@ -67,7 +67,7 @@ result resolve_frame(const frame_request& request, framebuf& frames, result miss
 }
 
 void restore_side_bytes(const framebuf& frames, uint8_t* copy, int32_t slot) {
-  const uint8_t* saved = frames.markerdata_of(slot);
+  const uint8_t* saved = frames.lent_markerdata_of(slot);
   for (const side_region& region : frames.marker_regions()) {
     if (saved != nullptr) {
       std::memcpy(copy + region.offset, saved, static_cast<size_t>(region.bytes));

@@ -44,7 +44,7 @@ result locate_frame(const frame_request& request, resolved_frame& found);
 // answers `missing`.
 result resolve_frame(const frame_request& request, framebuf& frames, result missing, resolved_frame& found);
 
-// Puts the side bytes saved for `slot` back into a copy of its frame; without saved bytes the side
+// Puts the side bytes saved for the frame lent from `slot` back into a copy of it; without saved bytes the side
 // regions of the copy are zeroed, so that the marker never reaches the host.
 void restore_side_bytes(const framebuf& frames, uint8_t* copy, int32_t slot);
 

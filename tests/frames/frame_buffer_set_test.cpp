@@ -183,6 +183,69 @@ TEST(framebuf, side_regions_are_saved_and_marked) {
   EXPECT_EQ(set.put_marker(2), nullptr);
 }
 
+// Two sub-cameras fill shared frames whose header bytes are saved as each is published at its
+// index; the host holds one while the next frame of the same index is published and marked.
+struct held_header_case {
+  const char* name;
+  bool lent_before_marked;  // the host took the newer frame before its marker was put
+  uint8_t lent_header;      // what the host's copies restore while it holds the frame
+};
+
+class held_header : public testing::TestWithParam<held_header_case> {
+ protected:
+  static constexpr int32_t header_at = 16;
+  framebuf set;
+  const int first = 0;
+  const int second = 0;
+
+  void SetUp() override {
+    set.set_shared(true, 0);
+    ASSERT_EQ(set.alloc(frame_bytes, 2, 2, true), 2);
+    set.register_user(&first);
+    set.register_user(&second);
+    ASSERT_TRUE(set.set_marker_offset(header_at));
+  }
+  // A frame both sub-cameras filled, its header bytes all `header`, published at ring index 1.
+  uint8_t* publish(int32_t tag, uint8_t header, bool mark = true) {
+    uint8_t* frame = set.acquire_shared(&first, tag, nullptr);
+    EXPECT_EQ(set.acquire_shared(&second, tag, nullptr), frame);
+    std::fill_n(frame + header_at, 8, header);
+    set.mark_consumed(&first, frame);
+    EXPECT_TRUE(set.mark_consumed(&second, frame));
+    set.put_back(frame, 1);
+    if (mark) {
+      EXPECT_NE(set.put_marker(1), nullptr);
+    }
+    return frame;
+  }
+};
+
+TEST_P(held_header, the_lent_frame_keeps_its_saved_bytes_until_given_back) {
+  const held_header_case& c = GetParam();
+  uint8_t* older = publish(1, 0xA1);
+  ASSERT_EQ(set.lock_frame(1), older);
+  uint8_t* newer = publish(2, 0xB2, !c.lent_before_marked);
+  if (c.lent_before_marked) {
+    ASSERT_EQ(set.lock_frame(1), newer) << "the older frame went to the spare area";
+    ASSERT_NE(set.put_marker(1), nullptr) << "the lent frame itself is marked";
+  }
+  const uint8_t* lent = set.lent_markerdata_of(1);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_TRUE(std::all_of(lent, lent + 8, [&](uint8_t b) { return b == c.lent_header; }));
+  const uint8_t* slot = set.markerdata_of(1);
+  EXPECT_TRUE(std::all_of(slot, slot + 8, [](uint8_t b) { return b == 0xB2; })) << "the view reads the newer frame's";
+
+  ASSERT_NE(set.lock_frame(0), nullptr);  // the host gives the frame back by taking another
+  const uint8_t* back = set.lent_markerdata_of(1);
+  EXPECT_TRUE(std::all_of(back, back + 8, [](uint8_t b) { return b == 0xB2; }));
+  EXPECT_EQ(set.get_frames()[1], newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(framebuf, held_header,
+                         testing::Values(held_header_case{"newer_frame_marked_at_its_index", false, 0xA1},
+                                         held_header_case{"lent_frame_marked_itself", true, 0xB2}),
+                         [](const testing::TestParamInfo<held_header_case>& info) { return info.param.name; });
+
 TEST(framebuf, side_regions_must_lie_inside_a_frame) {
   framebuf set;
   ASSERT_EQ(set.alloc(frame_bytes, 2, 0, false), 2);
