@@ -273,6 +273,8 @@ class viewiidc2coax : public viewiidc2base {
   // The footer line is no part of a frame in a bundle.
   int64_t bundle_footer_bytes() override { return 0; }
   bool footer_comes_first();
+  // Bytes from the start of the grabber's buffer to the footer of its first frame.
+  int64_t first_footer_offset() const;
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
   struct link_frame {
