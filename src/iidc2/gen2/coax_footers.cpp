@@ -213,6 +213,9 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   return true;
 }
 
+// The host's copy of a frame takes the area from the footer line of the grabber's first frame.
+int64_t viewiidc2coax::framedata_source_offset(int32_t /*offset*/) { return first_footer_offset(); }
+
 result viewiidc2coax::get_timestamp_event(int32_t& event) {
   if (m_timestampEvent == 0) return viewgrab::get_timestamp_event(event);
   event = m_timestampEvent;

@@ -213,6 +213,7 @@ class viewiidc2coax : public viewiidc2base {
   bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
   bool framedata_into_block() override { return m_footerBundle > 1; }
+  int64_t framedata_source_offset(int32_t offset) override;
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
   const std::array<int32_t, 5>& format6_buffer() const { return m_format6Buffer; }

@@ -186,8 +186,9 @@ TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first
 
 // A bundle of three frames of three image rows, each followed by its footer line in the grabber's
 // buffer: in the host's frame the three images follow each other and the area with the first
-// footer follows them, where IMAGE FRAMEBYTES counts it.
-TEST_F(coax_capture_test, a_bundles_area_follows_its_images) {
+// footer follows them, where IMAGE FRAMEBYTES counts it; the host's copy takes it from the first
+// frame's footer line, its last line forward and its first backward.
+TEST_F(coax_capture_test, a_bundles_area_follows_its_images_and_comes_from_its_first_footer_line) {
   constexpr int64_t k_rowBytes = 64;
   lay_out_frame(k_words, k_words);
   m_view->m_footerBlock.assign(3 * 32, 0);
@@ -203,7 +204,18 @@ TEST_F(coax_capture_test, a_bundles_area_follows_its_images) {
     ASSERT_TRUE(m_view->get_framedata_area(size, offset));
     EXPECT_EQ(size, 32);
     EXPECT_EQ(offset, 3 * 3 * k_rowBytes) << "not among the images";
+    EXPECT_EQ(m_view->framedata_source_offset(offset), backward ? 0 : 3 * k_rowBytes);
   }
+  // A single frame's area is read where the host's frame has it.
+  m_view->m_footerBundle = 1;
+  m_view->m_imageFormatCache.transfer_frame_bytes = 4 * k_rowBytes;
+  m_view->m_imageFormatCache.buffer_frame_bytes = 4 * k_rowBytes;
+  m_view->m_footerFirst = false;
+  int32_t size = 0;
+  int32_t offset = -1;
+  ASSERT_TRUE(m_view->get_framedata_area(size, offset));
+  EXPECT_EQ(m_view->framedata_source_offset(offset), offset);
+  EXPECT_EQ(offset, 3 * k_rowBytes);
 }
 
 // Only a progressive readout running backward sends the footer line first; a dual light sheet
