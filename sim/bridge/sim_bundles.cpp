@@ -159,6 +159,15 @@ void sim_channel::write_footer_line_frame(int64_t bundle, int32_t part, uint8_t*
   }
 }
 
+void sim_channel::write_sent_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t width,
+                                    int32_t height) const {
+  const int32_t frameLines = std::max(sent_frame_lines(), 1);
+  for (int32_t row = 0; row < height && row / frameLines < m_bundleFrames; ++row) {
+    write_footer_line_frame(bundle, row / frameLines, destination + static_cast<std::ptrdiff_t>(row) * rowBytes,
+                            rowBytes, 0, row % frameLines, width);
+  }
+}
+
 // Rows y to y + height of bundle `bundle`, columns x to x + width of each: the images one below
 // the other.
 void sim_channel::write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,

@@ -564,6 +564,10 @@ bool sim_channel::produce_frame(int64_t frame) {
     if (destination != nullptr && sends_reduced_blocks()) {
       // The grabber writes the block until the buffer is full; a cut block keeps its size word.
       write_reduced_block(frame, destination, int64_t{rowBytes} * image.height);
+    } else if (destination != nullptr && m_bundleFooterLines) {
+      const int32_t sent = sent_frame_lines() * m_bundleFrames;
+      write_sent_bundle(frame, destination, rowBytes, image.width,
+                        m_region.height > 0 ? std::min(sent, m_region.height) : sent);
     } else if (destination != nullptr) {
       fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
       const int32_t extra = m_engine != nullptr ? m_engine->camera_value(GRABITEM_FRAME_EXTRABYTES).value_or(0) : 0;

@@ -174,6 +174,9 @@ class sim_channel {
   int32_t sent_frame_lines() const;
   // One frame of a camera engine, as it sends it: its window on the sensor and its bins.
   image_window engine_window(const camera_frames& frames) const;
+  // A bundle of a camera that sends footer lines, written straight into a buffer: its lines as they
+  // came, each frame's footer line below its image.
+  void write_sent_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t width, int32_t height) const;
   void write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                             int32_t height) const;
   void write_bundle_rows(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,

@@ -504,6 +504,7 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
                          .form = back ? form | form_reversed : form};
       ZYRA_TRY(run_job(job, source, destination, processing));
     }
+    copy_framedata_area(destination, source);
   }
   if (side == nullptr || side->saved == nullptr || side->size <= 0) return ZYRA_OK;
   copy_window chunk_window = region;
@@ -513,13 +514,16 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
                               {side->saved, static_cast<size_t>(side->size)}, side->offset);
 }
 
-// The frame-data area lies at the driver's offset in the host frame as in the device's, as far as
-// both hold it: the source's memory, and the host frame of IMAGE FRAMEBYTES as the capture took it.
+// The frame-data area lies at the driver's offset in the host frame, read from where the driver's
+// frames keep it in the capture buffers, as far as both hold it: the source's memory, and the host
+// frame of IMAGE FRAMEBYTES as the capture took it.
 void viewgrab::copy_framedata_area(uint8_t* destination, const uint8_t* source) {
   int32_t size = 0;
   int32_t offset = 0;
   if (!get_framedata_area(size, offset) || size <= 0 || offset < 0) return;
-  const std::span<const uint8_t> area = frame_bytes_from(source, offset);
+  const int64_t from = framedata_source_offset(offset);
+  if (from < 0) return;
+  const std::span<const uint8_t> area = frame_bytes_from(source, from);
   const int64_t room = std::max<int64_t>(int64_t{m_captureSnapshot.image_frame_bytes} - offset, 0);
   const auto bytes = static_cast<size_t>(std::min({static_cast<int64_t>(area.size()), int64_t{size}, room}));
   if (bytes > 0) std::memcpy(destination + offset, area.data(), bytes);

@@ -299,6 +299,10 @@ class viewgrab : public viewbase, public capture_work {
   // (`get_framedata_buffer`) although the host frame has an area for it: a bundle whose frames
   // each bring their own.
   virtual bool framedata_into_block() { return false; }
+  // Where the frame-data area that `get_framedata_area` places at `offset` in the host frame lies
+  // in a frame of the capture buffers: at the same offset, unless the driver's frames keep it
+  // elsewhere (a bundle's footer among its images).
+  virtual int64_t framedata_source_offset(int32_t offset) { return offset; }
   result process_calibframe(uint8_t* frame) override;
   void store_frameinfo(int32_t frame, int32_t buffer) override;
   void release_grabberframe(int32_t buffer) override;

@@ -4,7 +4,8 @@
 // newer firmware, in that order. A camera recalibrates its offset by itself in a capture of its own.
 // Each trigger reaches the camera as its combined type and reads back as chosen; the exposure lies
 // on the camera's grid, and a write the camera refuses leaves the property and the camera as they
-// were. Bundled frames reach the host each with its own pixels and footer.
+// were. Bundled frames reach the host each with its own pixels and footer, also from a grabber that
+// writes them straight into the module's buffers, whose host copy keeps to IMAGE FRAMEBYTES.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_camera.h"
@@ -714,7 +716,7 @@ constexpr int32_t k_quarterLines = 512;
 // FRAMEBUNDLE FRAME STEP BYTES apart, shows the sensor's pixels of its own number, the first of
 // them `first`, whose footer numbers the bundle; each frame's stamp is its own number.
 std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index, int32_t count, int32_t frames,
-                         int64_t first, int32_t bits) {
+                         int64_t first, int32_t bits, int32_t lines = k_quarterLines) {
   const std::string which = "bundle " + std::to_string(index) + ": ";
   const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
   zyraframe record{};
@@ -722,9 +724,8 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index
   record.frame = index;
   if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record); locked != ZYRA_OK)
     return which + "the lock answered " + simulated::hex(locked) + "; ";
-  if (!step || *step < static_cast<double>(record.rowBytes) * k_quarterLines)
-    return which + "the step holds no frame; ";
-  if (record.height != k_quarterLines) return which + std::to_string(record.height) + " lines; ";
+  if (!step || *step < static_cast<double>(record.rowBytes) * lines) return which + "the step holds no frame; ";
+  if (record.height != lines) return which + std::to_string(record.height) + " lines; ";
   std::string failure;
   for (int32_t part = 0; part < frames; ++part) {
     zyraframe image = record;
@@ -748,10 +749,11 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index
 // Once the view keeps its footers, the frame data of a bundle's footer takes its bytes behind the
 // bundle's images in IMAGE FRAMEBYTES, as in a single frame: the number is set again, the buffers
 // released, to show it.
+constexpr uint32_t k_imageRowBytes = 0x00420230;
+constexpr uint32_t k_imageFrameBytes = 0x00420240;
+constexpr double k_footerBytes = 32;  // sixteen 16-bit words
+
 std::string expect_footer_room(const sim::zyra_host& host, void* camera, int32_t frames) {
-  constexpr uint32_t k_imageRowBytes = 0x00420230;
-  constexpr uint32_t k_imageFrameBytes = 0x00420240;
-  constexpr double k_footerBytes = 32;  // sixteen 16-bit words
   std::string failure = expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE), ZYRA_OK);
   failure += iidc2_log::set_or_fail(host, camera, "another number", k_bundleNumber, frames == 2 ? 3 : 2);
   failure += iidc2_log::set_or_fail(host, camera, "the number again", k_bundleNumber, frames);
@@ -825,5 +827,100 @@ TEST_P(coax_bundle, frames_come_with_their_own_pixels_and_stamps_past_the_rings_
 
 INSTANTIATE_TEST_SUITE_P(iidc2_coax_camera, coax_bundle, testing::ValuesIn(k_bundleCases),
                          [](const testing::TestParamInfo<bundle_case>& info) { return std::string(info.param.name); });
+
+// ---- A bundle captured straight into the module's buffers ----
+
+namespace {
+
+constexpr int32_t k_directFrames = 4;
+constexpr int32_t k_eighthLines = 256;
+
+// The camera's frame number in a footer: its word 7, big-endian in 8-bit samples.
+int64_t footer_frame_number(const uint8_t* footer, int32_t bits) {
+  constexpr size_t k_word7 = 14;
+  const int32_t high = bits == 8 ? footer[k_word7] : footer[k_word7 + 1];
+  const int32_t low = bits == 8 ? footer[k_word7 + 1] : footer[k_word7];
+  return high << 8 | low;
+}
+
+// The host's frame of bundle `index`, copied out of the grabber's lines for the host on a thread of
+// its own: each host thread has its own work frame, laid one behind the other.
+std::optional<zyraframe> lock_on_a_thread(const sim::zyra_host& host, void* camera, int32_t index) {
+  std::optional<zyraframe> locked;
+  std::thread([&] {
+    zyraframe record{.size = sizeof(zyraframe), .frame = index};
+    if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK) locked = record;
+  }).join();
+  return locked;
+}
+
+// A snap of bundles into the module's buffers, each bundle's frames checked, and the host's frame
+// of bundle 0 locked on another thread, whose work frame lies right behind this thread's: a copy
+// of bundle 1 for this thread writes nothing past its own IMAGE FRAMEBYTES. With `area` the bundle's
+// first footer, of its first camera frame, follows its images within those bytes.
+std::string snap_straight_in(const sim::zyra_host& host, void* camera, const std::string& log, int32_t bits,
+                             bool area) {
+  const std::optional<double> frameBytes = host.get_property(camera, k_imageFrameBytes);
+  const std::optional<double> rowBytes = host.get_property(camera, k_imageRowBytes);
+  if (!frameBytes || !rowBytes) return "no IMAGE FRAMEBYTES; ";
+  const double images = k_directFrames * *rowBytes;
+  if (*frameBytes != images + (area ? k_footerBytes : 0))
+    return "IMAGE FRAMEBYTES " + std::to_string(*frameBytes) + " for images of " + std::to_string(images) + "; ";
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundleBuffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snapMode), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_bundleBuffers, info);
+  if (!failure.empty()) return failure;
+  if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the grabber was not handed the buffers; ";
+  for (int32_t bundle = 0; bundle < k_bundleBuffers; ++bundle) {
+    failure += check_bundle(host, camera, bundle, bundle, k_directFrames, int64_t{bundle} * k_directFrames, bits,
+                            k_eighthLines);
+  }
+  const std::optional<zyraframe> behind = lock_on_a_thread(host, camera, 0);
+  if (!behind || behind->data == nullptr) return failure + "no frame to lock on another thread; ";
+  const auto* behindBytes = static_cast<const uint8_t*>(behind->data);
+  const std::vector<uint8_t> kept(behindBytes, behindBytes + static_cast<int64_t>(*frameBytes));
+  zyraframe own{.size = sizeof(zyraframe), .frame = 1};
+  failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &own, sizeof own), ZYRA_OK);
+  const auto* ownBytes = static_cast<const uint8_t*>(own.data);
+  if (ownBytes == nullptr || behindBytes != ownBytes + static_cast<int64_t>(*frameBytes))
+    return failure + "the work frames do not lie one behind the other; ";
+  if (!std::equal(kept.begin(), kept.end(), behindBytes)) failure += "the copy wrote past its IMAGE FRAMEBYTES; ";
+  if (area) {
+    const int64_t number = footer_frame_number(ownBytes + static_cast<int64_t>(images), bits);
+    if (number != k_directFrames) failure += "the area holds frame " + std::to_string(number) + "'s footer; ";
+  }
+  return failure + expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+}
+
+}  // namespace
+
+// A grabber that writes a bundle straight into the module's buffers keeps each frame's footer line
+// below its image. The host's frame holds the images one after the other and, once IMAGE FRAMEBYTES
+// counts it, the bundle's first footer behind them; before that, nothing goes past the images.
+TEST(iidc2_coax_camera, a_bundle_captured_straight_in_reaches_the_host_with_its_first_footer) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_ITEM_VALUES", "10013E2=1");  // the grabber can capture straight in
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::set_or_fail(host, camera, "SUBARRAY MODE", k_subarrayMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, k_eighthLines);
+    failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, k_directFrames);
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    const auto snap = [&](const char* which, bool area) {
+      const std::string wrong = snap_straight_in(host, camera, log, bits, area);
+      return wrong.empty() ? wrong : which + wrong;
+    };
+    if (failure.empty()) failure += snap("without the area: ", false);
+    // The view keeps the bundle's footers from its first buffers on: the next layout counts them.
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE), ZYRA_OK);
+    failure += iidc2_log::set_or_fail(host, camera, "another number", k_bundleNumber, k_directFrames - 1);
+    failure += iidc2_log::set_or_fail(host, camera, "the number again", k_bundleNumber, k_directFrames);
+    failure += snap("with the area: ", true);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
 
 }  // namespace zyra

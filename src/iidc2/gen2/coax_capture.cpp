@@ -79,16 +79,19 @@ result viewiidc2coax::setup_capture(int32_t kind, int32_t frames) {
 }
 
 // The frame count reaches a camera whose command takes one; a bundle of n frames counts n camera
-// frames for each. The footer's layout is fixed here for the frame paths.
+// frames for each. The footer's layout is fixed here for the frame paths. The bundle's count is
+// taken only once the capture has read IMAGE FRAMEBYTES: the host's frames were sized before, and
+// a bundle's frame-data area that they were not sized for is none for this capture.
 result viewiidc2coax::setup_captureformat(int32_t& frames) {
   m_acqModeWord =
       acquisition_mode_word(*m_regmap, frames, bundle_number(), m_quirkFlags.has(gen2_quirk::multiframe_command));
   m_footerBits = value_of(prop_index::bit_per_channel);
   m_footerPacked = has_extrapixeltype();
   m_footerFirst = footer_comes_first();
-  m_footerBundle = bundle_number();
   keep_footer_block();
-  return viewiidc2base::setup_captureformat(frames);
+  const result prepared = viewiidc2base::setup_captureformat(frames);
+  m_footerBundle = bundle_number();
+  return prepared;
 }
 
 // ---- Start and stop ----

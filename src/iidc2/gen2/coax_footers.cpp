@@ -182,28 +182,39 @@ void viewiidc2coax::read_frame_devicestamp(int32_t buffer, const uint8_t* data_a
   check_resync();
 }
 
-// The footer's place in each frame of the grabber's buffer: its first line, or its last, the
+// The footer's place in the first frame of the grabber's buffer: its first line, or its last, the
 // buffer's rows shared out evenly among the frames of a bundle.
+int64_t viewiidc2coax::first_footer_offset() const {
+  if (m_footerFirst) return 0;
+  const int64_t frames = std::max(m_footerBundle, 1);
+  const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
+  const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
+  return std::max<int64_t>(rows - 1, 0) * rowBytes;
+}
+
+// A single frame takes its footer where it lies in the frame, and only where the host's frame
+// holds it: one past its end is none. A bundle's images follow each other in the host's frame
+// without their footer lines, and its first footer follows them, as IMAGE FRAMEBYTES counts it.
 bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   size = 0;
   offset = 0;
   if (m_footerSizeWord < 1 || m_footerBlock.empty()) return false;
   size = m_footerSizeWord;
-  const int64_t frames = std::max(m_footerBundle, 1);
-  if (!m_footerFirst) {
-    const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
-    const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
-    offset = saturated_int(std::max<int64_t>(rows - 1, 0) * rowBytes);
+  if (m_footerBundle > 1) {
+    offset = saturated_int(int64_t{m_imageFormatCache.image_frame_bytes});
+    return true;
   }
-  // A single frame's area is written at this offset into the host's frame: one past its end is
-  // none. A bundle's footers go to the footer block (copy_grabberframe).
-  if (frames == 1 && int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
+  offset = saturated_int(first_footer_offset());
+  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
     size = 0;
     offset = 0;
     return false;
   }
   return true;
 }
+
+// The host's copy of a frame takes the area from the footer line of the grabber's first frame.
+int64_t viewiidc2coax::framedata_source_offset(int32_t /*offset*/) { return first_footer_offset(); }
 
 result viewiidc2coax::get_timestamp_event(int32_t& event) {
   if (m_timestampEvent == 0) return viewgrab::get_timestamp_event(event);

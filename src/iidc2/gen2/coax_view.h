@@ -213,6 +213,7 @@ class viewiidc2coax : public viewiidc2base {
   bool get_framedata_buffer(uint8_t*& pointer, int32_t& size, int32_t& count) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
   bool framedata_into_block() override { return m_footerBundle > 1; }
+  int64_t framedata_source_offset(int32_t offset) override;
   result get_timestamp_event(int32_t& event) override;
   result get_timestamp_kind(stamp_kind& kind) override;
   const std::array<int32_t, 5>& format6_buffer() const { return m_format6Buffer; }
@@ -273,6 +274,8 @@ class viewiidc2coax : public viewiidc2base {
   // The footer line is no part of a frame in a bundle.
   int64_t bundle_footer_bytes() override { return 0; }
   bool footer_comes_first();
+  // Bytes from the start of the grabber's buffer to the footer of its first frame.
+  int64_t first_footer_offset() const;
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
   struct link_frame {

@@ -36,6 +36,7 @@ class footer_coax_view : public viewiidc2coax {
   using viewiidc2coax::footer_comes_first;
   using viewiidc2coax::m_footerBits;
   using viewiidc2coax::m_footerBlock;
+  using viewiidc2coax::m_footerBundle;
   using viewiidc2coax::m_footerFirst;
   using viewiidc2coax::m_footerPacked;
   using viewiidc2coax::m_lastSyncMs;
@@ -181,6 +182,40 @@ TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first
     m_view->m_footerSizeWord = 0;
     EXPECT_FALSE(m_view->get_framedata_area(size, offset));
   }
+}
+
+// A bundle of three frames of three image rows, each followed by its footer line in the grabber's
+// buffer: in the host's frame the three images follow each other and the area with the first
+// footer follows them, where IMAGE FRAMEBYTES counts it; the host's copy takes it from the first
+// frame's footer line, its last line forward and its first backward.
+TEST_F(coax_capture_test, a_bundles_area_follows_its_images_and_comes_from_its_first_footer_line) {
+  constexpr int64_t k_rowBytes = 64;
+  lay_out_frame(k_words, k_words);
+  m_view->m_footerBlock.assign(3 * 32, 0);
+  m_view->m_footerBundle = 3;
+  m_view->m_imageFormatCache.transfer_frame_bytes = 3 * 4 * k_rowBytes;
+  m_view->m_imageFormatCache.image_frame_bytes = 3 * 3 * k_rowBytes;
+  m_view->m_imageFormatCache.buffer_frame_bytes = 3 * 3 * k_rowBytes;
+  for (const bool backward : {false, true}) {
+    SCOPED_TRACE(backward ? "backward" : "forward");
+    m_view->m_footerFirst = backward;
+    int32_t size = 0;
+    int32_t offset = -1;
+    ASSERT_TRUE(m_view->get_framedata_area(size, offset));
+    EXPECT_EQ(size, 32);
+    EXPECT_EQ(offset, 3 * 3 * k_rowBytes) << "not among the images";
+    EXPECT_EQ(m_view->framedata_source_offset(offset), backward ? 0 : 3 * k_rowBytes);
+  }
+  // A single frame's area is read where the host's frame has it.
+  m_view->m_footerBundle = 1;
+  m_view->m_imageFormatCache.transfer_frame_bytes = 4 * k_rowBytes;
+  m_view->m_imageFormatCache.buffer_frame_bytes = 4 * k_rowBytes;
+  m_view->m_footerFirst = false;
+  int32_t size = 0;
+  int32_t offset = -1;
+  ASSERT_TRUE(m_view->get_framedata_area(size, offset));
+  EXPECT_EQ(m_view->framedata_source_offset(offset), offset);
+  EXPECT_EQ(offset, 3 * k_rowBytes);
 }
 
 // Only a progressive readout running backward sends the footer line first; a dual light sheet
