@@ -523,12 +523,13 @@ bool viewmulti::assemble_nextframe() {
   return true;
 }
 
-// A camera whose copy worker does not run takes no copy: the host frame goes back unpublished,
-// and no camera waits for a copy report of it.
+// A camera whose copy worker does not run takes no copy: the frame is discarded unpublished, and
+// no camera waits for a copy report of it. Given back at its index it would take the place of the
+// host's frame there, which holds a frame published earlier.
 bool viewmulti::abandon_pendingframe() {
   for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
   uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
-  if (frame != nullptr && m_owner != nullptr) m_owner->release_dest_frame(frame, m_pendingIndex);
+  if (frame != nullptr && m_owner != nullptr) m_owner->discard_dest_frame(frame);
   return false;
 }
 
