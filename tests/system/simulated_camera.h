@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -361,19 +362,11 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-inline constexpr const char* k_iidcStalledSnapsRule =
-    "under the thread sanitizer the 1394 pair's snaps after a subarray or binning change deliver no frame, and "
-    "the host's wait times out";
-
 inline constexpr const char* k_sideBySideDriftRule =
     "now and then the side-by-side pair's sequence joins images of two camera frames, stamped -1, or its frames "
     "stop meeting: its cameras' numbers drift apart";
 
-inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-50Bx2", k_sideBySideDriftRule},
-    {"Z50116-10Bx2", k_iidcStalledSnapsRule},
-    {"Z50116-10Bx2-1360", k_iidcStalledSnapsRule},
-};
+inline constexpr std::array<waiting_pair, 0> k_waitingPairs{};
 
 inline const char* waiting_rule(std::string_view camera) {
   for (const waiting_pair& row : k_waitingPairs)
