@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -366,7 +365,9 @@ inline constexpr const char* k_sideBySideDriftRule =
     "now and then the side-by-side pair's sequence joins images of two camera frames, stamped -1, or its frames "
     "stop meeting: its cameras' numbers drift apart";
 
-inline constexpr std::array<waiting_pair, 0> k_waitingPairs{};
+inline constexpr waiting_pair k_waitingPairs[] = {
+    {"Z50117-50Bx2", k_sideBySideDriftRule},
+};
 
 inline const char* waiting_rule(std::string_view camera) {
   for (const waiting_pair& row : k_waitingPairs)
