@@ -480,6 +480,10 @@ bool viewmulti::assemble_nextframe() {
     return true;
   }
   if ((m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) != 0) {
+    // A camera that has reported no frame of this capture may not have started yet: its records
+    // are still its last capture's, whose numbers the other camera's new frames take again.
+    for (const subview_entry& entry : m_views)
+      if (entry.counters.ready_count < 0) return false;
     if (!find_common_number()) return false;
     for (size_t k = 0; k < m_views.size(); ++k) slots[k] = m_views[k].subview->m_foundEntryIndex;
   } else {
@@ -519,12 +523,13 @@ bool viewmulti::assemble_nextframe() {
   return true;
 }
 
-// A camera whose copy worker does not run takes no copy: the host frame goes back unpublished,
-// and no camera waits for a copy report of it.
+// A camera whose copy worker does not run takes no copy: the frame is discarded unpublished, and
+// no camera waits for a copy report of it. Given back at its index it would take the place of the
+// host's frame there, which holds a frame published earlier.
 bool viewmulti::abandon_pendingframe() {
   for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
   uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
-  if (frame != nullptr && m_owner != nullptr) m_owner->release_dest_frame(frame, m_pendingIndex);
+  if (frame != nullptr && m_owner != nullptr) m_owner->discard_dest_frame(frame);
   return false;
 }
 
@@ -595,41 +600,39 @@ int32_t viewmulti::image_top_offset(viewbase& view) {
 }
 
 void viewmulti::on_framecopied_job() {
-  bool stop = false;
-  {
+  // True when the frame published ended the snap.
+  const auto publish_copied = [this] {
     sync_lock tables(m_tableMutex);
-    for (;;) {
-      if (m_pendingFrame == nullptr) {
-        if (!assemble_nextframe()) break;
-        continue;
-      }
-      if (m_activeView == nullptr) {
-        bool copied = true;
-        for (const subview_entry& entry : m_views)
-          if (entry.counters.copied_slot != entry.counters.queued_slot) copied = false;
-        if (!copied) break;  // the other camera's report follows
-        for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
-        interleave_side_by_side(m_pendingFrame);
-      }
-      const int32_t index = m_pendingIndex;
-      uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
-      if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
-      if (!captures_alone()) {
-        merge_entry(index, index, std::max(m_bufferLayoutA, 1));  // one entry for the frame, whatever its bundle
-        publish_newest(index, m_frameCount);
-        publish_readyframe();
-      } else {
-        viewbase::set_latestframe(this, index, nullptr).ignore();
-      }
-      if (m_framesPerView > 0 && end_of_snap(m_requestedFrames)) {
-        stop = true;
-        break;
-      }
-      assemble_nextframe();  // its copy reports when it is done
-      break;
+    // A frame assembled here has only just had its copies queued: their reports follow.
+    if (m_pendingFrame == nullptr) {
+      assemble_nextframe();
+      return false;
     }
-  }
-  if (stop) request_stop();
+    // A report that came before this frame's copies were queued says nothing of them: each camera
+    // that fills the frame must have reported its copy since.
+    for (const subview_entry& entry : m_views)
+      if ((m_activeView == nullptr || entry.subview.get() == m_activeView) &&
+          entry.counters.copied_slot != entry.counters.queued_slot)
+        return false;  // the other camera's report follows
+    if (m_activeView == nullptr) {
+      for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
+      interleave_side_by_side(m_pendingFrame);
+    }
+    const int32_t index = m_pendingIndex;
+    uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
+    if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
+    if (!captures_alone()) {
+      merge_entry(index, index, std::max(m_bufferLayoutA, 1));  // one entry for the frame, whatever its bundle
+      publish_newest(index, m_frameCount);
+      publish_readyframe();
+    } else {
+      viewbase::set_latestframe(this, index, nullptr).ignore();
+    }
+    if (m_framesPerView > 0 && end_of_snap(m_requestedFrames)) return true;
+    assemble_nextframe();  // its copy reports when it is done
+    return false;
+  };
+  if (publish_copied()) request_stop();
 }
 
 void viewmulti::on_directframe_job() {

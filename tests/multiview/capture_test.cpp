@@ -620,10 +620,12 @@ class host_frame_owner : public test::counting_owner {
  public:
   std::array<uint8_t, 64> frame{};
   std::atomic<int32_t> released{0};
+  std::atomic<int32_t> discarded{0};
   std::atomic<int32_t> ready{0};
 
   uint8_t* get_dest_frame(int32_t) override { return frame.data(); }
   void release_dest_frame(uint8_t*, int32_t) override { ++released; }
+  void discard_dest_frame(uint8_t*) override { ++discarded; }
   void on_frame_ready() override { ++ready; }
 };
 
@@ -715,14 +717,43 @@ TEST(capture, a_frame_found_from_the_newest_is_not_marked_taken) {
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
-// Camera 2's copy worker stopped before the worker queued its half: the host frame goes back
-// unpublished and no copy is waited for, so the next frame can be assembled.
-TEST(capture, a_copy_that_a_stopped_camera_refuses_gives_the_host_frame_back) {
+// Camera 2 started first and reports its frame 1; camera 1 has not started and still holds its
+// last capture's numbers 0 and 1: no combined frame is made of them.
+TEST(capture, a_camera_that_reported_no_frame_of_the_capture_gives_none_to_combine) {
+  private_frames_pair running;
+  running.cameras[1]->m_owner->on_view_event(make_view_event(view_event::frame_counter, 1), 0);
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, -1) << "camera " << k + 1;
+  for (numbered_camera* camera : running.cameras) EXPECT_EQ(camera->m_copiedInto, nullptr);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// With camera 1 acting alone, a copy report with no frame being filled assembles the next frame:
+// that frame is published only once camera 1 has reported its copy.
+TEST(capture, a_frame_of_one_acting_camera_waits_for_its_copy) {
+  private_frames_pair running;
+  running.view->select_active_view(1);
+  running.view->on_framecopied_job();
+  ASSERT_NE(running.cameras[0]->m_copiedInto, nullptr);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+  EXPECT_EQ(running.owner.released.load(), 0);
+  running.cameras[0]->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// Camera 2's copy worker stopped before the worker queued its half: the frame is discarded, not
+// given back in place of the host's frame at its index, and no copy is waited for, so the next
+// frame can be assembled.
+TEST(capture, a_copy_that_a_stopped_camera_refuses_discards_the_frame) {
   private_frames_pair running;
   running.cameras[1]->m_takesCopies = false;
   running.both_ready();
   running.view->on_frameready_job();
-  EXPECT_EQ(running.owner.released.load(), 1);
+  EXPECT_EQ(running.owner.released.load(), 0);
+  EXPECT_EQ(running.owner.discarded.load(), 1);
   EXPECT_EQ(running.owner.ready.load(), 0);
   for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, -1) << "camera " << k + 1;
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);

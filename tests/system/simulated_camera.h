@@ -361,18 +361,12 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-inline constexpr const char* k_iidcStalledSnapsRule =
-    "under the thread sanitizer the 1394 pair's snaps after a subarray or binning change deliver no frame, and "
-    "the host's wait times out";
-
 inline constexpr const char* k_sideBySideDriftRule =
     "now and then the side-by-side pair's sequence joins images of two camera frames, stamped -1, or its frames "
     "stop meeting: its cameras' numbers drift apart";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
     {"Z50117-50Bx2", k_sideBySideDriftRule},
-    {"Z50116-10Bx2", k_iidcStalledSnapsRule},
-    {"Z50116-10Bx2-1360", k_iidcStalledSnapsRule},
 };
 
 inline const char* waiting_rule(std::string_view camera) {
