@@ -746,14 +746,15 @@ TEST(capture, a_frame_of_one_acting_camera_waits_for_its_copy) {
 
 // Camera 2's copy worker stopped before the worker queued its half: the frame is discarded, not
 // given back in place of the host's frame at its index, and no copy is waited for, so the next
-// frame can be assembled.
+// frame can be assembled. The worker's own run of the job may take the next number as well, and
+// its frame goes the same way.
 TEST(capture, a_copy_that_a_stopped_camera_refuses_discards_the_frame) {
   private_frames_pair running;
   running.cameras[1]->m_takesCopies = false;
   running.both_ready();
   running.view->on_frameready_job();
   EXPECT_EQ(running.owner.released.load(), 0);
-  EXPECT_EQ(running.owner.discarded.load(), 1);
+  EXPECT_GE(running.owner.discarded.load(), 1);
   EXPECT_EQ(running.owner.ready.load(), 0);
   for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, -1) << "camera " << k + 1;
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
