@@ -8,6 +8,7 @@
 // second trigger never waits past a stop.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/whole_number.h"
@@ -259,6 +260,21 @@ bool viewiidc2coax::needs_unpack12bit() {
   return value_of(prop_index::image_pixel_type) == propvalue::image_pixel_type::mono16 &&
          value_of(prop_index::bit_per_channel) == k_unpackedBits && !is_datareduction_on() &&
          is_directcapture_restricted() && !is_record_alive();
+}
+
+// Frames copied out of the grabber's buffers hold the images only; a bundle's frame-data area
+// follows them in the host's frame, within IMAGE FRAMEBYTES, and its header follows the area.
+result viewiidc2coax::get_bufferframebytes(int32_t& bytes, bool with_extra) {
+  ZYRA_TRY(viewiidc2base::get_bufferframebytes(bytes, with_extra));
+  int32_t size = 0;
+  int32_t offset = 0;
+  if (can_capturedirect(false) || needs_unpack12bit() || !framedata_into_block() || !get_framedata_area(size, offset)) {
+    return ZYRA_OK;
+  }
+  const int64_t total = int64_t{bytes} + size;
+  if (total > std::numeric_limits<int32_t>::max()) return ZYRAERR_NOMEMORY;
+  bytes = static_cast<int32_t>(total);
+  return ZYRA_OK;
 }
 
 bool viewiidc2coax::has_directcapture_header(bool asked) {

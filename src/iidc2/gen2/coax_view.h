@@ -183,6 +183,7 @@ class viewiidc2coax : public viewiidc2base {
   bool can_capturedirect(bool asked) override;
   bool is_directcapture_restricted() override;
   bool needs_unpack12bit() override;
+  result get_bufferframebytes(int32_t& bytes, bool with_extra) override;
   bool has_directcapture_header(bool asked) override;
   bool needs_prepare_eachstart() override;
   int32_t get_directcapture_offset() override { return 0; }

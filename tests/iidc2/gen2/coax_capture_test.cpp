@@ -89,6 +89,18 @@ class coax_capture_test : public ::testing::Test {
     m_view->m_frameTable3.assign(4, -1);
   }
 
+  // A bundle of three frames of three image rows of 64 bytes, each followed by its footer line in
+  // the grabber's buffer; the host's frame holds the three images.
+  void lay_out_bundle() {
+    constexpr int64_t k_rowBytes = 64;
+    lay_out_frame(k_words, k_words);
+    m_view->m_footerBlock.assign(3 * 32, 0);
+    m_view->m_footerBundle = 3;
+    m_view->m_imageFormatCache.transfer_frame_bytes = 3 * 4 * k_rowBytes;
+    m_view->m_imageFormatCache.image_frame_bytes = 3 * 3 * k_rowBytes;
+    m_view->m_imageFormatCache.buffer_frame_bytes = 3 * 3 * k_rowBytes;
+  }
+
   std::unique_ptr<test::iidc2_grabber> m_grabber;
   test::counting_owner m_owner;
   std::unique_ptr<footer_coax_view> m_view;
@@ -190,12 +202,7 @@ TEST_F(coax_capture_test, the_footer_line_is_the_last_read_forward_and_the_first
 // frame's footer line, its last line forward and its first backward.
 TEST_F(coax_capture_test, a_bundles_area_follows_its_images_and_comes_from_its_first_footer_line) {
   constexpr int64_t k_rowBytes = 64;
-  lay_out_frame(k_words, k_words);
-  m_view->m_footerBlock.assign(3 * 32, 0);
-  m_view->m_footerBundle = 3;
-  m_view->m_imageFormatCache.transfer_frame_bytes = 3 * 4 * k_rowBytes;
-  m_view->m_imageFormatCache.image_frame_bytes = 3 * 3 * k_rowBytes;
-  m_view->m_imageFormatCache.buffer_frame_bytes = 3 * 3 * k_rowBytes;
+  lay_out_bundle();
   for (const bool backward : {false, true}) {
     SCOPED_TRACE(backward ? "backward" : "forward");
     m_view->m_footerFirst = backward;
@@ -216,6 +223,21 @@ TEST_F(coax_capture_test, a_bundles_area_follows_its_images_and_comes_from_its_f
   ASSERT_TRUE(m_view->get_framedata_area(size, offset));
   EXPECT_EQ(m_view->framedata_source_offset(offset), offset);
   EXPECT_EQ(offset, 3 * k_rowBytes);
+}
+
+// Copied out of the grabber's buffers, a bundle's host frame is one of the module's own frames: it
+// holds the images, the area behind them and the frame's header behind the area.
+TEST_F(coax_capture_test, the_modules_frames_hold_a_bundles_area_and_its_header) {
+  lay_out_bundle();
+  ASSERT_FALSE(m_view->can_capturedirect(false));
+  int32_t size = 0;
+  int32_t offset = -1;
+  ASSERT_TRUE(m_view->get_framedata_area(size, offset));
+  int32_t header = 0;
+  ASSERT_TRUE(m_view->get_frameheader_bytes(header, false).succeeded());
+  int32_t bytes = 0;
+  ASSERT_TRUE(m_view->get_bufferframebytes(bytes, true).succeeded());
+  EXPECT_GE(bytes, int64_t{offset} + size + header);
 }
 
 // Only a progressive readout running backward sends the footer line first; a dual light sheet
