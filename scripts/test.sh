@@ -114,6 +114,8 @@ covers() {
     linesensor_gen1) echo "first-generation line sensors and the cameras with their features in the bridge" ;;
     linesensor_gen2base) echo "the second-generation line sensors' shared base" ;;
     linesensor_gen2cmd) echo "command-set line sensors: commands, probe, readouts, calibrations" ;;
+    linesensor_gen2iidc2) echo "IIDC2 line sensors on CoaXPress and USB 3: open, timing, modes, triggers, calibrations" ;;
+    multiview) echo "combined cameras: pairing, merged properties, the frame synchroniser, combined frames" ;;
     module) echo "zyraproc, the module and camera objects, init options, last errors, buffers, waits, records" ;;
     platform) echo "the operating-system layer: files, libraries, memory, pipes, processes, registry, threads" ;;
     recording) echo "record files: layout, blocks, queue, writer, sessions" ;;
@@ -148,12 +150,15 @@ for run in "${runs[@]}"; do
   cat "build/$preset/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$preset")
 done
+# The digests are read before the programs are listed: a listing by ctest writes its own empty
+# LastTest.log over the one of the run.
+digests=""
+for preset in "${failed[@]}"; do
+  digests+="== $preset: what failed"$'\n'"$(failure_digest "$preset")"$'\n'
+done
 describe_programs "${presets[0]}"
 if [ ${#failed[@]} -gt 0 ]; then
-  for preset in "${failed[@]}"; do
-    echo "== $preset: what failed"
-    failure_digest "$preset"
-  done
+  printf '%s' "$digests"
   echo "tests failed: ${failed[*]}" >&2
   exit 1
 fi

@@ -276,6 +276,7 @@ bool qThreadRecord_v100::save_rows(std::span<const std::byte> buffer) {
 // compare tells, and the frame is lost; so these reads may race with the frame path by design.
 qThreadRecord_v100::buffer_write qThreadRecord_v100::write_from_refillable_buffer(const located_record& frame,
                                                                                   int64_t position) {
+  const refill_racing_reads racing;
   if (m_checkEntries ? !frame_is_intact(frame.buffer) : !save_rows(frame.buffer)) return buffer_write::changed;
   if (!m_disk.write_at(position, frame.record)) return buffer_write::failed;
   return frame_is_intact(frame.buffer) ? buffer_write::written : buffer_write::changed;

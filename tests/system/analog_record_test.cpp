@@ -425,10 +425,6 @@ TEST(analog_record, a_thousand_frames_at_a_fast_pace_are_all_recorded_in_order_w
 }
 
 TEST(analog_record, a_camera_faster_than_the_disk_counts_every_frame_it_sent_as_kept_or_missed) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "under the thread sanitizer the grabber's fill of an 8 MiB frame races another access to that "
-                  "frame while the host stops, and the sanitizer's report of the whole range does not end";
-#endif
   in_fresh_module(k_registryWithBridge, record_faster_than_the_disk);
 }
 

@@ -121,9 +121,6 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     fs::create_directories(m_folder);
     std::ofstream(m_folder / "zyra.reg") << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\ZYRA\\Modules\\sim]\n"
                                             "\"path\"=\"brgsim.dll\"\n";
-    // The writer compares a frame's buffer after writing it straight from the camera's ring, which
-    // may be refilled meanwhile; that one read is left out of the reports, as in this program.
-    std::ofstream(m_folder / "tsan.supp") << "race:zyra::qThreadRecord_v100::write_from_refillable_buffer\n";
 #endif
   }
   void TearDown() override {
@@ -145,7 +142,7 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
     variables.push_back("ZYRA_REGISTRY=" + (m_folder / "zyra.reg").string());
     variables.push_back("ZYRA_SIM_CAMERAS=" + std::string(camera));
     variables.push_back("XDG_RUNTIME_DIR=" + m_folder.string());
-    variables.push_back("TSAN_OPTIONS=halt_on_error=1 suppressions=" + (m_folder / "tsan.supp").string());
+    variables.push_back("TSAN_OPTIONS=halt_on_error=1");
     return variables;
   }
 
