@@ -108,6 +108,18 @@ void viewiidc2coax::take_frame_footer(std::span<const uint8_t> footer, int64_t i
   }
 }
 
+// A frame whose footer the transfer does not hold takes no stamp from its pixels: its time is left
+// to the next footer, as a lost frame's, and its footer values read 0, not another frame's.
+void viewiidc2coax::drop_frame_footer(int64_t index) {
+  if (index < 0) return;
+  if (!m_frameIndexRing.empty())
+    put_frameindex(static_cast<size_t>(index % static_cast<int64_t>(m_frameIndexRing.size())), 0);
+  if (!m_frameTable3.empty()) {
+    std::atomic_ref(m_frameTable3[static_cast<size_t>(index % static_cast<int64_t>(m_frameTable3.size()))])
+        .store(0, std::memory_order_relaxed);
+  }
+}
+
 // The stamp ring numbers its stamps as the grabber numbers its frames. Frames the grabber's ring
 // overwrote before their copy brought no footer: their places are filled with this frame's time,
 // which no published frame reads, so that this frame's stamp keeps its own number. A footer taken
@@ -144,12 +156,13 @@ void viewiidc2coax::parse_frame_metadata(int32_t buffer) {
     locked = true;
   }
   const int64_t frames = std::max(m_footerBundle, 1);
-  const int64_t frameBytes = int64_t{m_imageFormatCache.transfer_frame_bytes} / frames;
-  const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
-  if (frameBytes >= rowBytes && rowBytes > 0) {
-    const auto footerBytes = static_cast<size_t>(std::min<int64_t>(rowBytes, k_footerBytes));
-    for (int64_t i = 0; i < frames; ++i) {
-      const int64_t at = i * frameBytes + (m_footerFirst ? 0 : frameBytes - rowBytes);
+  const auto footerBytes =
+      static_cast<size_t>(std::clamp<int64_t>(m_imageFormatCache.transfer_row_bytes, 0, k_footerBytes));
+  for (int64_t i = 0; i < frames; ++i) {
+    const int64_t at = footer_offset(i);
+    if (at < 0) {
+      drop_frame_footer(int64_t{buffer} * frames + i);
+    } else {
       take_frame_footer({frame + at, footerBytes}, int64_t{buffer} * frames + i);
     }
   }
@@ -182,14 +195,23 @@ void viewiidc2coax::read_frame_devicestamp(int32_t buffer, const uint8_t* data_a
   check_resync();
 }
 
-// The footer's place in the first frame of the grabber's buffer: its first line, or its last, the
-// buffer's rows shared out evenly among the frames of a bundle.
-int64_t viewiidc2coax::first_footer_offset() const {
-  if (m_footerFirst) return 0;
+// The transfer runs through the frames of a bundle one after another, each of the same pitch with
+// its footer line, and starts at its first row inside the first frame: a subarray's rows above it
+// are not sent, so the first frame is that many rows shorter and the later ones keep their whole
+// pitch. A footer the transfer does not hold (the first line of a first frame cut short) is none.
+int64_t viewiidc2coax::footer_offset(int64_t frame) const {
+  const imageformat_cache& cache = m_imageFormatCache;
   const int64_t frames = std::max(m_footerBundle, 1);
-  const int64_t rowBytes = m_imageFormatCache.transfer_row_bytes;
-  const int64_t rows = rowBytes > 0 ? int64_t{m_imageFormatCache.transfer_frame_bytes} / rowBytes / frames : 0;
-  return std::max<int64_t>(rows - 1, 0) * rowBytes;
+  const int64_t rowBytes = cache.transfer_row_bytes;
+  if (rowBytes < 1 || frame < 0 || frame >= frames) return -1;
+  const int64_t header = cache.transfer_header_bytes;
+  const int64_t rows = std::max<int64_t>(int64_t{cache.transfer_frame_bytes} - header, 0) / rowBytes;
+  const int64_t start = cache.full.y;
+  const int64_t pitch = (rows + start) / frames;
+  if (pitch < 1) return -1;
+  const int64_t row = frame * pitch + (m_footerFirst ? 0 : pitch - 1) - start;
+  if (row < 0 || row >= rows) return -1;
+  return header + row * rowBytes;
 }
 
 // A single frame takes its footer where it lies in the frame, and only where the host's frame
@@ -204,8 +226,9 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
     offset = saturated_int(int64_t{m_imageFormatCache.image_frame_bytes});
     return true;
   }
-  offset = saturated_int(first_footer_offset());
-  if (int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
+  const int64_t at = footer_offset(0);
+  offset = saturated_int(at);
+  if (at < 0 || int64_t{offset} + size > int64_t{m_imageFormatCache.buffer_frame_bytes}) {
     size = 0;
     offset = 0;
     return false;
@@ -213,8 +236,9 @@ bool viewiidc2coax::get_framedata_area(int32_t& size, int32_t& offset) {
   return true;
 }
 
-// The host's copy of a frame takes the area from the footer line of the grabber's first frame.
-int64_t viewiidc2coax::framedata_source_offset(int32_t /*offset*/) { return first_footer_offset(); }
+// The host's copy of a frame takes the area from the footer line of the grabber's first frame, and
+// nothing when the transfer does not hold that line.
+int64_t viewiidc2coax::framedata_source_offset(int32_t /*offset*/) { return footer_offset(0); }
 
 result viewiidc2coax::get_timestamp_event(int32_t& event) {
   if (m_timestampEvent == 0) return viewgrab::get_timestamp_event(event);

@@ -269,14 +269,16 @@ class viewiidc2coax : public viewiidc2base {
   // deadlines and the synchronisation state are written by the trigger, the stop and the frame
   // paths alike.
   void take_frame_footer(std::span<const uint8_t> footer, int64_t index);
+  void drop_frame_footer(int64_t index);
   void put_frame_time(uint32_t counter, int64_t index);
   void check_resync();
   int32_t bundle_number() override;
   // The footer line is no part of a frame in a bundle.
   int64_t bundle_footer_bytes() override { return 0; }
   bool footer_comes_first();
-  // Bytes from the start of the grabber's buffer to the footer of its first frame.
-  int64_t first_footer_offset() const;
+  // Bytes from the start of the grabber's buffer to the footer of frame `frame` of its bundle, from
+  // the transfer's rows, start row and bundle; -1 when the transfer does not hold that footer.
+  int64_t footer_offset(int64_t frame) const;
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
   struct link_frame {

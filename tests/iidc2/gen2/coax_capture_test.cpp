@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../gen1/iidc2_view_fixture.h"
@@ -324,6 +325,93 @@ TEST_F(coax_capture_test, each_frame_keeps_its_own_stamp_after_a_gap_of_any_leng
     EXPECT_EQ(micros_of(frame), counter_of(frame));
   }
   EXPECT_EQ(micros_of(40), counter_of(40));
+}
+
+// A transfer holds the frames of a bundle one after another, each of image rows and its footer
+// line, and a subarray's transfer starts at its vertical position inside the first frame, which is
+// that many rows shorter. Each frame's number, stamp and word 5 come from its own footer line, the
+// last forward and the first backward, wherever the buffer's rows put it; a footer the transfer
+// cut off gives its frame no values, not another frame's. The host's area of a single frame comes
+// from the same line.
+TEST_F(coax_capture_test, each_frame_of_a_transfer_takes_its_own_footer_line) {
+  constexpr int64_t k_rowBytes = 64;
+  constexpr int64_t k_pitch = 7;  // six image rows and the footer line
+  struct place_case {
+    bool first;
+    int32_t frames;
+    int64_t start;  // the transfer's first row in the first frame
+  };
+  const place_case cases[] = {{false, 1, 0}, {false, 1, 5}, {false, 4, 0}, {false, 4, 5},
+                              {true, 1, 0},  {true, 1, 5},  {true, 4, 0},  {true, 4, 5}};
+  const auto counter_of = [](int64_t frame) { return static_cast<uint32_t>(1000 * (frame + 1)); };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(std::string(c.first ? "first" : "last") + ", " + std::to_string(c.frames) + " frames from row " +
+                 std::to_string(c.start));
+    const int64_t rows = c.frames * k_pitch - c.start;
+    // Every row holds a stamped footer of no frame, so that a line read in the wrong place shows.
+    std::array<uint16_t, 16> stray = k_words;
+    stray[7] = 0xEE;
+    std::vector<uint8_t> buffer;
+    for (int64_t row = 0; row < rows; ++row) {
+      const std::vector<uint8_t> bytes = words_as_samples(stray);
+      buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+      buffer.resize(static_cast<size_t>((row + 1) * k_rowBytes), 0);
+    }
+    for (int64_t frame = 0; frame < c.frames; ++frame) {
+      const int64_t row = frame * k_pitch + (c.first ? 0 : k_pitch - 1) - c.start;
+      if (row < 0) continue;
+      std::array<uint16_t, 16> own = k_words;
+      own[4] = static_cast<uint16_t>(counter_of(frame) >> 16);
+      own[5] = static_cast<uint16_t>(counter_of(frame));
+      own[7] = static_cast<uint16_t>(10 + frame);
+      own[13] = static_cast<uint16_t>(0x20 + frame);
+      const std::vector<uint8_t> bytes = words_as_samples(own);
+      std::copy(bytes.begin(), bytes.end(), buffer.begin() + row * k_rowBytes);
+    }
+    lay_out_frame(k_words, k_words);
+    m_view->m_bufferList = {buffer.data()};
+    m_view->m_footerFirst = c.first;
+    m_view->m_footerBundle = c.frames;
+    m_view->m_frameIndexRing.assign(8, -1);
+    m_view->m_frameTable3.assign(8, -1);
+    m_view->m_imageFormatCache.full.y = static_cast<uint32_t>(c.start);
+    m_view->m_imageFormatCache.full.height = static_cast<uint32_t>(rows);
+    m_view->m_imageFormatCache.transfer_frame_bytes = static_cast<uint32_t>(buffer.size());
+    m_view->m_imageFormatCache.buffer_frame_bytes = static_cast<uint32_t>(buffer.size());
+    frametime_ring& ring = m_view->m_frameTimes;
+    ASSERT_TRUE(ring.create(stamp_kind::device_micros, 8));
+    ring.start();
+    m_view->parse_frame_metadata(0);
+    for (int64_t frame = 0; frame < c.frames; ++frame) {
+      SCOPED_TRACE(frame);
+      const auto at = static_cast<size_t>(frame);
+      if (c.first && c.start > 0 && frame == 0) {
+        EXPECT_EQ(m_view->m_frameIndexRing[at], 0) << "the footer was cut off";
+        EXPECT_EQ(m_view->m_frameTable3[at], 0);
+        continue;
+      }
+      EXPECT_EQ(m_view->m_frameIndexRing[at], 10 + frame);
+      EXPECT_EQ(m_view->m_frameTable3[at], static_cast<int32_t>(0xABCD0020u + frame));
+      stamp_time time;
+      ASSERT_TRUE(ring.get(static_cast<int32_t>(frame), time));
+      const stamp_time start = ring.start_time();
+      EXPECT_EQ((int64_t{time.seconds} - start.seconds) * 1'000'000 + time.microseconds - start.microseconds,
+                counter_of(frame));
+    }
+    if (c.frames > 1) continue;
+    m_view->m_footerBlock.assign(32, 0);
+    int32_t size = 0;
+    int32_t offset = -1;
+    const int64_t line = (c.first ? 0 : k_pitch - 1) - c.start;
+    if (line < 0) {
+      EXPECT_FALSE(m_view->get_framedata_area(size, offset));
+      EXPECT_LT(m_view->framedata_source_offset(0), 0);
+      continue;
+    }
+    EXPECT_TRUE(m_view->get_framedata_area(size, offset));
+    EXPECT_EQ(offset, line * k_rowBytes);
+    EXPECT_EQ(m_view->framedata_source_offset(offset), line * k_rowBytes);
+  }
 }
 
 }  // namespace
