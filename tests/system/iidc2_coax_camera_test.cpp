@@ -716,7 +716,7 @@ constexpr int32_t k_quarterLines = 512;
 // FRAMEBUNDLE FRAME STEP BYTES apart, shows the sensor's pixels of its own number, the first of
 // them `first`, whose footer numbers the bundle; each frame's stamp is its own number.
 std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index, int32_t count, int32_t frames,
-                         int64_t first, int32_t bits, int32_t lines = k_quarterLines) {
+                         int64_t first, int32_t bits, int32_t lines = k_quarterLines, int32_t top = 0) {
   const std::string which = "bundle " + std::to_string(index) + ": ";
   const std::optional<double> step = host.get_property(camera, k_bundleStepBytes);
   zyraframe record{};
@@ -730,7 +730,8 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index
   for (int32_t part = 0; part < frames; ++part) {
     zyraframe image = record;
     image.data = static_cast<uint8_t*>(record.data) + static_cast<int64_t>(*step) * part;
-    if (const std::string wrong = simulated::check_sensor_pixels(image, first + part, {.bits = bits}); !wrong.empty())
+    if (const std::string wrong = simulated::check_sensor_pixels(image, first + part, {.top = top, .bits = bits});
+        !wrong.empty())
       failure += which + "frame " + std::to_string(part) + ": " + wrong;
   }
   if (record.frameStamp != (first & 0xFFFF))
@@ -743,6 +744,20 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, int32_t index
       failure += which + "frame " + std::to_string(part) + " stamped " +
                  std::to_string(stamps[static_cast<size_t>(part)]) + ", not " + std::to_string(first + part) + "; ";
   }
+  return failure;
+}
+
+// A snap filling the ring with bundles of `frames` frames of `lines` lines from sensor line `top`,
+// each bundle checked; the capture is left running.
+std::string snap_bundles(const sim::zyra_host& host, void* camera, int32_t frames, int32_t bits,
+                         int32_t lines = k_quarterLines, int32_t top = 0) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundleBuffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snapMode), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_bundleBuffers, info);
+  if (!failure.empty()) return failure;
+  for (int32_t bundle = 0; bundle < k_bundleBuffers; ++bundle)
+    failure += check_bundle(host, camera, bundle, bundle, frames, int64_t{bundle} * frames, bits, lines, top);
   return failure;
 }
 
@@ -798,16 +813,12 @@ TEST_P(coax_bundle, frames_come_with_their_own_pixels_and_stamps_past_the_rings_
       failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
       failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, frames);
       const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundleBuffers), ZYRA_OK);
-      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snapMode), ZYRA_OK);
-      simulated::transfer_info info;
-      failure += simulated::wait_for_frames(host, camera, k_bundleBuffers, info);
+      failure += snap_bundles(host, camera, frames, bits);
       if (!failure.empty()) return failure + simulated::close_camera(host, camera);
-      for (int32_t bundle = 0; bundle < k_bundleBuffers; ++bundle)
-        failure += check_bundle(host, camera, bundle, bundle, frames, int64_t{bundle} * frames, bits);
       failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
 
       failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequenceMode), ZYRA_OK);
+      simulated::transfer_info info;
       failure += simulated::wait_for_frames(host, camera, 2 * k_bundleBuffers, info);
       failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       info = {};
@@ -919,6 +930,27 @@ TEST(iidc2_coax_camera, a_bundle_captured_straight_in_reaches_the_host_with_its_
     failure += iidc2_log::set_or_fail(host, camera, "another number", k_bundleNumber, k_directFrames - 1);
     failure += iidc2_log::set_or_fail(host, camera, "the number again", k_bundleNumber, k_directFrames);
     failure += snap("with the area: ", true);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A bundle of a subarray lower down the sensor: each of its frames is numbered and stamped from its
+// own footer line, wherever the subarray's transfer puts it.
+TEST(iidc2_coax_camera, a_bundle_of_a_lower_subarray_numbers_each_frame_from_its_own_footer) {
+  constexpr uint32_t k_subarrayVpos = 0x00402130;
+  constexpr int32_t k_vpos = 328;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_groupsCamera, failure);
+    if (camera == nullptr) return failure;
+    failure += iidc2_log::set_or_fail(host, camera, "SUBARRAY MODE", k_subarrayMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, k_eighthLines);
+    failure += iidc2_log::set_or_fail(host, camera, "SUBARRAY VPOS", k_subarrayVpos, k_vpos);
+    failure += iidc2_log::set_or_fail(host, camera, "bundles on", k_bundleMode, k_on);
+    failure += iidc2_log::set_or_fail(host, camera, "frames", k_bundleNumber, k_directFrames);
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    if (failure.empty()) failure += snap_bundles(host, camera, k_directFrames, bits, k_eighthLines, k_vpos);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     return failure + simulated::close_camera(host, camera);
   });
 }
