@@ -877,15 +877,12 @@ struct offered_pair {
 
 constexpr const char* k_sequenceRecords =
     "in a sequence longer than the ring the frame records keep the number of the first frame of their buffer";
-constexpr const char* k_apartDriftRule =
-    "the pair's cameras each run on their own internal trigger and drift apart on a busy machine: a sequence then "
-    "joins images of two camera frames, stamped -1 (the wired pair shows the two-stream pair's captures)";
 
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
-    {"Z6116-14x2", "Z6116-14", 0x02, 2, k_apartDriftRule},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directDriftRule},
-    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
+    {"Z6116-14x2", "Z6116-14", 0x02, 2},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_sequenceRecords},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
