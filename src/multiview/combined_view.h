@@ -434,7 +434,11 @@ class viewmulti : public viewbase {
   void reset_ready_counts();
   void merge_bundle(int32_t frame, std::optional<int64_t> host_index);
   void publish_newest(int32_t newest, int32_t count);
-  void merge_entry(int64_t entry, int64_t host_index, int64_t own_ring = 0);
+  // A camera's record of a frame as the frame itself told it, over what the camera's tables hold.
+  using told_records = std::array<std::optional<camera_stamp>, k_viewCount>;
+  void merge_entry(int64_t entry, int64_t host_index, int64_t own_ring = 0, const told_records& told = {});
+  told_records numbers_assembled(int64_t entry);
+  std::optional<camera_stamp> delivered_record(const subview_entry& each, int32_t frame, uint8_t* data, int32_t bytes);
   void merge_noted(int64_t entry, int64_t host_index, int64_t own_ring);
   bool merges_at_release();
   void merge_released(callback_fromview_viewmulti& releasing, int32_t frame_index);

@@ -326,10 +326,42 @@ bool viewmulti::holds_entry(const subview_entry& each, int64_t entry, int64_t ow
              .load(std::memory_order_relaxed) == entry;
 }
 
-// Each camera's stamp and number are noted for entry `entry`, which is then merged.
-void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring) {
-  for (subview_entry& each : m_views) note_camera_stamp(each, entry, read_camera_stamp(each, entry), own_ring);
+// Each camera's stamp and number are noted for entry `entry`, which is then merged; a camera whose
+// frame told its record gives that record.
+void viewmulti::merge_entry(int64_t entry, int64_t host_index, int64_t own_ring, const told_records& told) {
+  for (size_t k = 0; k < m_views.size(); ++k)
+    note_camera_stamp(m_views[k], entry, told[k].value_or(read_camera_stamp(m_views[k], entry)), own_ring);
   merge_noted(entry, host_index, own_ring);
+}
+
+// A combined frame that both cameras' frame numbers made holds that number in both, whatever their
+// tables say: a camera that reports each frame with its number puts none in its tables.
+viewmulti::told_records viewmulti::numbers_assembled(int64_t entry) {
+  told_records told;
+  if (m_activeView != nullptr || (m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) == 0)
+    return told;
+  for (size_t k = 0; k < m_views.size(); ++k) {
+    camera_stamp record = read_camera_stamp(m_views[k], entry);
+    record.number = m_lastNumber;
+    told[k] = record;
+  }
+  return told;
+}
+
+// The record that a camera delivered with its frame `frame` in the shared frame's data: its number,
+// and the stamp the record put in its stamp ring. The camera writes no table entry for such a
+// frame. Nothing when the camera reads no number from it.
+std::optional<camera_stamp> viewmulti::delivered_record(const subview_entry& each, int32_t frame, uint8_t* data,
+                                                        int32_t bytes) {
+  viewbase& camera = *each.subview;
+  if (data == nullptr || bytes <= 0) return std::nullopt;
+  const result number = camera.get_framedata_number(std::span(data, static_cast<size_t>(bytes)));
+  if (number.failed()) return std::nullopt;
+  camera_stamp record = read_camera_stamp(each, frame);
+  record.number = number.code();
+  record.valid = true;
+  if (stamp_time time; camera.m_frameTimes.get(frame, time)) record.stamp = stamp_word(time);
+  return record;
 }
 
 // The later of the stamps that the cameras noted for entry `entry` and their common number (-1
@@ -622,7 +654,8 @@ void viewmulti::on_framecopied_job() {
     uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
     if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
     if (!captures_alone()) {
-      merge_entry(index, index, std::max(m_bufferLayoutA, 1));  // one entry for the frame, whatever its bundle
+      // One entry for the frame, whatever its bundle.
+      merge_entry(index, index, std::max(m_bufferLayoutA, 1), numbers_assembled(index));
       publish_newest(index, m_frameCount);
       publish_readyframe();
     } else {
@@ -729,16 +762,23 @@ void viewmulti::on_sharedframe_job() {
       m_owner->on_frame_transferred();
       const int32_t newest = m_latestFrame.load() + 1;
       int32_t dataBytes = 0;
+      told_records told;
       if (subview(0).get_framedata_size(dataBytes).succeeded() && dataBytes > 0) {
-        for (subview_entry& entry : m_views) {
+        for (size_t k = 0; k < m_views.size(); ++k) {
+          subview_entry& entry = m_views[k];
           uint8_t* data = nullptr;
           uint8_t* part = get_dest_frame_for(entry.subview.get(), x, &data);
           entry.subview->set_latestframe_direct(newest, data).ignore();  // the frame is published anyway
+          told[k] = delivered_record(entry, newest, data, dataBytes);
           if (part != nullptr) m_owner->lock_dest_frame(entry.subview.get(), part);
         }
       }
       release_dest_frame(frame, newest);
-      merge_bundle(newest, std::nullopt);
+      // Frames that carry their data come one to an entry.
+      if (std::ranges::any_of(told, [](const std::optional<camera_stamp>& one) { return one.has_value(); }))
+        merge_entry(newest, newest, 0, told);
+      else
+        merge_bundle(newest, std::nullopt);
       publish_newest(newest, frame_table_count());
       m_owner->on_frame_ready();
       if (end_of_snap(m_frameCount)) {

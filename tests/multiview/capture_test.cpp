@@ -648,6 +648,7 @@ struct private_frames_pair {
     }
     view = std::make_unique<viewmulti>(std::move(first), std::move(second), 1);
     EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    view->set_bufferlayout(2, 1);  // as the camera object lays out the host's 2 frames
     EXPECT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
     EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
     for (numbered_camera* camera : cameras) camera->m_status = 1;
@@ -697,6 +698,110 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   EXPECT_EQ(record.frame_stamp, 0);
   EXPECT_EQ(record.stamp_seconds, 11);
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// Cameras that report each frame with its number keep no number in their tables (here the numbers
+// of the buffers' first frames, 0 and 1). The second pass through the buffers gives frames 2 and
+// 3: their combined records hold those numbers, in the pair's tables and in each camera's own.
+TEST(capture, a_combined_frame_made_of_a_camera_number_holds_that_number) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_records = {{2}, {3}};
+    camera->m_deviceFrameTables.frame_stamps = {0, 1};
+    camera->m_deviceFrameTables.time_stamps = {10, 11};
+  }
+  const auto publish_copies = [&running] {
+    for (numbered_camera* camera : running.cameras)
+      camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+    running.view->on_framecopied_job();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  };
+  running.both_ready();
+  running.view->on_frameready_job();
+  publish_copies();  // number 2, and the copies of number 3 are queued
+  publish_copies();
+  EXPECT_EQ(running.owner.ready.load(), 2);
+  for (const uint32_t camera : {0u, 1u, 2u}) {
+    for (const int32_t frame : {0, 1}) {
+      host_framerecord record{.size = sizeof(host_framerecord), .options = camera << 20, .frame_index = frame};
+      ASSERT_EQ(running.view->fill_framerecord(running.owner.frame.data(), record).code(), ZYRA_OK);
+      EXPECT_EQ(record.frame_stamp, 2 + frame) << "camera " << camera << ", frame " << frame;
+      EXPECT_EQ(record.stamp_seconds, 10 + frame) << "camera " << camera << ", frame " << frame;
+    }
+  }
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// A camera of the shared-frames pair that delivers a record with each frame: its number in the
+// record's first word. It writes no table entry for the frame.
+class recording_camera : public testing::fake_camera {
+ public:
+  recording_camera() : fake_camera({.model = "Z50117-22CU"}) {}
+  result get_framedata_size(int32_t& bytes) override {
+    bytes = sizeof(int32_t);
+    return ZYRA_OK;
+  }
+  result get_framedata_number(std::span<uint8_t> record) override {
+    int32_t number = 0;
+    std::memcpy(&number, record.data(), sizeof number);
+    return result{number};
+  }
+};
+
+// An owner whose shared frame both cameras have filled: frame `tag`, with camera 1's record of it
+// and camera 2's after it.
+class shared_frame_owner : public test::counting_owner {
+ public:
+  std::array<uint8_t, 64> frame{};
+  std::array<int32_t, 2> records{};
+  int32_t tag = 0;
+  bool filled = false;
+
+  uint8_t* stamp_frames(int32_t& index) override {
+    if (!std::exchange(filled, false)) return nullptr;
+    index = tag;
+    return frame.data();
+  }
+  uint8_t* get_dest_frame_for(viewbase*, int32_t, uint8_t** data) override {
+    if (data != nullptr) *data = reinterpret_cast<uint8_t*>(records.data());
+    return frame.data();
+  }
+};
+
+// The shared-frames pair's cameras number their frames in the records they deliver: the combined
+// frames of a sequence that runs past the ring are stamped with those numbers, not with what the
+// cameras' tables hold from the buffers' first frames.
+TEST(capture, a_shared_frame_takes_the_numbers_of_the_records_the_cameras_delivered) {
+  auto first = std::make_unique<recording_camera>();
+  auto second = std::make_unique<recording_camera>();
+  const std::array<recording_camera*, 2> cameras{first.get(), second.get()};
+  for (recording_camera* camera : cameras) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+  shared_frame_owner owner;
+  viewmulti view(std::move(first), std::move(second), 4);
+  ASSERT_EQ(view.open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t*, 2> frames{owner.frame.data(), owner.frame.data()};
+  view.set_bufferlayout(2, 1);
+  ASSERT_EQ(view.attach_buffers(frames.data(), 2, 0).code(), ZYRA_OK);
+  ASSERT_EQ(view.start_capture(0).code(), ZYRA_OK);
+  for (recording_camera* camera : cameras) camera->m_deviceFrameTables.frame_stamps = {0, 1};
+  for (const int32_t number : {0x40, 0x41, 0x42}) {
+    owner.records = {number, number};
+    owner.tag = number;
+    owner.filled = true;
+    view.on_sharedframe_job();
+  }
+  for (const uint32_t camera : {0u, 1u, 2u}) {
+    host_framerecord record{.size = sizeof(host_framerecord), .options = camera << 20, .frame_index = -1};
+    ASSERT_EQ(view.fill_framerecord(owner.frame.data(), record).code(), ZYRA_OK);
+    EXPECT_EQ(record.frame_stamp, 0x42) << "camera " << camera;
+  }
+  owner.records = {0x43, 0x44};  // the cameras' records disagree
+  owner.filled = true;
+  view.on_sharedframe_job();
+  host_framerecord record{.size = sizeof(host_framerecord), .frame_index = -1};
+  ASSERT_EQ(view.fill_framerecord(owner.frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.frame_stamp, -1);
+  EXPECT_EQ(view.stop_capture().code(), ZYRA_OK);
 }
 
 // The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the

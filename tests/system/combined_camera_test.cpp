@@ -327,11 +327,15 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
 }
 
 // A snap of `frames` buffers, then a sequence, each frame holding both cameras' images.
-std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames, bool sideBySide = false) {
+// `cameraNumbers`: the frames carry the numbers the cameras give them, not counts.
+std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t frames, bool sideBySide = false,
+                              bool cameraNumbers = false) {
   pair_geometry pair = geometry_of(host, camera);
   pair.sideBySide = sideBySide;
-  // The side-by-side heads count frames of one-byte samples from 1: the number shares a byte with a flag.
-  if (sideBySide && pair.rowBytes <= 2 * pair.width) pair.firstNumber = 1;
+  // The heads that number their frames count those of one-byte samples from 1: the number shares a
+  // byte with a flag. The side-by-side heads always do.
+  const int32_t images = sideBySide ? 2 : 1;
+  if ((sideBySide || cameraNumbers) && pair.rowBytes <= images * pair.width) pair.firstNumber = 1;
   if (pair.width < 1 || pair.height < 1 || pair.rowBytes < pair.width || pair.window.bits < 1)
     return "the pair's image is " + std::to_string(pair.width) + " x " + std::to_string(pair.height) + ", " +
            std::to_string(pair.rowBytes) + " bytes a row, " + std::to_string(pair.window.bits) + " bits; ";
@@ -873,10 +877,16 @@ struct offered_pair {
   int32_t mask;  // the multiview bits that let it form
   int32_t mode;
   const char* missing = nullptr;  // the rule the module does not keep yet, for which its capture waits
+  bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
-constexpr const char* k_sequenceRecords =
-    "in a sequence longer than the ring the frame records keep the number of the first frame of their buffer";
+// At a sanitizer's pace camera 2 starts frames ahead of camera 1; the module's ring of per-frame
+// records of a USB head holds its table frames and five more, fewer than its grabber's frames.
+constexpr const char* k_recordRingRule =
+    "a USB head that runs more frames ahead of its partner than its ring of per-frame records holds reads, for the "
+    "frames its grabber still holds, the records of later frames: the shared frame then joins images of two camera "
+    "frames under a later number";
+constexpr const char* k_recordRingAtPace = simulated::k_underSanitizer ? k_recordRingRule : nullptr;
 
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
@@ -884,10 +894,10 @@ const offered_pair k_offeredPairs[] = {
     {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
-    {"Z50116-10Bx2-1360", "Z50116-10B", 0x01, 1, k_sequenceRecords},
+    {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
-    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_sequenceRecords},
-    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_sequenceRecords},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_recordRingAtPace},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_recordRingAtPace},
 };
 
 class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};
@@ -910,7 +920,7 @@ TEST_P(offered_pair_camera, opens_as_one_camera_and_captures_both_images_in_each
     if (!sideBySide && views != 2) failure += "NUMBER OF VIEW " + std::to_string(views) + "; ";
     for (const int32_t frames : {1, 3}) {
       failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
-      if (failure.empty()) failure += snap_and_sequence(host, camera, frames, sideBySide);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, frames, sideBySide, pair.cameraNumbers);
     }
     return failure + simulated::close_camera(host, camera);
   });
