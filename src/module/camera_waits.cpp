@@ -27,7 +27,7 @@ void zyraview::abort_waits(result reason) { m_waitSet->abort(reason); }
 result zyraview::wait_event(uint32_t& mask, uint32_t timeout_ms, void* abort_handle) {
   if (mask == 0) return ZYRAERR_INVALIDPARAM;
   return m_waitSet->wait(mask, timeout_ms, static_cast<platform::os_handle>(abort_handle),
-                         m_view->has_missingframe_trouble());
+                         [this] { return m_view->has_missingframe_trouble(); });
 }
 
 }  // namespace zyra

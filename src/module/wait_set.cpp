@@ -238,7 +238,7 @@ void waitset::reset(double emulation_interval) {
 // ---- Waiting ----
 
 result waitset::wait(uint32_t& mask, uint32_t timeout_ms, platform::os_handle abort_handle,
-                     bool missing_frame_trouble) {
+                     const std::function<bool()>& missing_frame_trouble) {
   waiter_scope inside(*this);
   if (const int32_t reason = m_closedReason.load(std::memory_order_acquire); reason != ZYRAERR_NONE) return reason;
 
@@ -277,7 +277,7 @@ result waitset::wait(uint32_t& mask, uint32_t timeout_ms, platform::os_handle ab
     case object::watchdog_b:
       trace(for_timer(trace_code::woken_by_watchdog_a,
                       fired.source == object::watchdog_a ? watchdog_timer::a : watchdog_timer::b));
-      return missing_frame_trouble ? ZYRAERR_MISSINGFRAME : ZYRAERR_LOSTFRAME;
+      return missing_frame_trouble && missing_frame_trouble() ? ZYRAERR_MISSINGFRAME : ZYRAERR_LOSTFRAME;
     case object::invalid_image:
       return ZYRAERR_INVALIDIMAGE;
     case object::no_connection:

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -112,8 +113,11 @@ class waitset {
   // Blocks until an object that `mask` selects, a failure or `abort_handle` fires, or the time-out
   // ends; the watchdog, failures and the close come first. An event answers 1 and leaves its single
   // bit in `mask`. A time-out of platform::wait_infinite waits without end; any other of 0x80000000
-  // or more is 0.
-  result wait(uint32_t& mask, uint32_t timeout_ms, platform::os_handle abort_handle, bool missing_frame_trouble);
+  // or more is 0. A watchdog that woke the wait answers ZYRAERR_MISSINGFRAME when
+  // `missing_frame_trouble` says so, else ZYRAERR_LOSTFRAME; it is asked then only, since asking
+  // it goes to the grabber.
+  result wait(uint32_t& mask, uint32_t timeout_ms, platform::os_handle abort_handle,
+              const std::function<bool()>& missing_frame_trouble);
 
   // ---- Raised by the view's reports ----
   void raise(wait_bit bit);

@@ -23,14 +23,19 @@ class wait_set_test : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(waits.open(false, true), ZYRA_OK); }
 
   // The answer of one wait, and the mask it leaves.
+  // The view's missing-frame answer is counted: the wait asks it only when a watchdog woke it.
   result wait_for(uint32_t mask, uint32_t timeout = k_now, bool missing_frame_trouble = false) {
     last_mask = mask;
-    return waits.wait(last_mask, timeout, nullptr, missing_frame_trouble);
+    return waits.wait(last_mask, timeout, nullptr, [this, missing_frame_trouble] {
+      ++trouble_asked;
+      return missing_frame_trouble;
+    });
   }
 
   int camera = 0;  // the address the trace records carry
   waitset waits{&camera};
   uint32_t last_mask = 0;
+  int trouble_asked = 0;
 };
 
 TEST_F(wait_set_test, each_event_wakes_a_wait_for_its_bit_alone_and_once) {
@@ -60,6 +65,7 @@ TEST_F(wait_set_test, each_event_wakes_a_wait_for_its_bit_alone_and_once) {
     EXPECT_EQ(last_mask, bit(event));
     EXPECT_EQ(wait_for(k_everything), ZYRAERR_TIMEOUT) << "an auto-reset event wakes one wait";
   }
+  EXPECT_EQ(trouble_asked, 0) << "an event's wake asks the grabber nothing";
 }
 
 TEST_F(wait_set_test, the_earliest_object_of_the_list_answers_first) {
@@ -87,8 +93,10 @@ TEST_F(wait_set_test, failures_end_any_wait_even_one_for_bits_without_objects) {
   EXPECT_EQ(wait_for(k_noObject), ZYRAERR_INVALIDIMAGE);
   waits.raise_no_connection();
   EXPECT_EQ(wait_for(k_noObject), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(trouble_asked, 0) << "only a watchdog's wake asks the grabber about missing frames";
   waits.fire_watchdog_now();
   EXPECT_EQ(wait_for(k_noObject, k_now, true), ZYRAERR_MISSINGFRAME) << "for a view with missing-frame trouble";
+  EXPECT_EQ(trouble_asked, 1);
   EXPECT_EQ(wait_for(k_noObject), ZYRAERR_TIMEOUT);
 }
 
@@ -137,7 +145,7 @@ TEST(wait_set, a_wait_set_never_opened_answers_aborted) {
   int camera = 0;
   waitset waits(&camera);
   uint32_t mask = bit(wait_bit::frame_ready);
-  EXPECT_EQ(waits.wait(mask, platform::wait_infinite, nullptr, false), ZYRAERR_ABORT);
+  EXPECT_EQ(waits.wait(mask, platform::wait_infinite, nullptr, {}), ZYRAERR_ABORT);
 }
 
 TEST_F(wait_set_test, an_abort_wakes_every_blocked_waiter_with_its_reason_until_the_next_open) {
@@ -146,7 +154,7 @@ TEST_F(wait_set_test, an_abort_wakes_every_blocked_waiter_with_its_reason_until_
   for (int i = 0; i < 3; ++i) {
     waiters.emplace_back([&] {
       uint32_t mask = bit(wait_bit::frame_ready);
-      if (waits.wait(mask, platform::wait_infinite, nullptr, false) == ZYRAERR_NOCAMERA) ++aborted;
+      if (waits.wait(mask, platform::wait_infinite, nullptr, {}) == ZYRAERR_NOCAMERA) ++aborted;
     });
   }
   waits.abort(ZYRAERR_NOCAMERA);
@@ -162,7 +170,7 @@ TEST_F(wait_set_test, close_returns_once_the_blocked_waiter_has_left) {
   std::atomic<int32_t> answer{ZYRA_OK};
   std::thread waiter([&] {
     uint32_t mask = bit(wait_bit::capture_end);
-    answer = waits.wait(mask, platform::wait_infinite, nullptr, false);
+    answer = waits.wait(mask, platform::wait_infinite, nullptr, {});
   });
   waits.close();
   waiter.join();
@@ -175,7 +183,7 @@ TEST_F(wait_set_test, the_callers_abort_handle_ends_an_endless_wait) {
   std::atomic<int32_t> answer{ZYRA_OK};
   std::thread waiter([&] {
     uint32_t mask = bit(wait_bit::frame_ready);
-    answer = waits.wait(mask, platform::wait_infinite, abort_event.get(), false);
+    answer = waits.wait(mask, platform::wait_infinite, abort_event.get(), {});
   });
   platform::set_event(abort_event.get());
   waiter.join();
@@ -189,7 +197,7 @@ TEST_F(wait_set_test, each_raise_of_an_auto_event_wakes_exactly_one_of_several_w
   for (int i = 0; i < k_waiters; ++i) {
     waiters.emplace_back([&] {
       uint32_t mask = bit(wait_bit::frames_published);
-      if (waits.wait(mask, platform::wait_infinite, nullptr, false) == ZYRA_OK) ++woken;
+      if (waits.wait(mask, platform::wait_infinite, nullptr, {}) == ZYRA_OK) ++woken;
     });
   }
   // An event raised twice before anyone takes it is raised once: raise again only after a wake.
