@@ -653,7 +653,9 @@ struct private_frames_pair {
     }
     view = std::make_unique<viewmulti>(std::move(first), std::move(second), 1);
     EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
-    if (counting) EXPECT_EQ(view->finish_open().code(), ZYRA_OK);
+    if (counting) {
+      EXPECT_EQ(view->finish_open().code(), ZYRA_OK);
+    }
     EXPECT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
     EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
     for (numbered_camera* camera : cameras) camera->m_status = 1;
