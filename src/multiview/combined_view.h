@@ -455,6 +455,7 @@ class viewmulti : public viewbase {
   bool assemble_nextframe();
   bool abandon_pendingframe();
   bool find_common_number();
+  bool next_counted_frame(std::array<int32_t, k_viewCount>& slots);
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;
   static int32_t image_top_offset(viewbase& view);
@@ -522,6 +523,8 @@ class viewmulti : public viewbase {
   syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
   int32_t m_lastNumber = -1;
+  // Each camera's lost frames as the last counted frame was assembled.
+  std::array<int32_t, k_viewCount> m_lostAtLastNumber{};
   bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1
   int32_t m_bundleFrames = 0;
   int32_t m_transferSkip = 0;

@@ -518,17 +518,8 @@ bool viewmulti::assemble_nextframe() {
       if (entry.counters.ready_count < 0) return false;
     if (!find_common_number()) return false;
     for (size_t k = 0; k < m_views.size(); ++k) slots[k] = m_views[k].subview->m_foundEntryIndex;
-  } else {
-    const int32_t c = m_views[0].counters.ready_count;
-    if (c < 0) return false;
-    for (const subview_entry& entry : m_views)
-      if (entry.counters.ready_count != c && entry.counters.event_count != c) return false;
-    if (c == m_lastNumber) return false;
-    for (size_t k = 0; k < m_views.size(); ++k) {
-      slots[k] = static_cast<int32_t>(ring_position(m_views[k].counters.ready_count - 1, per));
-      m_views[k].subview->m_foundEntryIndex = slots[k];
-    }
-    m_lastNumber = c;
+  } else if (!next_counted_frame(slots)) {
+    return false;
   }
   m_pendingIndex = m_latestFrame.load() + 1;
   m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
@@ -552,6 +543,47 @@ bool viewmulti::assemble_nextframe() {
         !entry.subview->queue_calibframe(destination, m_privateSlots[static_cast<size_t>(source)]))
       return abandon_pendingframe();
   }
+  return true;
+}
+
+// The next frame by the cameras' counts: the one after the last assembled that both have made
+// ready, so that frames that became ready while the worker was busy are combined one by one and a
+// snap gets each of its frames; one that the cameras' rings no longer hold safely is passed over
+// for the oldest they still do. In a snap no frame follows the last, so the whole ring holds; in a
+// sequence the next frame lands in the slot after the newest. Once a camera has lost frames since
+// the last assembled frame its older counts no longer say which slot holds them: the frame is then
+// the newest that both agree on, as a frame event of both cameras would give it.
+bool viewmulti::next_counted_frame(std::array<int32_t, k_viewCount>& slots) {
+  const int32_t per = m_framesPerView;
+  std::array<int32_t, k_viewCount> ready{};
+  std::array<int32_t, k_viewCount> lost{};
+  int32_t newest = -1;
+  bool lostSince = false;
+  for (size_t k = 0; k < m_views.size(); ++k) {
+    ready[k] = m_views[k].counters.ready_count;
+    lost[k] = m_views[k].counters.lost_frames;
+    newest = std::max(newest, ready[k]);
+    // Before the capture's first frame nothing was lost.
+    if (std::max(lost[k], 0) != (m_lastNumber >= 0 ? m_lostAtLastNumber[k] : 0)) lostSince = true;
+  }
+  int32_t c = ready[0];
+  if (c < 0) return false;
+  if (!lostSince) {
+    const int32_t held = m_sequence == 0 ? per : std::max(per - 1, 1);
+    c = std::max({m_lastNumber + 1, newest - held + 1, 1});
+    for (size_t k = 0; k < m_views.size(); ++k)
+      if (ready[k] < c && m_views[k].counters.event_count != c) return false;
+  } else {
+    for (const subview_entry& entry : m_views)
+      if (entry.counters.ready_count != c && entry.counters.event_count != c) return false;
+    if (c <= m_lastNumber) return false;
+  }
+  for (size_t k = 0; k < m_views.size(); ++k) {
+    slots[k] = static_cast<int32_t>(ring_position(std::min(c, ready[k]) - 1, per));
+    m_views[k].subview->m_foundEntryIndex = slots[k];
+  }
+  m_lastNumber = c;
+  for (size_t k = 0; k < m_views.size(); ++k) m_lostAtLastNumber[k] = std::max(lost[k], 0);
   return true;
 }
 

@@ -636,7 +636,8 @@ struct private_frames_pair {
   std::unique_ptr<viewmulti> view;
   host_frame_owner owner;
 
-  private_frames_pair() {
+  // `counting`: the cameras' 1392 x 1040 sensor, whose pair counts its frames from the first.
+  explicit private_frames_pair(bool counting = false) {
     auto first = std::make_unique<numbered_camera>();
     auto second = std::make_unique<numbered_camera>();
     cameras[0] = first.get();
@@ -644,10 +645,17 @@ struct private_frames_pair {
     for (numbered_camera* camera : cameras) {
       camera->m_imageFormatCache.image_frame_bytes = 8;
       camera->m_records = {{0}, {1}};
+      if (counting) {
+        camera->m_sensorWidth = 1392;
+        camera->m_sensorHeight = 1040;
+      }
       EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
     }
     view = std::make_unique<viewmulti>(std::move(first), std::move(second), 1);
     EXPECT_EQ(view->open(&owner).code(), ZYRA_OK);
+    if (counting) {
+      EXPECT_EQ(view->finish_open().code(), ZYRA_OK);
+    }
     view->set_bufferlayout(2, 1);  // as the camera object lays out the host's 2 frames
     EXPECT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
     EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
@@ -659,6 +667,37 @@ struct private_frames_pair {
       camera->m_owner->on_view_event(make_view_event(view_event::frame_counter, 1), 0);
   }
 };
+
+// Camera `k` exposes, transfers and makes ready its frame `number`.
+void make_counted_frame(private_frames_pair& running, int32_t k, int32_t number) {
+  callback_fromview& events = *running.cameras[k]->m_owner;
+  events.on_view_event(make_view_event(view_event::exposure_end, static_cast<uint16_t>(number)), 0);
+  events.on_view_event(make_view_event(view_event::frame_transferred), 0);
+  events.on_view_event(make_view_event(view_event::frame_counter, static_cast<uint16_t>(number)), 0);
+}
+
+void report_copies(private_frames_pair& running) {
+  for (numbered_camera* camera : running.cameras)
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+}
+
+// The counting pair's snap of 2: camera 1 made both its frames ready before camera 2 made any. The
+// frames are combined one by one, each from the slot that holds it, so that the snap gets both.
+TEST(capture, counted_frames_ready_before_the_worker_ran_are_combined_one_by_one) {
+  private_frames_pair running{true};
+  for (const int32_t k : {0, 1})
+    for (const int32_t number : {1, 2}) make_counted_frame(running, k, number);
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
+  report_copies(running);
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
+  report_copies(running);
+  EXPECT_EQ(running.owner.ready.load(), 2);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
 
 // A frame that lands in camera 2's record of number 0 as the worker marks it: number 0 is no
 // longer there to copy, and the combined frame is made of number 1, which both still hold.
