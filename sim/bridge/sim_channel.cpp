@@ -138,7 +138,7 @@ int32_t sim_channel::handle_request(void* block) {
       return copy_calibframe(block_of<grab_copy_calibframe>(block));
     case GRABREQ_1B50: {
       std::lock_guard guard(m_lock);
-      consume_frame(block_of<grab_control_arg>(block).argument);
+      (void)consume_frame(block_of<grab_control_arg>(block).argument);  // the frame thread looks at its period
       return ZYRA_OK;
     }
     case GRABREQ_1CA0:
@@ -459,18 +459,26 @@ void sim_channel::end_frame_thread() {
 }
 
 // A replaying grabber does not wait for the frame period while it may run ahead of the copies;
-// a copy wakes it, and so does the period when no copy comes.
+// a copy wakes it, and so does the period when no copy comes. One whose camera has no frame due
+// (a trigger not yet fired, or the second camera of a pair, whose frames come on the first one's
+// pulses) looks again after a short nap, or a trigger or copy that wakes it: asking at once would
+// keep a processor busy, and the camera's lock away from the copies.
 uint32_t sim_channel::run_frames(void* context) {
   t_onFrameThread = true;
   auto* channel = static_cast<sim_channel*>(context);
+  bool nothing_due = false;
   while (!channel->m_stopThread) {
     const bool now = channel->replays() && !channel->m_manualFrames && channel->may_run_ahead();
-    if (!now) platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
+    if (!now)
+      platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
+    else if (nothing_due)
+      platform::wait_one(channel->m_wake.get(), k_stopPollMs);
     if (channel->m_stopThread) break;
+    nothing_due = false;
     if (channel->plays_files()) {
       channel->play_triggered_frame();
     } else if (!channel->m_manualFrames) {
-      channel->deliver_frame();
+      nothing_due = !channel->deliver_frame();
     }
   }
   return 0;
@@ -685,6 +693,7 @@ int32_t sim_channel::fire_trigger() {
     if (!m_producing) return ZYRA_OK;  // a camera that does not capture lets the trigger pass
     m_triggered = true;
     ++m_triggersPending;
+    if (replays()) platform::set_event(m_wake.get());  // its frame thread may be napping
     return ZYRA_OK;
   }
   if (!plays_files()) return ZYRA_OK;
@@ -713,8 +722,14 @@ void sim_channel::play_triggered_frame() {
   if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
 }
 
-// Called with the lock held, as the frame thread reads the count under it.
-void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }
+// Called with the lock held, as the frame thread reads the count under it. True when the copy gave
+// a replaying grabber that had run as far ahead as it may room for its next frame: only then does
+// its frame thread wait for a copy.
+bool sim_channel::consume_frame(int64_t frame) {
+  const bool was_full = m_produced - m_consumed >= k_replayAhead;
+  m_consumed = std::max(m_consumed, frame + 1);
+  return was_full && m_produced - m_consumed < k_replayAhead;
+}
 
 int64_t sim_channel::oldest_unconsumed() const {
   if (m_consumed >= m_produced) return -1;

@@ -97,7 +97,7 @@ class sim_channel {
   static uint32_t run_late_events(void* context);
   bool produce_frame(int64_t frame);
   bool overwrote_uncopied() const;
-  void consume_frame(int64_t frame);
+  bool consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                    int32_t height) const;

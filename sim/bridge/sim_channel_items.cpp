@@ -111,7 +111,7 @@ int32_t sim_channel::set_value(grab_value& request) {
   const int32_t taken = answered.value_or(ZYRA_OK);
   if (taken != ZYRA_OK) return taken;
   m_itemValues.written(request.item, request.value);
-  if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
+  if (request.item == GRABITEM_RELEASE_FRAME) (void)consume_frame(request.value);
   if (request.item == GRABITEM_ACQUISITION_COMMAND && vexa() != nullptr) switch_generator(request.value);
   return taken;  // every other setting is taken as it comes
 }

@@ -231,7 +231,7 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
     // The grabber copies the camera's block as it came, whatever window it was asked for.
     const int64_t room = int64_t{g[row_bytes]} * std::max(g[height], 0);
     const int32_t copied = copy_reduced_block(frame, static_cast<uint8_t*>(request.destination), room);
-    if (copied == ZYRA_OK) consume_frame(frame);
+    if (copied == ZYRA_OK && consume_frame(frame) && replays()) platform::set_event(m_wake.get());
     return copied;
   }
   const image_window image = current_image();
@@ -278,8 +278,7 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   }
   if (packed) pack_rows(whole, turnedWidth, turnedHeight, m_bitsRangeFlags, destination, g[row_bytes]);
   copy_data_line(frame, request, image);
-  consume_frame(frame);
-  if (replays()) platform::set_event(m_wake.get());
+  if (consume_frame(frame) && replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/api_trace.h"
 #include "multiview/frame_assembly.h"
+#include "platform/time.h"
 
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
@@ -33,6 +34,8 @@ constexpr int32_t k_directJob = 2;
 constexpr double k_partnerWaitBaseS = 1;
 constexpr double k_longestFramePeriodS = 1;
 constexpr int32_t k_narrowBits = 8;
+// How long a camera looks for the other's release of the frame before it sleeps on it.
+constexpr std::chrono::microseconds k_partnerLook{200};
 
 // The later of two stamps: the low word (seconds) first, then the high word (microseconds).
 bool is_later(int64_t stamp, int64_t than) {
@@ -253,6 +256,12 @@ bool viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
       if (entry.subview.get() != &camera && entry.adapter->m_releasedIndex.load() < index - 1) return false;
     return true;
   };
+  // Both cameras copy their halves side by side, so the other's release is mostly a few
+  // microseconds away: it is looked for a moment before this camera sleeps, since a sleep and the
+  // wake-up that ends it take longer than that on a busy machine, once every frame.
+  const auto looking = std::chrono::steady_clock::now();
+  while (m_stopDepth.load() == 0 && !partner_released() && std::chrono::steady_clock::now() - looking < k_partnerLook)
+    platform::yield_processor();
   std::unique_lock held(m_releaseMutex);
   m_released.wait_for(held, std::chrono::milliseconds(m_partnerWaitMs.load()),
                       [&] { return m_stopDepth.load() > 0 || partner_released(); });
