@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../viewcore/test_grab.h"
 #include "fake_camera.h"
@@ -175,6 +176,31 @@ TEST(capture, the_side_by_side_pair_captures_only_as_its_buffers_were_attached) 
   ASSERT_EQ(view->set_activeview(active, 0).code(), ZYRA_OK);
   EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
   EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// The side-by-side cameras capture into rings of their own, two frames at least, whatever the
+// host's count: each camera's records hold an entry for every frame of its ring, so that the
+// record of a frame copied is not that of the camera's newest frame.
+TEST(capture, side_by_side_cameras_keep_a_record_for_each_frame_of_their_rings) {
+  camera_pair pair{{.model = "Z50117-50B"}, {.model = "Z50117-50B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_imageFormatCache.image_frame_bytes = 8;
+    camera->m_imageFormatCache.image_row_bytes = 4;
+    camera->m_imageFormatCache.image_height = 2;
+    camera->m_imageFormatCache.image_width = 4;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  view->m_imageFormatCache.image_row_bytes = 8;
+  for (const auto& [hostFrames, ring] : {std::pair{1, 2}, std::pair{3, 3}}) {
+    view->set_bufferlayout(hostFrames, 1);
+    ASSERT_EQ(view->attach_buffers(nullptr, hostFrames, 0).code(), ZYRA_OK);
+    for (const testing::fake_camera* camera : {pair.first, pair.second})
+      EXPECT_EQ(camera->m_bufferLayoutA, ring) << hostFrames << " host frames";
+    EXPECT_EQ(view->release_buffers().code(), ZYRA_OK);
+  }
 }
 
 // The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
