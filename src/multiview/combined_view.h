@@ -517,6 +517,7 @@ class viewmulti : public viewbase {
   std::optional<int32_t> m_attachedActing;
   syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
+  std::array<camera_stamp, k_viewCount> m_pendingStamps{};  // each camera's record of the frame being filled
   int32_t m_lastNumber = -1;
   bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1
   int32_t m_bundleFrames = 0;

@@ -725,6 +725,32 @@ TEST(capture, a_combined_frame_keeps_the_record_of_the_frames_it_holds) {
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
+// Each camera's next frame lands in the slot of number 0 while its copy runs: the combined frame
+// keeps the record that each camera held for number 0 as its copy was queued.
+TEST(capture, a_combined_frame_keeps_the_records_its_frames_had_when_their_copies_were_queued) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_deviceFrameTables.frame_stamps = {0, 1};
+    camera->m_deviceFrameTables.time_stamps = {10, 20};
+  }
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_deviceFrameTables.frame_stamps[0] = 2;
+    camera->m_deviceFrameTables.time_stamps[0] = 30;
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  }
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  const device_frame_tables& tables = running.view->m_deviceFrameTables;
+  ASSERT_FALSE(tables.frame_stamps.empty());
+  ASSERT_FALSE(tables.time_stamps.empty());
+  EXPECT_EQ(tables.frame_stamps[0], 0);
+  EXPECT_EQ(tables.time_stamps[0], 10);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
 // The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the
 // search from the newest takes 5, which both hold, and leaves its records to the cameras.
 TEST(capture, a_frame_found_from_the_newest_is_not_marked_taken) {
