@@ -162,6 +162,11 @@ result viewmulti::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
     if (!m_privateSlots.empty()) {
       const auto first = m_privateSlots.begin() + static_cast<std::ptrdiff_t>(attached) * m_framesPerView;
       own.assign(first, first + m_framesPerView);
+      // A camera's records follow the frames it captures into, one entry each, whatever the host's
+      // count: a snap of one frame gives each camera a ring of two, and records kept for the host's
+      // one frame would hold only each camera's newest, which the combined frame's record then
+      // takes in place of the frame copied.
+      entry.subview->set_bufferlayout(m_framesPerView, std::max(m_bufferLayoutB, 1));
     } else if (frames != nullptr) {
       for (int32_t i = 0; i < count; ++i) own.push_back(frames[i] + offset);
       int32_t bytes = 0;

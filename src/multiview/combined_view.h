@@ -522,6 +522,7 @@ class viewmulti : public viewbase {
   std::optional<int32_t> m_attachedActing;
   syncMutex m_sideGatherMutex;
   int32_t m_pendingIndex = 0;
+  std::array<camera_stamp, k_viewCount> m_pendingStamps{};  // each camera's record of the frame being filled
   int32_t m_lastNumber = -1;
   // Each camera's lost frames as the last counted frame was assembled.
   std::array<int32_t, k_viewCount> m_lostAtLastNumber{};

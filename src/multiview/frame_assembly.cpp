@@ -540,6 +540,9 @@ bool viewmulti::assemble_nextframe() {
     const int64_t slot = ring_position(per - ring_position(entry.counters.lost_frames, per) + slots[k], per);
     const int64_t source = slot + static_cast<int64_t>(k) * per;
     entry.counters.copied_from = static_cast<int32_t>(slot);
+    // The camera's record of the frame is taken now, while its slot holds the frame found: the
+    // camera's next frames land in its ring while the copies run.
+    m_pendingStamps[k] = read_camera_stamp(entry, m_pendingIndex);
     // The side-by-side pair's cameras copy into the staging images; their rows meet in the
     // host's frame once both are done.
     uint8_t* destination = m_sideStaging.empty()
@@ -695,8 +698,20 @@ void viewmulti::on_framecopied_job() {
     uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
     if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
     if (!captures_alone()) {
-      // One entry for the frame, whatever its bundle.
-      merge_entry(index, index, std::max(m_bufferLayoutA, 1), numbers_assembled(index));
+      // One entry for the frame, whatever its bundle; with both cameras, from the records noted as
+      // the copies were queued, under the number both cameras gave the frame where they number it.
+      const int64_t ring = std::max(m_bufferLayoutA, 1);
+      if (m_activeView == nullptr) {
+        const told_records numbered = numbers_assembled(index);
+        for (size_t k = 0; k < m_views.size(); ++k) {
+          camera_stamp stamp = m_pendingStamps[k];
+          if (numbered[k].has_value()) stamp.number = numbered[k]->number;
+          note_camera_stamp(m_views[k], index, stamp, ring);
+        }
+        merge_noted(index, index, ring);
+      } else {
+        merge_entry(index, index, ring);
+      }
       publish_newest(index, m_frameCount);
       publish_readyframe();
     } else {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../viewcore/test_grab.h"
 #include "fake_camera.h"
@@ -175,6 +176,31 @@ TEST(capture, the_side_by_side_pair_captures_only_as_its_buffers_were_attached) 
   ASSERT_EQ(view->set_activeview(active, 0).code(), ZYRA_OK);
   EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
   EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// The side-by-side cameras capture into rings of their own, two frames at least, whatever the
+// host's count: each camera's records hold an entry for every frame of its ring, so that the
+// record of a frame copied is not that of the camera's newest frame.
+TEST(capture, side_by_side_cameras_keep_a_record_for_each_frame_of_their_rings) {
+  camera_pair pair{{.model = "Z50117-50B"}, {.model = "Z50117-50B"}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) {
+    camera->m_imageFormatCache.image_frame_bytes = 8;
+    camera->m_imageFormatCache.image_row_bytes = 4;
+    camera->m_imageFormatCache.image_height = 2;
+    camera->m_imageFormatCache.image_width = 4;
+    ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  }
+  std::unique_ptr<viewmulti> view = combine(pair, 1);
+  test::counting_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  view->m_imageFormatCache.image_row_bytes = 8;
+  for (const auto& [hostFrames, ring] : {std::pair{1, 2}, std::pair{3, 3}}) {
+    view->set_bufferlayout(hostFrames, 1);
+    ASSERT_EQ(view->attach_buffers(nullptr, hostFrames, 0).code(), ZYRA_OK);
+    for (const testing::fake_camera* camera : {pair.first, pair.second})
+      EXPECT_EQ(camera->m_bufferLayoutA, ring) << hostFrames << " host frames";
+    EXPECT_EQ(view->release_buffers().code(), ZYRA_OK);
+  }
 }
 
 // The 1394 pair with a 1392 x 1040 sensor numbers its exposures from the first one and counts the
@@ -841,6 +867,32 @@ TEST(capture, a_shared_frame_takes_the_numbers_of_the_records_the_cameras_delive
   ASSERT_EQ(view.fill_framerecord(owner.frame.data(), record).code(), ZYRA_OK);
   EXPECT_EQ(record.frame_stamp, -1);
   EXPECT_EQ(view.stop_capture().code(), ZYRA_OK);
+}
+
+// Each camera's next frame lands in the slot of number 0 while its copy runs: the combined frame
+// keeps the record that each camera held for number 0 as its copy was queued.
+TEST(capture, a_combined_frame_keeps_the_records_its_frames_had_when_their_copies_were_queued) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_deviceFrameTables.frame_stamps = {0, 1};
+    camera->m_deviceFrameTables.time_stamps = {10, 20};
+  }
+  running.both_ready();
+  running.view->on_frameready_job();
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_deviceFrameTables.frame_stamps[0] = 2;
+    camera->m_deviceFrameTables.time_stamps[0] = 30;
+    camera->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  }
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  const device_frame_tables& tables = running.view->m_deviceFrameTables;
+  ASSERT_FALSE(tables.frame_stamps.empty());
+  ASSERT_FALSE(tables.time_stamps.empty());
+  EXPECT_EQ(tables.frame_stamps[0], 0);
+  EXPECT_EQ(tables.time_stamps[0], 10);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
 // The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the

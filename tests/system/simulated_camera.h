@@ -355,8 +355,9 @@ struct waiting_pair {
 };
 
 inline constexpr const char* k_sideBySideDriftRule =
-    "now and then the side-by-side pair's sequence joins images of two camera frames, stamped -1, or its frames "
-    "stop meeting: its cameras' numbers drift apart";
+    "at the thread sanitizer's pace the side-by-side pair's sequence now and then holds one camera's image of a "
+    "frame before or after the one its record names: a camera's ring of two or three frames turns over before "
+    "the pair's copy of it is done";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
     {"Z50117-50Bx2", k_sideBySideDriftRule},
