@@ -462,7 +462,7 @@ viewgrab::copyout_plan viewgrab::plan_copyout(bool with_side) {
       }
     } else {
       plan.destination_step = cache.output_frame_bytes;
-      plan.source_step /= plan.pieces;
+      plan.source_step = transfer_part_step(plan.pieces);
       plan.height /= plan.pieces;
     }
     return plan;
@@ -529,6 +529,10 @@ void viewgrab::copy_framedata_area(uint8_t* destination, const uint8_t* source) 
   if (bytes > 0) std::memcpy(destination + offset, area.data(), bytes);
 }
 
+int64_t viewgrab::transfer_part_step(int32_t parts) {
+  return int64_t{m_imageFormatCache.transfer_frame_bytes} / std::max(parts, 1);
+}
+
 result viewgrab::copyout_frameblocks(uint8_t* destination, const uint8_t* source, uint32_t view_options) {
   if (destination == nullptr || source == nullptr || m_copier == nullptr) return ZYRAERR_INVALIDPARAM;
   const imageformat_cache& cache = m_imageFormatCache;
@@ -540,7 +544,7 @@ result viewgrab::copyout_frameblocks(uint8_t* destination, const uint8_t* source
     pieces = bundle_parts();
     int32_t layout = 0;
     (void)get_viewlayout(layout);
-    if (layout == 2 || (layout == 1 && view_count(m_properties) > 1)) source_step /= pieces;
+    if (layout == 2 || (layout == 1 && view_count(m_properties) > 1)) source_step = transfer_part_step(pieces);
   }
   int64_t start = 0;
   if ((view_options & view_bits_second) != 0) start = second_view_value(prop_index::buffer_top_offset_bytes);

@@ -303,6 +303,10 @@ class viewgrab : public viewbase, public capture_work {
   // in a frame of the capture buffers: at the same offset, unless the driver's frames keep it
   // elsewhere (a bundle's footer among its images).
   virtual int64_t framedata_source_offset(int32_t offset) { return offset; }
+  // Bytes from one frame of a bundle of `parts` frames to the next in the grabber's transfer: an
+  // equal share of it, unless the driver's transfer is laid out otherwise (one that starts inside
+  // its first frame).
+  virtual int64_t transfer_part_step(int32_t parts);
   result process_calibframe(uint8_t* frame) override;
   void store_frameinfo(int32_t frame, int32_t buffer) override;
   void release_grabberframe(int32_t buffer) override;

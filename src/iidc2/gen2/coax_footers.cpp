@@ -202,16 +202,31 @@ void viewiidc2coax::read_frame_devicestamp(int32_t buffer, const uint8_t* data_a
 int64_t viewiidc2coax::footer_offset(int64_t frame) const {
   const imageformat_cache& cache = m_imageFormatCache;
   const int64_t frames = std::max(m_footerBundle, 1);
-  const int64_t rowBytes = cache.transfer_row_bytes;
-  if (rowBytes < 1 || frame < 0 || frame >= frames) return -1;
-  const int64_t header = cache.transfer_header_bytes;
-  const int64_t rows = std::max<int64_t>(int64_t{cache.transfer_frame_bytes} - header, 0) / rowBytes;
-  const int64_t start = cache.full.y;
-  const int64_t pitch = (rows + start) / frames;
+  if (frame < 0 || frame >= frames) return -1;
+  const int64_t pitch = transfer_pitch_rows(frames);
   if (pitch < 1) return -1;
-  const int64_t row = frame * pitch + (m_footerFirst ? 0 : pitch - 1) - start;
-  if (row < 0 || row >= rows) return -1;
-  return header + row * rowBytes;
+  const int64_t row = frame * pitch + (m_footerFirst ? 0 : pitch - 1) - int64_t{cache.full.y};
+  if (row < 0 || row >= transfer_rows()) return -1;
+  return int64_t{cache.transfer_header_bytes} + row * cache.transfer_row_bytes;
+}
+
+int64_t viewiidc2coax::transfer_rows() const {
+  const imageformat_cache& cache = m_imageFormatCache;
+  if (cache.transfer_row_bytes < 1) return 0;
+  return std::max<int64_t>(int64_t{cache.transfer_frame_bytes} - cache.transfer_header_bytes, 0) /
+         cache.transfer_row_bytes;
+}
+
+int64_t viewiidc2coax::transfer_pitch_rows(int64_t frames) const {
+  const int64_t rows = transfer_rows();
+  return rows > 0 ? (rows + int64_t{m_imageFormatCache.full.y}) / std::max<int64_t>(frames, 1) : 0;
+}
+
+// The frames of a bundle lie a whole pitch apart in the transfer, the first cut short by the rows
+// above the transfer's start: the copy takes each frame's image at the same place in its pitch.
+int64_t viewiidc2coax::transfer_part_step(int32_t parts) {
+  const int64_t pitch = transfer_pitch_rows(parts);
+  return pitch > 0 ? pitch * m_imageFormatCache.transfer_row_bytes : viewgrab::transfer_part_step(parts);
 }
 
 // A single frame takes its footer where it lies in the frame, and only where the host's frame

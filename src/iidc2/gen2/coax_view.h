@@ -279,6 +279,10 @@ class viewiidc2coax : public viewiidc2base {
   // Bytes from the start of the grabber's buffer to the footer of frame `frame` of its bundle, from
   // the transfer's rows, start row and bundle; -1 when the transfer does not hold that footer.
   int64_t footer_offset(int64_t frame) const;
+  // Rows from one frame of a bundle of `frames` to the next in the transfer; 0 when it has none.
+  int64_t transfer_pitch_rows(int64_t frames) const;
+  int64_t transfer_rows() const;  // rows of the transfer below its header
+  int64_t transfer_part_step(int32_t parts) override;
   void read_format6_buffer();
   // The frame the camera sends, in binned pixels, as the regions are fitted into it.
   struct link_frame {

@@ -4,6 +4,7 @@
 // where it differs from the USB 3 view's: sizes, buffer offsets, stamp producers and bit depths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "../gen1/iidc2_view_fixture.h"
 #include "base/clock.h"
+#include "frames/frame_copier.h"
 #include "iidc2/common/attribute_words.h"
 #include "iidc2/gen2/coax_view.h"
 #include "viewcore/property.h"
@@ -25,8 +27,10 @@ namespace {
 class footer_coax_view : public viewiidc2coax {
  public:
   using viewbase::m_changes;
+  using viewbase::m_copier;
   using viewbase::m_opening;
   using viewbase::update_properties;
+  using viewgrab::m_captureFormat;
   using viewiidc2base::m_footerFlags;
   using viewiidc2base::m_footerSizeWord;
   using viewiidc2base::m_quirkFlags;
@@ -411,6 +415,59 @@ TEST_F(coax_capture_test, each_frame_of_a_transfer_takes_its_own_footer_line) {
     EXPECT_TRUE(m_view->get_framedata_area(size, offset));
     EXPECT_EQ(offset, line * k_rowBytes);
     EXPECT_EQ(m_view->framedata_source_offset(offset), line * k_rowBytes);
+  }
+}
+
+// A subarray's transfer of a bundle starts at its first row inside the first frame: that frame is
+// shorter by the rows above it, and each later frame keeps the whole pitch of image rows and footer
+// line. The host's copy takes every frame's image from its own rows.
+TEST_F(coax_capture_test, a_bundle_copy_takes_each_frame_from_its_own_rows_of_a_transfer_cut_at_its_start) {
+  constexpr int32_t k_rowBytes = 64;
+  constexpr int32_t k_frames = 4;
+  constexpr int32_t k_pitch = 7;  // six rows of the camera's frame and the footer line
+  constexpr int32_t k_lines = 4;  // the image: rows 2 to 5 of each frame
+  constexpr int32_t k_cut = 2;    // the transfer's first row in the first frame
+  const auto set = [this](uint32_t index, double value) {
+    zyra_property& property = m_view->property_at(index);
+    property.set_attribute(flags<prop_attr>::from_word(0x30000));
+    property.set_value(value, 0, true);
+  };
+  set(prop_index::framebundle_mode, propvalue::off_on::on);
+  set(prop_index::framebundle_number, k_frames);
+  // Each byte of a row tells its frame and its row in the camera's frame.
+  const int32_t rows = k_frames * k_pitch - k_cut;
+  std::vector<uint8_t> transfer(static_cast<size_t>(rows * k_rowBytes));
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t at = row + k_cut;
+    std::fill_n(transfer.begin() + row * k_rowBytes, k_rowBytes,
+                static_cast<uint8_t>(16 * (at / k_pitch) + at % k_pitch));
+  }
+  imageformat_cache& cache = m_view->m_imageFormatCache;
+  cache.full.y = k_cut;
+  cache.full.height = static_cast<uint32_t>(rows);
+  cache.transfer_row_bytes = k_rowBytes;
+  cache.transfer_frame_bytes = static_cast<uint32_t>(transfer.size());
+  cache.bundle_row_bytes = k_rowBytes;
+  cache.output_frame_bytes = k_lines * k_rowBytes;
+  m_view->m_captureFormat.x = 0;
+  m_view->m_captureFormat.y = 0;
+  m_view->m_captureFormat.width = k_rowBytes / 2;
+  m_view->m_captureFormat.height = k_frames * k_lines;
+  ASSERT_TRUE(m_view->m_copier
+                  ->set_geometry({.size = sizeof(copy_geometry),
+                                  .frame_width = k_rowBytes / 2,
+                                  .frame_height = rows,
+                                  .transfer_row_bytes = k_rowBytes,
+                                  .pixel_kind = static_cast<int32_t>(pixel_kind::mono16)})
+                  .succeeded());
+  std::vector<uint8_t> host(static_cast<size_t>(k_frames * k_lines * k_rowBytes), 0xFF);
+  ASSERT_TRUE(m_view->copyout_frame(host.data(), transfer.data(), 0).succeeded());
+  for (int32_t frame = 0; frame < k_frames; ++frame) {
+    for (int32_t line = 0; line < k_lines; ++line) {
+      const uint8_t* row = host.data() + (frame * k_lines + line) * k_rowBytes;
+      EXPECT_EQ(std::count(row, row + k_rowBytes, static_cast<uint8_t>(16 * frame + k_cut + line)), k_rowBytes)
+          << "frame " << frame << ", line " << line << " holds " << int{row[0]};
+    }
   }
 }
 
