@@ -347,18 +347,14 @@ void sim_channel::switch_generator(int32_t command) {
 // A camera on its internal trigger runs by itself; on a software or external trigger it exposes
 // one frame for each grabber trigger, or at each frame time while the grabber's own pulses run; a
 // software-started camera runs once it was started and triggered (the second head of a 1394 pair
-// also on the first one's pulses, the second camera of a two-stream pair on the first one's
-// exposures). Called with the lock held; a frame that is due takes its trigger.
+// also on the first one's pulses). Called with the lock held; a
+// frame that is due takes its trigger.
 bool sim_channel::frame_due() {
   if (m_engine == nullptr) return true;
-  const camera_trigger trigger = m_engine->trigger();
-  if (vexa() != nullptr && m_follower != nullptr && runs_by_itself(trigger)) m_pulsed = true;
-  switch (trigger) {
+  switch (m_engine->trigger()) {
     case camera_trigger::internal:
-      if (vexa() != nullptr && m_follows) return take_leading_exposure(true);
       return true;
     case camera_trigger::software_start:
-      if (vexa() != nullptr && m_follows) return take_leading_exposure(m_triggered);
       // The second head of a 1394 pair that was not started itself runs on the first one's pulses.
       if (vexa() == nullptr && m_follows && !m_triggered && m_pulses > 0) {
         --m_pulses;
@@ -382,23 +378,6 @@ bool sim_channel::frame_due() {
       return false;
   }
   return false;
-}
-
-// A camera on its internal trigger, or running on it since its software start, times its own
-// exposures; the first camera of a two-stream pair hands each of them on to the second.
-bool sim_channel::runs_by_itself(camera_trigger trigger) const {
-  return trigger == camera_trigger::internal || (trigger == camera_trigger::software_start && m_triggered);
-}
-
-// The second camera of a two-stream pair that runs on its internal trigger is locked to the first
-// camera's: the pair's sync line starts each of its exposures with the first one's, so neither
-// runs ahead of the other, however late either frame thread runs. An exposure of the first camera
-// that comes before the second was started (or software-started) passes it by. Called with the lock
-// held.
-bool sim_channel::take_leading_exposure(bool running) {
-  if (m_pulses < 1) return false;
-  --m_pulses;
-  return running;
 }
 
 // A stop that the grabber refuses leaves its capture running: frames go on coming.
@@ -517,10 +496,8 @@ void sim_channel::take_pulse() {
   {
     std::lock_guard guard(m_lock);
     if (!m_producing) return;  // a camera that does not capture lets the pulse pass
-    // A 1394 head started by its own software trigger keeps its own clock.
-    if (vexa() == nullptr && m_triggered && m_engine != nullptr &&
-        m_engine->trigger() == camera_trigger::software_start)
-      return;
+    // A camera started by its own software trigger keeps its own clock.
+    if (m_triggered && m_engine != nullptr && m_engine->trigger() == camera_trigger::software_start) return;
     ++m_pulses;
   }
   deliver_frame();

@@ -156,8 +156,6 @@ class sim_channel {
   bool deliver_own_frame(bool& pulsed);
   void take_pulse();
   void switch_generator(int32_t command);
-  bool runs_by_itself(camera_trigger trigger) const;
-  bool take_leading_exposure(bool running);
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;

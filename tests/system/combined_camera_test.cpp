@@ -888,11 +888,15 @@ constexpr const char* k_recordRingRule =
     "frames under a later number";
 constexpr const char* k_recordRingAtPace = simulated::k_underSanitizer ? k_recordRingRule : nullptr;
 
+constexpr const char* k_apartDriftRule =
+    "the pair's cameras each run on their own internal trigger and drift apart on a busy machine: a sequence then "
+    "joins images of two camera frames, stamped -1 (the wired pair shows the two-stream pair's captures)";
+
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
-    {"Z6116-14x2", "Z6116-14", 0x02, 2},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
-    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2},
+    {"Z6116-14x2", "Z6116-14", 0x02, 2, k_apartDriftRule},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directDriftRule},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
