@@ -880,14 +880,6 @@ struct offered_pair {
   bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
-// At a sanitizer's pace camera 2 starts frames ahead of camera 1; the module's ring of per-frame
-// records of a USB head holds its table frames and five more, fewer than its grabber's frames.
-constexpr const char* k_recordRingRule =
-    "a USB head that runs more frames ahead of its partner than its ring of per-frame records holds reads, for the "
-    "frames its grabber still holds, the records of later frames: the shared frame then joins images of two camera "
-    "frames under a later number";
-constexpr const char* k_recordRingAtPace = simulated::k_underSanitizer ? k_recordRingRule : nullptr;
-
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
@@ -896,8 +888,8 @@ const offered_pair k_offeredPairs[] = {
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
-    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_recordRingAtPace},
-    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_recordRingAtPace},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4},
 };
 
 class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};
