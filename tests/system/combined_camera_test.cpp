@@ -880,14 +880,6 @@ struct offered_pair {
   bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
-// At a sanitizer's pace camera 2 starts frames ahead of camera 1; the module's ring of per-frame
-// records of a USB head holds its table frames and five more, fewer than its grabber's frames.
-constexpr const char* k_recordRingRule =
-    "a USB head that runs more frames ahead of its partner than its ring of per-frame records holds reads, for the "
-    "frames its grabber still holds, the records of later frames: the shared frame then joins images of two camera "
-    "frames under a later number";
-constexpr const char* k_recordRingAtPace = simulated::k_underSanitizer ? k_recordRingRule : nullptr;
-
 constexpr const char* k_apartDriftRule =
     "the pair's cameras each run on their own internal trigger and drift apart on a busy machine: a sequence then "
     "joins images of two camera frames, stamped -1 (the wired pair shows the two-stream pair's captures)";
@@ -900,8 +892,8 @@ const offered_pair k_offeredPairs[] = {
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
-    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4, k_recordRingAtPace},
-    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4, k_recordRingAtPace},
+    {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4},
+    {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4},
 };
 
 class offered_pair_camera : public ::testing::TestWithParam<offered_pair> {};

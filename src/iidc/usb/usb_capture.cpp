@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/whole_number.h"
@@ -76,18 +77,37 @@ int32_t viewiidcusb::bundle_records() {
   return std::min(truncated_int(number), std::max(m_records.count(), 1));
 }
 
+// The grabber keeps frames until they are copied and writes frame n's record into slot n modulo
+// the ring: the ring holds a record for every frame its buffers can hold, and the per-frame
+// tables' frames at least. It is a whole number of tables, so that a record's slot, modulo the
+// tables, is its frame's entry there, as it is without the grabber's frames.
+int32_t viewiidcusb::record_ring_count() {
+  const int64_t tables = m_frameIndexRingSize;
+  if (tables < 1) return 0;
+  const int64_t bundle =
+      is_framebundle_on() ? std::max(readable_int(m_properties, prop_index::framebundle_number).value_or(1), 1) : 1;
+  const int64_t held = std::max(int64_t{m_bufferCount}, int64_t{0}) * bundle;
+  const int64_t rings = std::max((held + tables - 1) / tables, int64_t{1});
+  return saturated_int(std::min(rings * tables, int64_t{std::numeric_limits<int32_t>::max()} / tables * tables));
+}
+
+// The record of frame `frame`, when its slot still holds it; a slot that a later frame's record
+// took over, or that the frame's has not reached yet, gives the frame no device values.
+iidc2footerstamp viewiidcusb::own_record(int64_t frame, footer_numbering& numbering) const {
+  const iidc2footerstamp stamp = parse_footer(m_records.footer(frame), m_recordLayout);
+  return numbering.owns(frame, stamp.frameNumber, m_records.count()) ? stamp : iidc2footerstamp{};
+}
+
 void viewiidcusb::store_record(const iidc2footerstamp& stamp, int32_t slot) {
   if (m_frameTimes.slot_count() > 0) (void)m_frameTimes.put_counter(stamp.timeCounter);
-  const auto at = static_cast<size_t>(slot);
+  const auto at = m_frameIndexRingSize > 0 ? static_cast<size_t>(slot % m_frameIndexRingSize) : size_t{0};
   // The camera numbers its frames: that number is the frame's stamp, and the module numbers none.
   if (at < m_frameIndexRing.size()) put_frameindex(at, stamp.frameNumber);
   if (at < m_frameTable2.size()) std::atomic_ref(m_frameTable2[at]).store(stamp.frameNumber, std::memory_order_relaxed);
   if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
 }
 
-void viewiidcusb::take_ring_record(int32_t slot) {
-  store_record(parse_footer(m_records.footer(slot), m_recordLayout), slot);
-}
+void viewiidcusb::take_ring_record(int32_t slot) { store_record(own_record(m_records.taking(), m_takenNumbers), slot); }
 
 // The grabber writes a frame's record before it reports the frame: the records an event reports
 // are in the ring, and so are those of every frame the copy finds in the grabber's ring.
@@ -110,8 +130,7 @@ result viewiidcusb::attach_buffers(uint8_t* const* frames, int32_t count, int32_
   if (m_grabber->get_frame_extrabytes(&extra).failed() || extra <= 0) return attached;
   m_frameTimes.set_kind(stamp_kind::device_micros);
   m_cachedRecordBytes = extra;
-  // One record a frame of the per-frame tables: the buffers, or the frames of a host's attach.
-  if (!m_records.make(static_cast<uint32_t>(extra), m_frameIndexRingSize)) return attached;  // no ring: no stamps
+  if (!m_records.make(static_cast<uint32_t>(extra), record_ring_count())) return attached;  // no ring: no stamps
   m_grabber->set_transferbuffer(m_records.table(), m_records.count(), k_recordModeFrames, extra).ignore();
   return attached;
 }
@@ -131,6 +150,8 @@ uint8_t* viewiidcusb::get_device_frame(int32_t index) { return m_records.footer_
 
 result viewiidcusb::setup_captureformat(int32_t& frames) {
   m_records.reset_counter();
+  m_takenNumbers.reset();
+  m_readNumbers.reset();
   m_recordLayout = record_layout();
   if (m_modelFlags4.has(iidc_model_flag4::high_speed_timing)) m_grabber->set_item20074b1(frames).ignore();
   // The camera measures focus while the register's start bit is set; the imaging kind also sends
@@ -185,8 +206,7 @@ result viewiidcusb::extract_framedata(int32_t frame, std::span<uint8_t> buffer) 
     std::fill(buffer.begin(), buffer.end(), uint8_t{0});
     return ZYRA_OK;
   }
-  fill_framedata(buffer, records,
-                 [&](int32_t n) { return parse_footer(m_records.footer(int64_t{frame} + n), m_recordLayout); });
+  fill_framedata(buffer, records, [&](int32_t n) { return own_record(int64_t{frame} + n, m_readNumbers); });
   return ZYRA_OK;
 }
 

@@ -168,6 +168,8 @@ class viewiidcusb final : public viewiidc {
   footer_layout record_layout() const;
   bool records_hold_stamps() const;
   int32_t bundle_records();
+  int32_t record_ring_count();
+  iidc2footerstamp own_record(int64_t frame, footer_numbering& numbering) const;
   void store_record(const iidc2footerstamp& stamp, int32_t slot);
   void take_ring_record(int32_t slot);
   result collect_records();
@@ -201,7 +203,9 @@ class viewiidcusb final : public viewiidc {
   double current_value(uint32_t index);
 
   footer_ring m_records;
-  int32_t m_recordOffset = 0;  // where the record lies behind the image, at the last ask outside capture
+  footer_numbering m_takenNumbers;  // the records the frame events and the copy take in order
+  footer_numbering m_readNumbers;   // the records the copy reads by the grabber's frame
+  int32_t m_recordOffset = 0;       // where the record lies behind the image, at the last ask outside capture
   footer_layout m_recordLayout = footer_layout::big_endian;
   int32_t m_cachedRecordBytes = 0;
   std::vector<preset_register> m_presetRegisters;

@@ -147,4 +147,22 @@ uint8_t* footer_ring::footer_buffer(int64_t index) const {
 
 int32_t footer_ring::next_slot() const { return empty() ? 0 : static_cast<int32_t>(m_counter % m_ring.count()); }
 
+void footer_numbering::reset() {
+  std::lock_guard guard(m_lock);
+  m_counted = false;
+}
+
+bool footer_numbering::owns(int64_t frame, uint16_t number, int32_t ring) {
+  std::lock_guard guard(m_lock);
+  if (m_counted) {
+    const auto expected = static_cast<uint16_t>(m_number + static_cast<uint64_t>(frame - m_frame));
+    const int32_t off = static_cast<int16_t>(static_cast<uint16_t>(number - expected));
+    if (off <= -ring || off >= ring) return false;
+  }
+  m_counted = true;
+  m_frame = frame;
+  m_number = number;
+  return true;
+}
+
 }  // namespace zyra

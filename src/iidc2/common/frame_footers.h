@@ -88,6 +88,8 @@ class footer_ring {
   uint8_t* footer_buffer(int64_t index) const;
 
   void reset_counter();
+  // Within a take's `store`: the footer's number counted from the last reset, the frame it is for.
+  int64_t taking() const { return m_counter; }
 
   // Footers are taken in order, each once, and `store` gets the slot of each. A frame event takes
   // those it reports; a frame that reaches the host before its event takes those its stamps need,
@@ -123,6 +125,26 @@ class footer_ring {
   std::mutex m_takeLock;
   int64_t m_counter = 0;   // footers taken since the last reset
   int64_t m_reported = 0;  // footers the frame events reported since the last reset
+};
+
+// Whether the footer found in a frame's slot is that frame's own. The camera numbers its frames in
+// 16 bits, and the grabber writes frame n's footer into slot n modulo the ring, over that of frame
+// n minus the ring. Counted from the last footer found to be its frame's, a frame's number lies as
+// many frames on as the two frames lie apart, and a few more when the grabber lost frames the
+// camera sent; the footer of a frame a ring later or earlier lies a ring or more away from it. The
+// first footer after a reset is taken as its frame's. Two threads ask, so asking holds a lock.
+class footer_numbering {
+ public:
+  void reset();
+  // Whether `number` can be frame `frame`'s in a ring of `ring` slots; a number that can becomes
+  // the one the next frames are counted from.
+  bool owns(int64_t frame, uint16_t number, int32_t ring);
+
+ private:
+  std::mutex m_lock;
+  bool m_counted = false;
+  int64_t m_frame = 0;
+  uint16_t m_number = 0;
 };
 
 }  // namespace zyra
