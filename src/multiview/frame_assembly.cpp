@@ -825,7 +825,9 @@ void viewmulti::on_sharedframe_job() {
           uint8_t* data = nullptr;
           uint8_t* part = get_dest_frame_for(entry.subview.get(), x, &data);
           entry.subview->set_latestframe_direct(newest, data).ignore();  // the frame is published anyway
-          told[k] = delivered_record(entry, newest, data, dataBytes);
+          // A camera that does not act delivered nothing: its part holds an earlier capture's record.
+          if (m_activeView == nullptr || entry.subview.get() == m_activeView)
+            told[k] = delivered_record(entry, newest, data, dataBytes);
           if (part != nullptr) m_owner->lock_dest_frame(entry.subview.get(), part);
         }
       }

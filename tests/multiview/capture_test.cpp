@@ -895,6 +895,33 @@ TEST(capture, a_combined_frame_keeps_the_records_its_frames_had_when_their_copie
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
+// Camera 2 alone captures: the record area of camera 1 in the shared frame holds what an earlier
+// capture left there, and the frame's record is camera 2's.
+TEST(capture, a_shared_frame_of_one_camera_takes_the_record_of_that_camera) {
+  auto first = std::make_unique<recording_camera>();
+  auto second = std::make_unique<recording_camera>();
+  for (recording_camera* camera : {first.get(), second.get()}) EXPECT_EQ(camera->open_plain().code(), ZYRA_OK);
+  shared_frame_owner owner;
+  viewmulti view(std::move(first), std::move(second), 4);
+  ASSERT_EQ(view.open(&owner).code(), ZYRA_OK);
+  zyra_property* active = view.m_properties.host(prop_index::active_view_index);
+  active->set_attribute(active->get_attribute() | prop_attr::writable);
+  active->set_range(0, 2, 1);
+  ASSERT_EQ(view.set_activeview(active, 2).code(), ZYRA_OK);
+  std::array<uint8_t*, 2> frames{owner.frame.data(), owner.frame.data()};
+  view.set_bufferlayout(2, 1);
+  ASSERT_EQ(view.attach_buffers(frames.data(), 2, 0).code(), ZYRA_OK);
+  ASSERT_EQ(view.start_capture(0).code(), ZYRA_OK);
+  owner.records = {0x07, 0x42};
+  owner.tag = 0;
+  owner.filled = true;
+  view.on_sharedframe_job();
+  host_framerecord record{.size = sizeof(host_framerecord), .frame_index = -1};
+  ASSERT_EQ(view.fill_framerecord(owner.frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.frame_stamp, 0x42);
+  EXPECT_EQ(view.stop_capture().code(), ZYRA_OK);
+}
+
 // The cameras hold numbers 5 and 6 only, further than the forward search looks after "none": the
 // search from the newest takes 5, which both hold, and leaves its records to the cameras.
 TEST(capture, a_frame_found_from_the_newest_is_not_marked_taken) {
