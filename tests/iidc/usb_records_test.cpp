@@ -34,11 +34,14 @@ class record_grabber : public iidc_grabber {
     }
     return iidc_grabber::call_grabproc(block);
   }
-  void deliver(int64_t frame) {
+  // The grabber's frame `frame`, the camera's frame `number` (further on where the grabber lost
+  // frames the camera sent).
+  void deliver(int64_t frame, int64_t number) {
     ASSERT_FALSE(slots.empty());
     auto* slot = static_cast<uint8_t*>(slots[static_cast<size_t>(frame) % slots.size()]);
-    camera.fill_record({slot, static_cast<size_t>(slotBytes)}, frame);
+    camera.fill_record({slot, static_cast<size_t>(slotBytes)}, number);
   }
+  void deliver(int64_t frame) { deliver(frame, frame); }
   std::vector<void*> slots;
   int32_t slotBytes = 0;
 };
@@ -107,6 +110,22 @@ TEST_F(usb_records_test, a_frame_the_grabber_holds_reads_its_own_record_after_th
   EXPECT_EQ(overwritten.timeCounter, 0u);
   expect_own(3 + ring);
   expect_own(4 + ring - k_buffers);
+}
+
+// The grabber lost two rings' worth of the camera's frames: the frames after the loss, which their
+// events took, read their own records, however far their numbers lie from those before.
+TEST_F(usb_records_test, frames_after_the_grabber_lost_more_than_a_ring_read_their_own_records) {
+  attach(11);
+  const auto lost = static_cast<int64_t>(2 * m_grabber->slots.size());
+  for (int64_t frame = 0; frame < 10; ++frame) {
+    m_grabber->deliver(frame, frame < 5 ? frame : frame + lost);
+    ASSERT_TRUE(m_view->on_frametransferred(m_view.get(), 0, 0).succeeded());
+    if (frame == 4) {
+      EXPECT_EQ(record_of(frame).frameNumber, 4);
+    }
+  }
+  for (int64_t frame = 5; frame < 10; ++frame)
+    EXPECT_EQ(record_of(frame).frameNumber, static_cast<uint16_t>(frame + lost)) << "frame " << frame;
 }
 
 // Whether a number found in a ring of 8 slots is its frame's, after frame 100 was numbered 100.

@@ -107,7 +107,15 @@ void viewiidcusb::store_record(const iidc2footerstamp& stamp, int32_t slot) {
   if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
 }
 
-void viewiidcusb::take_ring_record(int32_t slot) { store_record(own_record(m_records.taking(), m_takenNumbers), slot); }
+// The frame events take each record as the grabber reports its frame, so the slot holds that
+// frame's record; its number is the one the copy's reads are counted from, however many frames
+// the grabber lost before it.
+void viewiidcusb::take_ring_record(int32_t slot) {
+  const int64_t frame = m_records.taking();
+  const iidc2footerstamp stamp = parse_footer(m_records.footer(frame), m_recordLayout);
+  m_readNumbers.count_from(frame, stamp.frameNumber);
+  store_record(stamp, slot);
+}
 
 // The grabber writes a frame's record before it reports the frame: the records an event reports
 // are in the ring, and so are those of every frame the copy finds in the grabber's ring.
@@ -150,7 +158,6 @@ uint8_t* viewiidcusb::get_device_frame(int32_t index) { return m_records.footer_
 
 result viewiidcusb::setup_captureformat(int32_t& frames) {
   m_records.reset_counter();
-  m_takenNumbers.reset();
   m_readNumbers.reset();
   m_recordLayout = record_layout();
   if (m_modelFlags4.has(iidc_model_flag4::high_speed_timing)) m_grabber->set_item20074b1(frames).ignore();

@@ -203,9 +203,8 @@ class viewiidcusb final : public viewiidc {
   double current_value(uint32_t index);
 
   footer_ring m_records;
-  footer_numbering m_takenNumbers;  // the records the frame events and the copy take in order
-  footer_numbering m_readNumbers;   // the records the copy reads by the grabber's frame
-  int32_t m_recordOffset = 0;       // where the record lies behind the image, at the last ask outside capture
+  footer_numbering m_readNumbers;  // the records the copy reads by the grabber's frame
+  int32_t m_recordOffset = 0;      // where the record lies behind the image, at the last ask outside capture
   footer_layout m_recordLayout = footer_layout::big_endian;
   int32_t m_cachedRecordBytes = 0;
   std::vector<preset_register> m_presetRegisters;

@@ -165,4 +165,11 @@ bool footer_numbering::owns(int64_t frame, uint16_t number, int32_t ring) {
   return true;
 }
 
+void footer_numbering::count_from(int64_t frame, uint16_t number) {
+  std::lock_guard guard(m_lock);
+  m_counted = true;
+  m_frame = frame;
+  m_number = number;
+}
+
 }  // namespace zyra

@@ -139,6 +139,8 @@ class footer_numbering {
   // Whether `number` can be frame `frame`'s in a ring of `ring` slots; a number that can becomes
   // the one the next frames are counted from.
   bool owns(int64_t frame, uint16_t number, int32_t ring);
+  // Frame `frame`'s number, known to be its own, becomes the one the next frames are counted from.
+  void count_from(int64_t frame, uint16_t number);
 
  private:
   std::mutex m_lock;
