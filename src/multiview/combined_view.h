@@ -455,7 +455,9 @@ class viewmulti : public viewbase {
   bool assemble_nextframe();
   bool abandon_pendingframe();
   bool find_common_number();
-  bool next_counted_frame(std::array<int32_t, k_viewCount>& slots);
+  bool next_counted_frame(std::array<int32_t, k_viewCount>& slots, std::array<int32_t, k_viewCount>& behind);
+  void note_copy_sources(const std::array<int64_t, k_viewCount>& made, const std::array<int32_t, k_viewCount>& behind);
+  bool copies_overrun() const;
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;
   static int32_t image_top_offset(viewbase& view);
@@ -526,6 +528,10 @@ class viewmulti : public viewbase {
   int32_t m_lastNumber = -1;
   // Each camera's lost frames as the last counted frame was assembled.
   std::array<int32_t, k_viewCount> m_lostAtLastNumber{};
+  // Frames each camera has made ready, counted on and never reset: the pending frame's copy from a
+  // camera's slot is whole while the count stays below that camera's limit (see `note_copy_sources`).
+  std::array<std::atomic<int64_t>, k_viewCount> m_framesMade{};
+  std::array<int64_t, k_viewCount> m_sourceOverrunAt{};
   bool m_countsFromNone = false;  // an exposure change restarted the counts: every camera's from -1
   int32_t m_bundleFrames = 0;
   int32_t m_transferSkip = 0;

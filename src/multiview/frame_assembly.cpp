@@ -161,6 +161,10 @@ void viewmulti::on_subview_event(viewbase* source, uint32_t event_word, double v
   // In place: the worker writes the slots and marks of both cameras meanwhile.
   const std::array<subview_counters*, k_viewCount> counters{&m_views[0].counters, &m_views[1].counters};
   const sync_actions actions = frame_synchroniser::on_event(counters, index, event_word, context);
+  // After the ready count: a worker that reads this count first and the ready count after it
+  // places the frames it copies no later than they are.
+  if (code == view_event::frames_captured || code == view_event::frame_counter)
+    ++m_framesMade[static_cast<size_t>(index)];
 
   viewbase& reporter = *source;
   if (actions.reset_frame_event) m_frameEvent.reset();
@@ -505,9 +509,12 @@ bool viewmulti::assemble_nextframe() {
   std::array<int32_t, k_viewCount> slots{};
   if (const int32_t k = active_subview_index(); k >= 0) {
     subview_entry& entry = m_views[static_cast<size_t>(k)];
+    std::array<int64_t, k_viewCount> made{};
+    made[static_cast<size_t>(k)] = m_framesMade[static_cast<size_t>(k)].load();
     const auto s =
         static_cast<int32_t>(ring_position(entry.counters.ready_count - entry.counters.untriggered_frames - 1, per));
     if (s == entry.counters.queued_slot) return false;
+    note_copy_sources(made, {});
     entry.counters.queued_slot = s;
     entry.counters.copied_slot = -1;
     entry.counters.copied_from = s;
@@ -520,16 +527,29 @@ bool viewmulti::assemble_nextframe() {
       return abandon_pendingframe();
     return true;
   }
+  std::array<int64_t, k_viewCount> made{};
+  for (size_t k = 0; k < m_views.size(); ++k) made[k] = m_framesMade[k].load();
+  // How many frames each camera made ready after the one it gives.
+  std::array<int32_t, k_viewCount> behind{};
   if ((m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) != 0) {
     // A camera that has reported no frame of this capture may not have started yet: its records
     // are still its last capture's, whose numbers the other camera's new frames take again.
-    for (const subview_entry& entry : m_views)
-      if (entry.counters.ready_count < 0) return false;
+    std::array<int32_t, k_viewCount> newest{};
+    for (size_t k = 0; k < m_views.size(); ++k) {
+      newest[k] = m_views[k].counters.ready_count;
+      if (newest[k] < 0) return false;
+    }
     if (!find_common_number()) return false;
-    for (size_t k = 0; k < m_views.size(); ++k) slots[k] = m_views[k].subview->m_foundEntryIndex;
-  } else if (!next_counted_frame(slots)) {
+    int32_t wrap = m_views[0].counters.number_wrap;
+    if (wrap <= 0) wrap = m_captureLookups.assemblyWrap;
+    for (size_t k = 0; k < m_views.size(); ++k) {
+      slots[k] = m_views[k].subview->m_foundEntryIndex;
+      behind[k] = static_cast<int32_t>(ring_position(int64_t{newest[k]} - m_lastNumber, wrap));
+    }
+  } else if (!next_counted_frame(slots, behind)) {
     return false;
   }
+  note_copy_sources(made, behind);
   m_pendingIndex = m_latestFrame.load() + 1;
   m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
   if (m_owner != nullptr) m_owner->on_frame_transferred();
@@ -565,7 +585,7 @@ bool viewmulti::assemble_nextframe() {
 // sequence the next frame lands in the slot after the newest. Once a camera has lost frames since
 // the last assembled frame its older counts no longer say which slot holds them: the frame is then
 // the newest that both agree on, as a frame event of both cameras would give it.
-bool viewmulti::next_counted_frame(std::array<int32_t, k_viewCount>& slots) {
+bool viewmulti::next_counted_frame(std::array<int32_t, k_viewCount>& slots, std::array<int32_t, k_viewCount>& behind) {
   const int32_t per = m_framesPerView;
   std::array<int32_t, k_viewCount> ready{};
   std::array<int32_t, k_viewCount> lost{};
@@ -592,11 +612,34 @@ bool viewmulti::next_counted_frame(std::array<int32_t, k_viewCount>& slots) {
   }
   for (size_t k = 0; k < m_views.size(); ++k) {
     slots[k] = static_cast<int32_t>(ring_position(std::min(c, ready[k]) - 1, per));
+    behind[k] = std::max(ready[k] - c, 0);
     m_views[k].subview->m_foundEntryIndex = slots[k];
   }
   m_lastNumber = c;
   for (size_t k = 0; k < m_views.size(); ++k) m_lostAtLastNumber[k] = std::max(lost[k], 0);
   return true;
+}
+
+// In a sequence a camera writes each frame into the slot after the last, round its ring of
+// `m_framesPerView` slots, and begins a frame once the one before it is ready: the slot of a frame
+// that `behind` frames followed is written again once frame `m_framesPerView - 1` after it is
+// ready. `made`: each camera's frames made ready, counted before the frame was chosen. A snap ends
+// before any slot comes round again.
+void viewmulti::note_copy_sources(const std::array<int64_t, k_viewCount>& made,
+                                  const std::array<int32_t, k_viewCount>& behind) {
+  for (size_t k = 0; k < m_views.size(); ++k)
+    m_sourceOverrunAt[k] = made[k] - behind[k] + std::max(m_framesPerView - 1, 1);
+}
+
+// Whether a camera that fills the pending frame began to write the slot it was copied from before
+// its copy was done: its half would hold a later frame, or parts of two.
+bool viewmulti::copies_overrun() const {
+  if (m_sequence == 0) return false;
+  for (size_t k = 0; k < m_views.size(); ++k)
+    if ((m_activeView == nullptr || m_views[k].subview.get() == m_activeView) &&
+        m_framesMade[k].load() >= m_sourceOverrunAt[k])
+      return true;
+  return false;
 }
 
 // A camera whose copy worker does not run takes no copy: the frame is discarded unpublished, and
@@ -690,6 +733,13 @@ void viewmulti::on_framecopied_job() {
       if ((m_activeView == nullptr || entry.subview.get() == m_activeView) &&
           entry.counters.copied_slot != entry.counters.queued_slot)
         return false;  // the other camera's report follows
+    // Made of a slot that its camera wrote again meanwhile, the frame is not the one it names: it
+    // is given up, and the newest that the cameras hold is combined instead.
+    if (copies_overrun()) {
+      abandon_pendingframe();
+      assemble_nextframe();
+      return false;
+    }
     if (m_activeView == nullptr) {
       for (subview_entry& entry : m_views) entry.counters.queued_slot = -1;
       interleave_side_by_side(m_pendingFrame);

@@ -662,8 +662,9 @@ struct private_frames_pair {
   std::unique_ptr<viewmulti> view;
   host_frame_owner owner;
 
-  // `counting`: the cameras' 1392 x 1040 sensor, whose pair counts its frames from the first.
-  explicit private_frames_pair(bool counting = false) {
+  // `counting`: the cameras' 1392 x 1040 sensor, whose pair counts its frames from the first;
+  // `sequence`: the capture runs until stopped.
+  explicit private_frames_pair(bool counting = false, bool sequence = false) {
     auto first = std::make_unique<numbered_camera>();
     auto second = std::make_unique<numbered_camera>();
     cameras[0] = first.get();
@@ -684,6 +685,9 @@ struct private_frames_pair {
     }
     view->set_bufferlayout(2, 1);  // as the camera object lays out the host's 2 frames
     EXPECT_EQ(view->attach_buffers(nullptr, 2, 0).code(), ZYRA_OK);
+    if (sequence) {
+      EXPECT_EQ(view->setup_capture(1, 0).code(), ZYRA_OK);
+    }
     EXPECT_EQ(view->start_capture(0).code(), ZYRA_OK);
     for (numbered_camera* camera : cameras) camera->m_status = 1;
   }
@@ -722,6 +726,26 @@ TEST(capture, counted_frames_ready_before_the_worker_ran_are_combined_one_by_one
   for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
   report_copies(running);
   EXPECT_EQ(running.owner.ready.load(), 2);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// A sequence of the counting pair, two slots a camera: camera 1 makes frames 2 and 3 ready while
+// its copy of frame 1 is still to be done, and frame 3 lands in frame 1's slot. The combined frame
+// would hold frame 3 under frame 1's name: it is given up, and frame 3 of both is combined instead.
+TEST(capture, a_sequence_frame_whose_slot_a_camera_wrote_again_before_its_copy_is_not_published) {
+  private_frames_pair running{true, true};
+  for (const int32_t k : {0, 1}) make_counted_frame(running, k, 1);
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
+  for (const int32_t number : {2, 3}) make_counted_frame(running, 0, number);
+  report_copies(running);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+  EXPECT_EQ(running.owner.discarded.load(), 1);
+  for (const int32_t number : {2, 3}) make_counted_frame(running, 1, number);
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
+  report_copies(running);
+  EXPECT_EQ(running.owner.ready.load(), 1);
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
