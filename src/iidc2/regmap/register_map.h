@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -605,7 +606,9 @@ class iidc2regmap {
 
   // Plain data shared with the owning view.
   int32_t m_lastError = ZYRA_OK;  // the mapped code of the last failed transfer
-  int32_t m_acqState = acquisition_stopped;
+  // The acquisition command last sent; a calibration thread asks whether the camera acquires
+  // while the host's thread starts or stops it.
+  std::atomic<int32_t> m_acqState = acquisition_stopped;
   flags<map_option> m_optionFlags;
   flags<map_option2> m_optionFlags2;
   uint32_t m_ioLineCount = 0;  // output lines, 0 to 3
