@@ -51,7 +51,6 @@ result viewxline2cmd::start_camera_calibration(int32_t capture_mode) {
   }
   m_calibPending.store(1, std::memory_order_release);
   mark_stale(s.m_cmdQH);
-  m_CalibStatThread->start();
   return ZYRA_OK;
 }
 
@@ -76,7 +75,11 @@ result viewxline2cmd::start_capture_hook(int32_t frames) {
   raise(prop_group::camera_status);
   update_properties().ignore();
   if (calibration.failed()) return calibration;
-  return viewxline2base::start_capture_hook(frames);
+  const result started = viewxline2base::start_capture_hook(frames);
+  // The status thread refreshes the properties as the calibration goes on: it starts once the
+  // capture's own set-up has read them.
+  m_CalibStatThread->start();
+  return started;
 }
 
 // A capture that ends itself stops on the copy worker while a host may read properties: the
