@@ -520,6 +520,7 @@ bool viewmulti::assemble_nextframe() {
     entry.counters.copied_from = s;
     if (!captures_alone() && m_owner != nullptr) m_owner->on_frame_transferred();
     m_pendingIndex = m_latestFrame.load() + 1;
+    m_pendingStamps[static_cast<size_t>(k)] = read_camera_stamp(entry, m_pendingIndex);
     m_pendingFrame = m_owner != nullptr ? m_owner->get_dest_frame(m_pendingIndex) : nullptr;
     if (m_pendingFrame != nullptr &&
         !entry.subview->queue_calibframe(m_pendingFrame + m_captureLookups.imageTopOffsets[static_cast<size_t>(k)],
@@ -748,20 +749,18 @@ void viewmulti::on_framecopied_job() {
     uint8_t* frame = std::exchange(m_pendingFrame, nullptr);
     if (m_owner != nullptr) m_owner->release_dest_frame(frame, index);
     if (!captures_alone()) {
-      // One entry for the frame, whatever its bundle; with both cameras, from the records noted as
-      // the copies were queued, under the number both cameras gave the frame where they number it.
+      // One entry for the frame, whatever its bundle, from the records that the cameras filling it
+      // held as their copies were queued, under the number both cameras gave the frame where they
+      // number it. A camera that does not act holds no image of the frame and gives no record.
       const int64_t ring = std::max(m_bufferLayoutA, 1);
-      if (m_activeView == nullptr) {
-        const told_records numbered = numbers_assembled(index);
-        for (size_t k = 0; k < m_views.size(); ++k) {
-          camera_stamp stamp = m_pendingStamps[k];
-          if (numbered[k].has_value()) stamp.number = numbered[k]->number;
-          note_camera_stamp(m_views[k], index, stamp, ring);
-        }
-        merge_noted(index, index, ring);
-      } else {
-        merge_entry(index, index, ring);
+      const told_records numbered = numbers_assembled(index);
+      for (size_t k = 0; k < m_views.size(); ++k) {
+        if (m_activeView != nullptr && m_views[k].subview.get() != m_activeView) continue;
+        camera_stamp stamp = m_pendingStamps[k];
+        if (numbered[k].has_value()) stamp.number = numbered[k]->number;
+        note_camera_stamp(m_views[k], index, stamp, ring);
       }
+      merge_noted(index, index, ring);
       publish_newest(index, m_frameCount);
       publish_readyframe();
     } else {

@@ -919,6 +919,32 @@ TEST(capture, a_combined_frame_keeps_the_records_its_frames_had_when_their_copie
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
+// Camera 1 acting alone: its next frame lands in the slot being copied from while its copy runs,
+// and camera 2 still holds the records of its last capture. The combined frame keeps the record
+// that camera 1 held in that slot as its copy was queued.
+TEST(capture, a_frame_of_one_acting_camera_keeps_its_record_from_when_its_copy_was_queued) {
+  private_frames_pair running;
+  for (numbered_camera* camera : running.cameras) {
+    camera->m_deviceFrameTables.frame_stamps = {0, 1};
+    camera->m_deviceFrameTables.time_stamps = {10, 20};
+  }
+  running.cameras[1]->m_deviceFrameTables.frame_stamps = {7, 8};
+  running.view->select_active_view(1);
+  running.cameras[0]->m_owner->on_view_event(make_view_event(view_event::frame_counter, 1), 0);
+  running.view->on_frameready_job();
+  ASSERT_EQ(running.view->counters(0).queued_slot, 0);
+  running.cameras[0]->m_deviceFrameTables.frame_stamps[0] = 2;
+  running.cameras[0]->m_deviceFrameTables.time_stamps[0] = 30;
+  running.cameras[0]->m_owner->on_view_event(make_view_event(view_event::calib_frame_copied), 0);
+  running.view->on_framecopied_job();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's own run is over
+  EXPECT_EQ(running.owner.ready.load(), 1);
+  const device_frame_tables& tables = running.view->m_deviceFrameTables;
+  ASSERT_FALSE(tables.frame_stamps.empty());
+  EXPECT_EQ(tables.frame_stamps[0], 0);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
 // Camera 2 alone captures: the record area of camera 1 in the shared frame holds what an earlier
 // capture left there, and the frame's record is camera 2's.
 TEST(capture, a_shared_frame_of_one_camera_takes_the_record_of_that_camera) {
