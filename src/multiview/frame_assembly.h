@@ -9,6 +9,9 @@ namespace zyra {
 
 class viewmulti;
 
+// With one camera active, direct capture or private frames the frame is the host's as it is.
+bool publishes_own_frames(viewmulti& pair, bool one_active);
+
 // The worker that assembles and publishes combined frames, one job per event.
 class qThreadCopyFrameInViewMulti : public qThread {
  public:
