@@ -7,8 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "base/clock.h"
-
 namespace zyra {
 
 namespace {
@@ -18,8 +16,6 @@ constexpr uint32_t first_user_bit = 0x1;
 constexpr uint32_t second_user_bit = 0x2;
 constexpr uint32_t one_user_complete = first_user_bit;
 constexpr uint32_t two_users_complete = first_user_bit | second_user_bit;
-
-uint32_t now_ms() { return static_cast<uint32_t>(clock_ms(false)); }
 
 // The side bytes of a region are overwritten with the marker, repeated over the region.
 void write_marker(uint8_t* bytes, int32_t count) {
@@ -232,7 +228,8 @@ void framebuf::put_back(uint8_t* frame, int32_t index) {
   if (m_shared) {
     shared_entry* entry = entry_of(frame);
     if (!entry) return;
-    *entry = shared_entry{.extra = std::move(entry->extra)};
+    if (entry->consumed == m_completeState) drop_passed_entries(*entry);
+    clear_entry(*entry);
     uint8_t* displaced = frame;
     if (in_ring) displaced = std::exchange(m_slots[index], frame);
     if (displaced) store_in_spare_area(displaced);
@@ -366,40 +363,45 @@ framebuf::shared_entry* framebuf::entry_of(const uint8_t* frame) {
   return found == m_sharedEntries.end() ? nullptr : &*found;
 }
 
-// When every entry holds a frame, the oldest entry starts over with its own frame, so that no
-// frame of the spare area is taken and lost.
+// 0 for the first user, 1 for the second, -1 for one not registered.
+int32_t framebuf::user_slot(shared_user user) const {
+  if (!user) return -1;
+  if (user == m_firstUser) return 0;
+  return user == m_secondUser ? 1 : -1;
+}
+
+void framebuf::clear_entry(shared_entry& entry) { entry = shared_entry{.extra = std::move(entry.extra)}; }
+
+// Entries are given to new frames only while they hold none: an entry one user fills, or has
+// filled, while the other has yet to fill it is never handed to a later frame, or the two halves of
+// the published frame would come from different camera frames.
 uint8_t* framebuf::acquire_shared(shared_user user, int32_t tag, uint8_t** extra) {
   sync_lock lock(m_mutex);
-  if (!m_shared || !user || (user != m_firstUser && user != m_secondUser)) return nullptr;
+  const int32_t slot = m_shared ? user_slot(user) : -1;
+  if (slot < 0) return nullptr;
   auto hand_out = [extra](shared_entry& entry) {
     if (extra) *extra = entry.extra.empty() ? nullptr : entry.extra.data();
     return entry.frame;
   };
-  for (shared_entry& entry : m_sharedEntries)
-    if (entry.frame && entry.tag == tag) return hand_out(entry);
-  const uint32_t now = now_ms();
+  for (shared_entry& entry : m_sharedEntries) {
+    if (!entry.frame || entry.tag != tag) continue;
+    if (entry.asked[slot] == 0) entry.asked[slot] = ++m_sharedOrder;
+    return hand_out(entry);
+  }
   auto free_entry = std::find_if(m_sharedEntries.begin(), m_sharedEntries.end(),
                                  [](const shared_entry& entry) { return !entry.frame; });
-  shared_entry* chosen = nullptr;
-  uint8_t* frame = nullptr;
-  if (free_entry != m_sharedEntries.end()) {
-    frame = take_first_spare();
-    if (!frame) return nullptr;
-    chosen = &*free_entry;
-  } else {
-    auto oldest = std::max_element(
-        m_sharedEntries.begin(), m_sharedEntries.end(),
-        [now](const shared_entry& a, const shared_entry& b) { return now - a.taken_ms < now - b.taken_ms; });
-    if (oldest == m_sharedEntries.end()) return nullptr;
-    chosen = &*oldest;
-    frame = chosen->frame;
-  }
-  chosen->consumed = 0;
-  chosen->frame = frame;
-  chosen->tag = tag;
-  chosen->taken_ms = now;
-  std::fill(chosen->extra.begin(), chosen->extra.end(), 0);
-  return hand_out(*chosen);
+  if (free_entry == m_sharedEntries.end()) return nullptr;
+  uint8_t* frame = take_first_spare();
+  if (!frame) return nullptr;
+  shared_entry& chosen = *free_entry;
+  chosen.consumed = 0;
+  chosen.frame = frame;
+  chosen.tag = tag;
+  chosen.taken = ++m_sharedOrder;
+  chosen.asked = {};
+  chosen.asked[slot] = chosen.taken;
+  std::fill(chosen.extra.begin(), chosen.extra.end(), 0);
+  return hand_out(chosen);
 }
 
 bool framebuf::mark_consumed(shared_user user, const uint8_t* frame) {
@@ -412,18 +414,42 @@ bool framebuf::mark_consumed(shared_user user, const uint8_t* frame) {
   return entry->consumed == m_completeState;
 }
 
+// The order of taking, not the time: entries taken within one millisecond keep their frames'
+// order, and so do frame indices that wrap.
 uint8_t* framebuf::oldest_complete(int32_t& tag) {
   sync_lock lock(m_mutex);
   if (!m_shared) return nullptr;
-  const uint32_t now = now_ms();
   const shared_entry* oldest = nullptr;
   for (const shared_entry& entry : m_sharedEntries) {
     if (!entry.frame || entry.consumed != m_completeState) continue;
-    if (!oldest || now - entry.taken_ms > now - oldest->taken_ms) oldest = &entry;
+    if (!oldest || entry.taken < oldest->taken) oldest = &entry;
   }
   if (!oldest) return nullptr;
   tag = oldest->tag;
   return oldest->frame;
+}
+
+// A frame every user filled is published. An unfilled entry that a user asked for before this frame
+// lies before it in frame order, and every user has gone past it: the user still missing lost that
+// frame and never comes back to it, so the entry gives its frame back to the spare area.
+void framebuf::drop_passed_entries(const shared_entry& published) {
+  for (shared_entry& entry : m_sharedEntries) {
+    if (&entry == &published || !entry.frame || entry.consumed == m_completeState) continue;
+    bool passed = false;
+    for (size_t user = 0; user < entry.asked.size(); ++user)
+      passed = passed || (entry.asked[user] != 0 && entry.asked[user] < published.asked[user]);
+    if (!passed) continue;
+    store_in_spare_area(entry.frame);
+    clear_entry(entry);
+  }
+}
+
+void framebuf::clear_shared_entries() {
+  sync_lock lock(m_mutex);
+  for (shared_entry& entry : m_sharedEntries) {
+    if (entry.frame) store_in_spare_area(entry.frame);
+    clear_entry(entry);
+  }
 }
 
 std::span<uint8_t* const> framebuf::get_frames() const {

@@ -6,6 +6,7 @@
 // Every operation takes the set's own mutex unless its comment says the caller holds it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,11 +46,13 @@ class framebuf {
   // A sub-camera of a combined view that fills shared frames, known only by its address.
   using shared_user = const void*;
 
-  // One frame of the shared pool.
+  // One frame of the shared pool. Each user fills its frames in frame order, one at a time, so the
+  // order in which entries are taken is their frames' order, also across a wrap of the index.
   struct shared_entry {
-    uint32_t consumed = 0;  // bit 1: the first user has filled its part, bit 2: the second
-    int32_t tag = 0;        // the sub-views' frame index
-    uint32_t taken_ms = 0;  // performance counter in milliseconds when the entry was taken
+    uint32_t consumed = 0;            // bit 1: the first user has filled its part, bit 2: the second
+    int32_t tag = 0;                  // the sub-views' frame index
+    uint64_t taken = 0;               // place in the order in which entries were taken
+    std::array<uint64_t, 2> asked{};  // place in that order of each user's first request; 0: none
     uint8_t* frame = nullptr;
     std::vector<uint8_t> extra;  // per-entry data block of the sub-views
   };
@@ -123,12 +126,17 @@ class framebuf {
   // Shared mode: two sub-cameras fill the frames of the pool and the owner publishes complete ones.
   void set_shared(bool on, int32_t extra_bytes);
   void register_user(shared_user user);
-  // The frame of tag `tag` for `user`, taking a new one (or the oldest entry's) when none has it.
+  // The frame of tag `tag` for `user`, taking a new one from the spare area when no entry has it.
+  // Null when every entry holds a frame: those are being filled or wait to be published, and none
+  // is given to another frame, so this frame of the user is lost.
   uint8_t* acquire_shared(shared_user user, int32_t tag, uint8_t** extra);
   // `user` has filled its part of `frame`; true when every registered user has.
   bool mark_consumed(shared_user user, const uint8_t* frame);
-  // The oldest entry that every user has filled, and its tag.
+  // The entry taken first among those that every user has filled, and its tag.
   uint8_t* oldest_complete(int32_t& tag);
+  // A capture starts: the entries of the one before, filled or not, give their frames back to the
+  // spare area, so that none of them is published or filled again.
+  void clear_shared_entries();
 
   // The ring slots; empty unless module frames are allocated.
   std::span<uint8_t* const> get_frames() const;
@@ -153,6 +161,7 @@ class framebuf {
   uint8_t* m_currentFrame = nullptr;  // normal mode: the spare frame being filled
   std::vector<shared_entry> m_sharedEntries;
   uint32_t m_completeState = 0;  // 1 with one registered user, 3 with two
+  uint64_t m_sharedOrder = 0;    // the last place given in the order in which entries are taken
   int32_t m_entryExtraBytes = 0;
   std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
   int64_t m_blockBytes = 0;
@@ -178,6 +187,9 @@ class framebuf {
   void keep_current_blocks();
   void store_in_spare_area(uint8_t* frame);
   shared_entry* entry_of(const uint8_t* frame);
+  int32_t user_slot(shared_user user) const;
+  void clear_entry(shared_entry& entry);
+  void drop_passed_entries(const shared_entry& published);
 };
 
 }  // namespace zyra

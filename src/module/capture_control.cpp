@@ -236,6 +236,7 @@ result zyraview::start_capture(int32_t frames) {
   reset_waits(interval);
   m_view->reset_latestframe();
   m_view->reset_latestdataframe();
+  m_destFrames.clear_shared_entries();  // no part of the capture before is published in this one
   ZYRA_TRY(m_view->setup_captureformat(frames));
 
   raise_capture_state();

@@ -271,15 +271,37 @@ TEST(framebuf, host_frames_form_the_ring) {
 
 class shared_framebuf : public ::testing::Test {
  protected:
+  static constexpr int32_t entries = 3;
   void SetUp() override {
     set.set_shared(true, 8);
-    ASSERT_EQ(set.alloc(frame_bytes, 2, 2, false), 2);
+    ASSERT_EQ(set.alloc(frame_bytes, 2, entries, false), 2);
     set.register_user(&first);
     set.register_user(&second);
   }
+  // `user` takes the frame of `tag` and fills its part; answers the frame.
+  uint8_t* fill(const int& user, int32_t tag) {
+    uint8_t* frame = set.acquire_shared(&user, tag, nullptr);
+    EXPECT_NE(frame, nullptr) << "tag " << tag;
+    if (frame != nullptr) set.mark_consumed(&user, frame);
+    return frame;
+  }
+  void fill_both(int32_t tag) {
+    fill(first, tag);
+    fill(second, tag);
+  }
+  // Publishes every complete entry, oldest first, at ring index 0; answers their tags in order.
+  std::vector<int32_t> publish_all() {
+    std::vector<int32_t> tags;
+    int32_t tag = -1;
+    while (uint8_t* frame = set.oldest_complete(tag)) {
+      tags.push_back(tag);
+      set.put_back(frame, 0);
+    }
+    return tags;
+  }
   framebuf set;
-  int first = 0;
-  int second = 0;
+  const int first = 0;
+  const int second = 0;
 };
 
 TEST_F(shared_framebuf, both_users_fill_one_frame_of_a_tag) {
@@ -300,18 +322,63 @@ TEST_F(shared_framebuf, both_users_fill_one_frame_of_a_tag) {
   EXPECT_EQ(set.get_frames()[1], frame);
 }
 
-TEST_F(shared_framebuf, with_every_entry_taken_the_oldest_starts_over_with_its_own_frame) {
-  uint8_t* oldest = set.acquire_shared(&first, 1, nullptr);
-  uint8_t* newer = set.acquire_shared(&first, 2, nullptr);
-  ASSERT_NE(oldest, nullptr);
-  ASSERT_NE(newer, nullptr);
-  uint8_t* reused = set.acquire_shared(&first, 3, nullptr);
-  EXPECT_TRUE(reused == oldest || reused == newer) << "no frame comes from outside the entries";
-  // Both spare frames are with the entries, and a put back returns the ring frame to the spare area.
-  set.put_back(reused, 0);
-  set.put_back(reused == oldest ? newer : oldest, 1);
-  EXPECT_NE(set.acquire_shared(&second, 4, nullptr), nullptr);
-  EXPECT_NE(set.acquire_shared(&second, 6, nullptr), nullptr);
+// Entries are reused in any place of the pool, taken within one millisecond, and the frame index
+// wraps: the frames come out in the order the cameras gave them.
+TEST_F(shared_framebuf, complete_frames_are_published_in_frame_order) {
+  for (int round = 0; round < 20; ++round) {
+    const int32_t base = 0xFFFE;
+    fill_both(base);
+    fill(first, 0xFFFF);
+    EXPECT_EQ(publish_all(), std::vector<int32_t>{base}) << "round " << round;
+    fill_both(0);  // in the place of the frame just published, before that of 0xFFFF
+    fill(second, 0xFFFF);
+    fill_both(1);
+    EXPECT_EQ(publish_all(), (std::vector<int32_t>{0xFFFF, 0, 1})) << "round " << round;
+  }
+}
+
+// An entry one camera has filled and the other has not is never handed to a later frame: that
+// frame finds no entry and is lost, and the filled part stays for the other camera.
+TEST_F(shared_framebuf, a_partly_filled_frame_is_never_given_to_a_later_frame) {
+  std::array<uint8_t*, entries> filled{};
+  for (int32_t tag = 1; tag <= entries; ++tag) {
+    filled[tag - 1] = fill(first, tag);
+    std::fill_n(filled[tag - 1], 4, static_cast<uint8_t>(tag));
+  }
+  EXPECT_EQ(set.acquire_shared(&first, entries + 1, nullptr), nullptr);
+  EXPECT_EQ(set.acquire_shared(&second, entries + 1, nullptr), nullptr);
+  for (int32_t tag = 1; tag <= entries; ++tag) {
+    uint8_t* frame = fill(second, tag);
+    ASSERT_EQ(frame, filled[tag - 1]);
+    EXPECT_EQ(frame[0], tag) << "the first camera's part is still its own frame's";
+  }
+  EXPECT_EQ(publish_all(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_NE(set.acquire_shared(&first, entries + 2, nullptr), nullptr) << "published entries take new frames";
+}
+
+// A camera that lost a frame never fills it: once a later frame of both is published, the other
+// camera's part of the lost frame gives its entry back.
+TEST_F(shared_framebuf, a_frame_one_camera_lost_frees_its_entry_when_a_later_frame_is_published) {
+  fill_both(1);
+  fill(second, 2);  // the first camera lost frame 2
+  fill_both(3);
+  EXPECT_EQ(publish_all(), (std::vector<int32_t>{1, 3}));
+  for (int32_t tag = 4; tag < 4 + entries; ++tag) fill(first, tag);
+  EXPECT_EQ(set.acquire_shared(&first, 2, nullptr), nullptr) << "frame 2 left nothing behind";
+}
+
+// A capture starts with none of the entries of the one before: neither a frame that waited to be
+// published nor a part one camera filled.
+TEST_F(shared_framebuf, a_new_capture_keeps_no_entry_of_the_capture_before) {
+  fill_both(7);
+  fill(first, 8);
+  set.clear_shared_entries();
+  int32_t tag = -1;
+  EXPECT_EQ(set.oldest_complete(tag), nullptr);
+  uint8_t* frame = set.acquire_shared(&second, 8, nullptr);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(set.mark_consumed(&second, frame)) << "the first camera's part of the capture before is gone";
+  for (int32_t next = 9; next < 8 + entries; ++next) EXPECT_NE(set.acquire_shared(&second, next, nullptr), nullptr);
 }
 
 }  // namespace
