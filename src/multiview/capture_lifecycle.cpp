@@ -348,6 +348,7 @@ result viewmulti::stop_capture() {
   ++m_stopDepth;
   note_released();  // a camera waiting for the other's frame stops waiting
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
+  if (has_subviewbuffers()) on_sharedframe_job();  // frames both cameras filled are out before the stop returns
   --m_stopDepth;
   if (const std::optional<int32_t> mode = m_startedCaptureMode; mode && *mode != propvalue::capture_mode::normal_data) {
     // ACTIVE VIEW INDEX as the host holds it now: it may have changed while the capture ran.
