@@ -1085,19 +1085,8 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
 
 class every_camera : public testing::TestWithParam<simulated::offered_model> {};
 
-// The shared-frame pairs' run waits for this rule; their other runs take part.
-constexpr const char* k_sharedPoolOrderRule =
-    "on a loaded machine the shared-frame pair's second sequence after an open now and then publishes a frame "
-    "holding a whole earlier camera frame (about 1 run in 80): the shared pool publishes its oldest complete entry "
-    "by age, and keeps the entries of the capture before";
-
-const char* waiting_conformance(std::string_view camera) {
-  if (camera == "Z50117-22CUx2" || camera == "Z50117-22CUx2-08") return k_sharedPoolOrderRule;
-  return simulated::waiting_rule(camera);
-}
-
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
-  if (const char* rule = waiting_conformance(GetParam().name); rule != nullptr) GTEST_SKIP() << rule;
+  if (const char* rule = simulated::waiting_rule(GetParam().name); rule != nullptr) GTEST_SKIP() << rule;
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
