@@ -347,14 +347,18 @@ void sim_channel::switch_generator(int32_t command) {
 // A camera on its internal trigger runs by itself; on a software or external trigger it exposes
 // one frame for each grabber trigger, or at each frame time while the grabber's own pulses run; a
 // software-started camera runs once it was started and triggered (the second head of a 1394 pair
-// also on the first one's pulses). Called with the lock held; a
-// frame that is due takes its trigger.
+// also on the first one's pulses, the second camera of a two-stream pair on the first one's
+// exposures). Called with the lock held; a frame that is due takes its trigger.
 bool sim_channel::frame_due() {
   if (m_engine == nullptr) return true;
-  switch (m_engine->trigger()) {
+  const camera_trigger trigger = m_engine->trigger();
+  if (vexa() != nullptr && m_follower != nullptr && runs_by_itself(trigger)) m_pulsed = true;
+  switch (trigger) {
     case camera_trigger::internal:
+      if (vexa() != nullptr && m_follows && m_leader->takes_part()) return take_leading_exposure(true);
       return true;
     case camera_trigger::software_start:
+      if (vexa() != nullptr && m_follows && m_leader->takes_part()) return take_leading_exposure(m_triggered);
       // The second head of a 1394 pair that was not started itself runs on the first one's pulses.
       if (vexa() == nullptr && m_follows && !m_triggered && m_pulses > 0) {
         --m_pulses;
@@ -363,7 +367,7 @@ bool sim_channel::frame_due() {
       if (vexa() == nullptr && m_triggered && m_follower != nullptr) m_pulsed = true;
       return m_triggered;
     case camera_trigger::one_per_trigger:
-      if (m_generator == trigger_generator::running && !m_follows) {
+      if (m_generator == trigger_generator::running && (!m_follows || !m_leader->takes_part())) {
         m_pulsed = true;
         return true;
       }
@@ -378,6 +382,32 @@ bool sim_channel::frame_due() {
       return false;
   }
   return false;
+}
+
+// A camera on its internal trigger, or running on it since its software start, times its own
+// exposures; the first camera of a two-stream pair hands each of them on to the second.
+bool sim_channel::runs_by_itself(camera_trigger trigger) const {
+  return trigger == camera_trigger::internal || (trigger == camera_trigger::software_start && m_triggered);
+}
+
+// The second camera of a two-stream pair that runs on its internal trigger is locked to the first
+// camera's: the pair's sync line starts each of its exposures with the first one's, so neither
+// runs ahead of the other, however late either frame thread runs. An exposure of the first camera
+// that comes before the second was started (or software-started) passes it by. Called with the lock
+// held.
+bool sim_channel::take_leading_exposure(bool running) {
+  if (m_pulses < 1) return false;
+  --m_pulses;
+  return running;
+}
+
+// The first camera of a pair leads the pair's exposures while it has buffers for a capture, also
+// before its start, which comes after the second camera's. Without buffers it takes no part, and
+// the second camera runs alone on its own clock. Called by the second camera with its own lock
+// held; this camera never calls it with its own.
+bool sim_channel::takes_part() {
+  std::lock_guard guard(m_lock);
+  return m_buffersReady;
 }
 
 // A stop that the grabber refuses leaves its capture running: frames go on coming.
@@ -488,16 +518,30 @@ bool sim_channel::overwrote_uncopied() const {
 bool sim_channel::deliver_frame() {
   bool pulsed = false;
   const bool delivered = deliver_own_frame(pulsed);
+  if (!delivered && m_follower != nullptr) pulsed = exposes_past_snap();
   if (pulsed && m_follower != nullptr) m_follower->take_pulse();
   return delivered;
+}
+
+// The first camera of a two-stream pair goes on exposing on its own clock once its grabber has
+// every frame of a snap, until the capture stops, and the pair's sync line carries those exposures
+// to the second camera: one that was still waiting for its software start when the first camera's
+// snap frame was exposed (the split view runs free on its internal trigger until the start switches
+// it) takes the next of them instead of waiting for ever.
+bool sim_channel::exposes_past_snap() {
+  std::lock_guard guard(m_lock);
+  if (vexa() == nullptr || !m_busy || m_producing || m_frameTarget < 1 || m_produced < m_frameTarget) return false;
+  return runs_by_itself(m_engine->trigger());
 }
 
 void sim_channel::take_pulse() {
   {
     std::lock_guard guard(m_lock);
     if (!m_producing) return;  // a camera that does not capture lets the pulse pass
-    // A camera started by its own software trigger keeps its own clock.
-    if (m_triggered && m_engine != nullptr && m_engine->trigger() == camera_trigger::software_start) return;
+    // A 1394 head started by its own software trigger keeps its own clock.
+    if (vexa() == nullptr && m_triggered && m_engine != nullptr &&
+        m_engine->trigger() == camera_trigger::software_start)
+      return;
     ++m_pulses;
   }
   deliver_frame();
@@ -667,7 +711,12 @@ bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_
 int32_t sim_channel::fire_trigger() {
   if (m_engine != nullptr) {
     std::lock_guard guard(m_lock);
-    if (!m_producing) return ZYRA_OK;  // a camera that does not capture lets the trigger pass
+    if (!m_producing) {
+      // A VEXA camera whose snap has all its frames still takes its software start: it exposes
+      // until the capture stops.
+      if (vexa() != nullptr && m_busy) m_triggered = true;
+      return ZYRA_OK;  // a camera that does not capture lets the trigger pass
+    }
     m_triggered = true;
     ++m_triggersPending;
     if (replays()) platform::set_event(m_wake.get());  // its frame thread may be napping

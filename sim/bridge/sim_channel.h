@@ -55,6 +55,7 @@ class sim_channel {
   void lead(sim_channel& follower) {
     m_follower = &follower;
     follower.m_follows = true;
+    follower.m_leader = this;
   }
 
   // Frames come by themselves every frame period, unless they are stepped by hand.
@@ -156,6 +157,10 @@ class sim_channel {
   bool deliver_own_frame(bool& pulsed);
   void take_pulse();
   void switch_generator(int32_t command);
+  bool runs_by_itself(camera_trigger trigger) const;
+  bool take_leading_exposure(bool running);
+  bool takes_part();
+  bool exposes_past_snap();
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;
@@ -251,6 +256,7 @@ class sim_channel {
   int32_t m_pulses = 0;                         // pulses of the leading camera's grabber not yet taken
   sim_channel* m_follower = nullptr;            // the pair's second camera, which the pulses reach
   bool m_follows = false;                       // triggered by the pair's first camera's grabber
+  sim_channel* m_leader = nullptr;              // that first camera
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy

@@ -606,6 +606,27 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
   });
 }
 
+// Camera 2 of the two-stream pair captures alone on its internal trigger: camera 1, which leads
+// the pair's exposures while both run, does not capture and so starts none.
+TEST(combined_camera, the_second_camera_of_the_two_stream_pair_captures_alone_on_its_internal_trigger) {
+  for (const char* model : {"Z6116-13x2", "Z6116-14x2"}) {
+    in_fresh_module(analog::k_registryWithBridge, [model](const sim::zyra_host& host, const std::string&) {
+      std::string failure = std::string(model) + ": ";
+      const size_t named = failure.size();
+      void* camera = enumerate(host, model, k_withTwoStreams, 1, failure);
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("camera 2 alone", host.set_property(camera, k_activeViewIndex, 2), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.size() == named) failure += simulated::wait_for_frames(host, camera, 2, info);
+      failure += simulated::close_camera(host, camera);
+      return failure.size() == named ? std::string() : failure;
+    });
+  }
+}
+
 // On the internal trigger, a snap of one frame into one buffer; `pair` is the pair's geometry.
 std::string snap_one_frame(const sim::zyra_host& host, void* camera, pair_geometry& pair) {
   std::string failure =
@@ -880,15 +901,15 @@ struct offered_pair {
   bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
-constexpr const char* k_apartDriftRule =
-    "the pair's cameras each run on their own internal trigger and drift apart on a busy machine: a sequence then "
-    "joins images of two camera frames, stamped -1 (the wired pair shows the two-stream pair's captures)";
+constexpr const char* k_directMixRule =
+    "on a loaded machine the direct-capture pair's sequence now and then holds a frame stamped -1 that joins camera "
+    "1's image of one camera frame with camera 2's of the frame before, though both cameras give every frame in step";
 
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
-    {"Z6116-14x2", "Z6116-14", 0x02, 2, k_apartDriftRule},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, simulated::k_directDriftRule},
-    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
+    {"Z6116-14x2", "Z6116-14", 0x02, 2},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, k_directMixRule},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directMixRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},

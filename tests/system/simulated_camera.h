@@ -354,13 +354,6 @@ struct waiting_pair {
   const char* rule;
 };
 
-inline constexpr const char* k_apartStartsRule =
-    "the pair's cameras run on their own internal triggers and start one after the other (each software start "
-    "waits 200 ms), so their frame counts never meet and the host's wait times out";
-inline constexpr const char* k_directDriftRule =
-    "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
-    "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
-
 inline constexpr const char* k_sideBySideDriftRule =
     "at the thread sanitizer's pace the side-by-side pair's sequence now and then holds one camera's image of a "
     "frame before or after the one its record names: a camera's ring of two or three frames turns over before "
