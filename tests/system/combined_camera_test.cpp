@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <vector>
 
@@ -539,6 +540,177 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
     if (failure.empty()) failure += snap_and_sequence(host, camera, 1);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- Requests that name a camera ----
+
+constexpr int32_t k_imageFramebytes = 0x00420240;
+constexpr int32_t k_imageTopOffset = 0x00420250;
+constexpr double k_exposureEach = 1;
+
+// The answer and value of a set-and-get of `value`.
+std::pair<int32_t, double> set_and_get(const sim::zyra_host& host, void* camera, int32_t id, double value) {
+  const int32_t answer = request(host, camera, ZYRAFN_PROP_SETGETVALUE, id, &value, sizeof value);
+  return {answer, value};
+}
+
+// With an exposure for each camera, a view index reads and writes one camera, a read of both
+// cameras' differing values is refused as such, and a view index on a property that the cameras
+// share names no camera. The frame bytes are both cameras', camera 2's image lying behind camera
+// 1's, and the older frame-bytes request answers the same. A set-and-get with a view index reaches
+// that camera alone.
+TEST(combined_camera, answers_each_cameras_values_by_its_view_index) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("an exposure each", host.set_property(camera, k_syncExposure, k_exposureEach), ZYRA_OK);
+    const std::optional<zyra_propattr> range = attributes_of(host, camera, k_exposureTime | k_viewIndex2);
+    const double first = host.get_property(camera, k_exposureTime | k_viewIndex1).value_or(-1);
+    if (!range || first < 0) return failure + "camera 1 or 2 has no exposure; ";
+    const double second = first * 2 <= range->max ? first * 2 : first / 2;
+    failure +=
+        expect_answer("camera 2's exposure", host.set_property(camera, k_exposureTime | k_viewIndex2, second), ZYRA_OK);
+
+    const struct {
+      const char* what;
+      int32_t id;
+      int32_t answer;
+      double value;  // when answered
+    } reads[] = {
+        {"camera 1's exposure", k_exposureTime | k_viewIndex1, ZYRA_OK, first},
+        {"camera 2's exposure", k_exposureTime | k_viewIndex2, ZYRA_OK, second},
+        {"the exposure of both", k_exposureTime, ZYRAERR_VALUEBYVIEW, 0},
+        {"camera 1's number of views", k_numberOfView | k_viewIndex1, ZYRAERR_INVALIDVIEW, 0},
+        {"camera 2's trigger source", k_triggerSource | k_viewIndex2, ZYRAERR_INVALIDVIEW, 0},
+        {"camera 1's image offset", k_imageTopOffset | k_viewIndex1, ZYRA_OK, 0},
+        {"the pair's image offset", k_imageTopOffset, ZYRA_OK, 0},
+    };
+    for (const auto& read : reads) {
+      int32_t code = ZYRA_OK;
+      const std::optional<double> value = host.get_property(camera, read.id, &code);
+      failure += expect_answer(read.what, code == 0 ? ZYRA_OK : code, read.answer);
+      if (read.answer == ZYRA_OK && value != read.value)
+        failure += std::string(read.what) + " reads " + std::to_string(value.value_or(-1)) + ", not " +
+                   std::to_string(read.value) + "; ";
+    }
+
+    const double bytes1 = host.get_property(camera, k_imageFramebytes | k_viewIndex1).value_or(-1);
+    const double bytes2 = host.get_property(camera, k_imageFramebytes | k_viewIndex2).value_or(-1);
+    const double both = host.get_property(camera, k_imageFramebytes).value_or(-1);
+    if (bytes1 <= 0 || both != bytes1 + bytes2)
+      failure += "IMAGE FRAMEBYTES " + std::to_string(both) + " of cameras' " + std::to_string(bytes1) + " and " +
+                 std::to_string(bytes2) + "; ";
+    if (const double offset = host.get_property(camera, k_imageTopOffset | k_viewIndex2).value_or(-1); offset != bytes1)
+      failure += "camera 2's IMAGE TOP OFFSET BYTES " + std::to_string(offset) + "; ";
+    int32_t legacyBytes = -1;
+    failure +=
+        expect_answer("older frame bytes",
+                      request(host, camera, ZYRAFN_LEGACY_GETFRAMEBYTES, 0, &legacyBytes, sizeof legacyBytes), ZYRA_OK);
+    if (legacyBytes != both) failure += "the older frame bytes are " + std::to_string(legacyBytes) + "; ";
+
+    std::array<int32_t, 6> array{};
+    array[0] = k_exposureTime;
+    failure += expect_answer("an array without a view index",
+                             request(host, camera, ZYRAFN_EXT_GETPROPARRAY, 0, array.data(), sizeof array),
+                             ZYRAERR_INVALIDPROPERTY);
+    array[0] = k_triggerSource | k_viewIndex1;
+    failure += expect_answer("an array of a shared property",
+                             request(host, camera, ZYRAFN_EXT_GETPROPARRAY, 0, array.data(), sizeof array),
+                             ZYRAERR_INVALIDVIEW);
+
+    const auto [taken, now] = set_and_get(host, camera, k_exposureTime | k_viewIndex1, second);
+    failure += expect_answer("a set-and-get camera 1 takes", taken, ZYRA_OK);
+    if (now != second) failure += "a set-and-get gives " + std::to_string(now) + "; ";
+    if (const double other = host.get_property(camera, k_exposureTime | k_viewIndex2).value_or(-1); other != second)
+      failure += "camera 2's exposure became " + std::to_string(other) + "; ";
+    if (host.get_property(camera, k_exposureTime) != second) failure += "the exposure of both is not camera 1's; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// With an exposure each, the pair opened on its internal trigger; camera 1's handle in the log.
+void* open_with_an_exposure_each(const sim::zyra_host& host, const std::string& log, std::string& first,
+                                 std::string& failure) {
+  void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
+  const size_t enumerated = read_log(log).size();
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+    if (first.empty() && each.code == k_serialCommand) first = each.handle;
+  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  failure += expect_answer("an exposure each", host.set_property(camera, k_syncExposure, k_exposureEach), ZYRA_OK);
+  return camera;
+}
+
+// A write to both cameras goes to camera 2 first and then to camera 1; a camera that refuses it
+// fails the write, and the other camera keeps the value it took. A set-and-get that the camera it
+// names refuses answers the refusal, and that camera keeps its value.
+TEST(combined_camera, a_write_that_one_camera_refuses_answers_the_refusal) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    // A first run counts the serial commands up to the write and tells whose are the write's.
+    const size_t start = read_log(log).size();
+    std::string first;
+    void* camera = open_with_an_exposure_each(host, log, first, failure);
+    const double old = host.get_property(camera, k_exposureTime | k_viewIndex1).value_or(-1);
+    const double wanted = old / 2;
+    const size_t writing = read_log(log).size();
+    failure += expect_answer("a write both take", host.set_property(camera, k_exposureTime, wanted), ZYRA_OK);
+    const std::string text = read_log(log);
+    const double taken = host.get_property(camera, k_exposureTime | k_viewIndex2).value_or(-1);  // as the camera has it
+    int64_t before = 0;
+    for (const logged_request& each : logged_requests(text.substr(start, writing - start)))
+      before += each.code == k_serialCommand ? 1 : 0;
+    std::string order;
+    std::array<int64_t, 2> firstOf{-1, -1};  // each camera's first command of the write, counted from the start
+    int64_t number = before;
+    for (const logged_request& each : logged_requests(text.substr(writing))) {
+      if (each.code != k_serialCommand) continue;
+      ++number;
+      const size_t which = each.handle == first ? 0 : 1;
+      if (firstOf[which] < 0) {
+        firstOf[which] = number;
+        order += std::to_string(which + 1) + " ";
+      }
+    }
+    if (order != "2 1 ") failure += "the write reached cameras " + order + "; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    if (!failure.empty()) return failure;
+
+    const struct {
+      int32_t refusing;
+      int64_t command;  // the refused serial command, counted from the start
+      bool setAndGet;   // a set-and-get that names the refusing camera, else a write to both
+    } rows[] = {{1, firstOf[0], false}, {2, firstOf[1], false}, {1, before + 1, true}};
+    for (const auto& row : rows) {
+      const int32_t refusing = row.refusing;
+      const std::string what =
+          (row.setAndGet ? "a set-and-get camera " : "a write camera ") + std::to_string(refusing) + " refuses: ";
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                                (std::string(k_serialCommand) + "#" + std::to_string(row.command)).c_str());
+      std::string again;
+      camera = open_with_an_exposure_each(host, log, again, failure);
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+      if (row.setAndGet) {
+        if (const int32_t answer = set_and_get(host, camera, k_exposureTime | k_viewIndex1, wanted).first; answer >= 0)
+          failure += what + "answered " + hex(answer) + "; ";
+      } else if (const int32_t answer = host.set_property(camera, k_exposureTime, wanted); answer >= 0) {
+        failure += what + "answered " + hex(answer) + "; ";
+      }
+      for (const int32_t view : {1, 2}) {
+        const double expected = view == refusing || row.setAndGet ? old : taken;
+        const double read = host.get_property(camera, k_exposureTime | (view * k_viewIndex1)).value_or(-1);
+        if (read != expected)
+          failure += what + "camera " + std::to_string(view) + "'s exposure is " + std::to_string(read) + "; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
   });
 }
 
