@@ -18,6 +18,7 @@
 
 #include "analog_camera.h"
 #include "module_process.h"
+#include "pipe_client.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
@@ -106,19 +107,42 @@ TEST_P(combined_camera, pairs_by_mask_and_model) {
 INSTANTIATE_TEST_SUITE_P(pairs, combined_camera, ::testing::ValuesIn(k_rows),
                          [](const ::testing::TestParamInfo<pairing_row>& info) { return info.param.name; });
 
+struct pair_texts {
+  const char* pair;  // in the simulator's list
+  int32_t mask;
+  const char* model;
+  const char* cameraId;
+  const char* version;
+};
+
+// The simulator's heads answer their own ids and versions: one number and version for both
+// cameras of the two-stream pair; "000011" and "000012" for the side-by-side heads; "000001/1" and
+// "000001/2" with the versions 1.05 and 1.10 for the 1394 heads. Texts that the cameras share are
+// theirs; others join camera 1's text, "+" and camera 2's.
+const pair_texts k_pairTexts[] = {
+    {"Z6116-13x2", 0x02, "Z6116-13", "S/N: 000001", "2.0"},
+    {"Z50117-50Bx2", 0, "Z50117-50B", "000011+000012", "1.0.3"},
+    {"Z50116-10Bx2", 0x01, "Z50116-10B", "000001/1+000001/2", "1.05+1.10"},
+};
+
 TEST(combined_camera, answers_the_pair_texts) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    std::string failure;
-    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
-    const auto expect_text = [&](const char* what, int32_t id, const std::string& expected) {
-      const std::string text = host.camera_text(camera, id);
-      if (text != expected) failure += std::string(what) + " \"" + text + "\"; ";
-    };
-    expect_text("model", ZYRASTR_MODEL, "Z6116-13");
-    expect_text("vendor", ZYRASTR_VENDOR, "Vantrel");
-    expect_text("camera id", ZYRASTR_CAMERAID, "S/N: 000001");  // both channels carry one number
-    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  });
+  for (const pair_texts& row : k_pairTexts) {
+    in_fresh_module(analog::k_registryWithBridge, [&row](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      simulated::allow_pairs(row.mask);
+      void* camera = simulated::open_only_camera(host, row.pair, failure);
+      if (camera == nullptr) return failure;
+      const auto expect_text = [&](const char* what, int32_t id, const std::string& expected) {
+        const std::string text = host.camera_text(camera, id);
+        if (text != expected) failure += std::string(row.pair) + "'s " + what + " \"" + text + "\"; ";
+      };
+      expect_text("model", ZYRASTR_MODEL, row.model);
+      expect_text("vendor", ZYRASTR_VENDOR, "Vantrel");
+      expect_text("camera id", ZYRASTR_CAMERAID, row.cameraId);
+      expect_text("camera version", ZYRASTR_CAMERAVERSION, row.version);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // The pair's functions are what both its cameras can do: a single camera of its model beside it
@@ -712,6 +736,51 @@ TEST(combined_camera, a_write_that_one_camera_refuses_answers_the_refusal) {
     }
     return failure;
   });
+}
+
+// ---- Text commands ----
+
+constexpr const char* k_announcedPipe = "wqszyra_pair";
+constexpr const char* k_pipeName = "\\\\.\\pipe\\vtrwqszyra_pair";
+constexpr int32_t k_moduleVersion = 0x04000107;
+
+// A command word with "/0", "/1" or "/2" behind it goes to that camera; "VER" that the camera does
+// not answer gives the module's version. A text without a command word is refused as a bad
+// parameter, and a suffix with another digit, or more behind its digit, as a bad view.
+TEST(combined_camera, text_commands_name_their_camera_by_a_suffix) {
+  for (const char* pair : {"Z6116-13x2", "Z50117-50Bx2"}) {
+    in_fresh_module(analog::k_registryWithBridge, [pair](const sim::zyra_host& host, const std::string&) {
+      pipe_client::use_own_pipe_folder();
+      pipe_client::announce_pipe(k_announcedPipe);
+      std::string failure;
+      simulated::allow_pairs(0x02);
+      void* camera = simulated::open_only_camera(host, pair, failure);
+      if (camera == nullptr) return failure;
+      const std::string version = host.camera_text(camera, k_moduleVersion);
+      const std::string versionReply = version.empty() ? "OK" : version;  // the pipe says "OK" for an empty answer
+      const auto refused = [](int32_t code) { return "NG zyra.error." + hex(code); };
+      const struct {
+        std::string text;
+        std::string reply;
+      } commands[] = {
+          {"VER\r", versionReply},
+          {"ver/2\r", versionReply},
+          {"Ver\r", versionReply},
+          {"VER/0\r", versionReply},
+          {"VER/1\r", versionReply},
+          {"/2\r", refused(ZYRAERR_INVALIDPARAM)},
+          {"\r", refused(ZYRAERR_INVALIDPARAM)},
+          {"VER/3\r", refused(ZYRAERR_INVALIDVIEW)},
+          {"VER/\r", refused(ZYRAERR_INVALIDVIEW)},
+          {"VER/21\r", refused(ZYRAERR_INVALIDVIEW)},
+      };
+      for (const auto& command : commands)
+        if (const std::string reply = pipe_client::ask_line(k_pipeName, command.text); reply != command.reply)
+          failure += std::string(pair) + ": \"" + command.text.substr(0, 12) + "\" answered \"" + reply + "\", not \"" +
+                     command.reply + "\"; ";
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // ---- Copies of one camera's image and frame stamps ----
