@@ -738,6 +738,76 @@ TEST(combined_camera, a_write_that_one_camera_refuses_answers_the_refusal) {
   });
 }
 
+// A word of an older request, and its answer.
+std::pair<int32_t, uint32_t> legacy_word(const sim::zyra_host& host, void* camera, int32_t code, int32_t arg = 0) {
+  uint32_t word = 0;
+  const int32_t answer = request(host, camera, code, arg, &word, sizeof word);
+  return {answer, word};
+}
+
+// The side-by-side heads take a data type through this grabber request, camera 1 first.
+constexpr const char* k_setGrabberItem = "1C01";
+constexpr const char* k_sideBySide = "Z50117-50Bx2";
+
+// An older data type that camera 2 refuses fails the request, and the pair keeps the type it had;
+// a display-bits type that no data type allows is refused and not kept.
+TEST(combined_camera, an_older_setting_a_camera_refuses_answers_its_code_and_is_not_kept) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const size_t start = read_log(log).size();
+    void* camera = simulated::open_only_camera(host, k_sideBySide, failure);
+    if (camera == nullptr) return failure;
+    constexpr int32_t k_datatypeCaps = 1;
+    const auto [capsAnswer, caps] = legacy_word(host, camera, ZYRAFN_LEGACY_GETCAPABILITY, k_datatypeCaps);
+    const auto [typeAnswer, type] = legacy_word(host, camera, ZYRAFN_LEGACY_GETDATATYPE);
+    failure += expect_answer("data type capabilities", capsAnswer, ZYRA_OK);
+    failure += expect_answer("data type", typeAnswer, ZYRA_OK);
+    uint32_t wanted = 0;
+    for (uint32_t bit = 1; bit != 0 && wanted == 0; bit <<= 1)
+      if ((caps & bit) != 0 && bit != type) wanted = bit;
+    if (wanted == 0) return failure + "the pair offers no data type but " + hex(static_cast<int32_t>(type)) + "; ";
+    // The grabber requests up to the change, and camera 2's first one of it.
+    const size_t changing = read_log(log).size();
+    failure += expect_answer("a data type both take",
+                             request(host, camera, ZYRAFN_LEGACY_SETDATATYPE, 0, &wanted, sizeof wanted), ZYRA_OK);
+    const std::string text = read_log(log);
+    int64_t number = 0;
+    for (const logged_request& each : logged_requests(text.substr(start, changing - start)))
+      number += each.code == k_setGrabberItem ? 1 : 0;
+    int64_t secondsFirst = -1;
+    std::string firstCamera;
+    for (const logged_request& each : logged_requests(text.substr(changing))) {
+      if (each.code != k_setGrabberItem) continue;
+      ++number;
+      if (firstCamera.empty()) firstCamera = each.handle;
+      if (secondsFirst < 0 && each.handle != firstCamera) secondsFirst = number;
+    }
+    failure += simulated::close_camera(host, camera);
+    if (secondsFirst < 0) return failure + "camera 2 was not given the data type; ";
+    if (!failure.empty()) return failure;
+
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                              (std::string(k_setGrabberItem) + "#" + std::to_string(secondsFirst)).c_str());
+    camera = simulated::open_only_camera(host, k_sideBySide, failure);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    if (camera == nullptr) return failure;
+    const int32_t refused = request(host, camera, ZYRAFN_LEGACY_SETDATATYPE, 0, &wanted, sizeof wanted);
+    if (refused >= 0) failure += "a data type camera 2 refuses answered " + hex(refused) + "; ";
+    if (const auto [answer, kept] = legacy_word(host, camera, ZYRAFN_LEGACY_GETDATATYPE); kept != type)
+      failure += "the pair's data type became " + hex(static_cast<int32_t>(kept)) + " (" + hex(answer) + "); ";
+
+    const auto [bitsAnswer, bits] = legacy_word(host, camera, ZYRAFN_LEGACY_GETBITSTYPE);
+    failure += expect_answer("display-bits type", bitsAnswer, ZYRA_OK);
+    uint32_t none = 0;
+    failure +=
+        expect_answer("a display-bits type of no bit",
+                      request(host, camera, ZYRAFN_LEGACY_SETBITSTYPE, 0, &none, sizeof none), ZYRAERR_NOTSUPPORT);
+    if (legacy_word(host, camera, ZYRAFN_LEGACY_GETBITSTYPE).second != bits)
+      failure += "the refused display-bits type was kept; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- Text commands ----
 
 constexpr const char* k_announcedPipe = "wqszyra_pair";
