@@ -868,7 +868,8 @@ int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint
 }
 
 // A stamp request before the first frame finds nothing to read; after a snap of two frames it
-// gives their common numbers, and a first frame past the newest lies outside the ring. A copy that
+// gives their common numbers, and a first frame past the newest lies outside the ring. The newest
+// frame's record is the second's. A copy that
 // names camera 1 gives the upper image; one that names a camera while the other alone captures is
 // refused.
 TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_of_its_frames) {
@@ -891,6 +892,19 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
       failure += "the snap's stamps are " + std::to_string(stamps[0]) + " and " + std::to_string(stamps[1]) + "; ";
     failure += expect_answer("stamps past the newest frame", simulated::request_frame_stamps(host, camera, 2, stamps),
                              ZYRAERR_OUTOFRANGE);
+    // A record of more than 64 bytes gets the rest cleared; frame -1 is the newest.
+    struct {
+      zyraframe record;
+      std::array<uint8_t, 36> beyond;
+    } larger{};
+    larger.record = {.size = sizeof larger, .frame = -1};
+    larger.beyond.fill(0xA5);
+    failure += expect_answer("lock of the newest frame into 100 bytes",
+                             request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &larger, sizeof larger), ZYRA_OK);
+    if (larger.record.frameStamp != 1)
+      failure += "the newest frame is stamped " + std::to_string(larger.record.frameStamp) + "; ";
+    if (std::ranges::any_of(larger.beyond, [](uint8_t byte) { return byte != 0; }))
+      failure += "the bytes of the record beyond 64 were left; ";
 
     zyraframe locked{.size = sizeof(zyraframe), .frame = 1};
     failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
