@@ -477,6 +477,19 @@ std::string acquisition_steps(const std::string& log, const std::string& first) 
   return seen;
 }
 
+// Enumerates `cameras` as one pair and opens it on its internal trigger; `first` becomes camera
+// 1's handle in the log, the camera that opens first.
+void* open_on_internal_trigger(const sim::zyra_host& host, const std::string& log, const char* cameras,
+                               std::string& first, std::string& failure) {
+  void* camera = enumerate(host, cameras, k_withTwoStreams, 1, failure);
+  const size_t enumerated = read_log(log).size();
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+    if (first.empty() && each.code == k_serialCommand) first = each.handle;
+  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  return camera;
+}
+
 // An exposure changed while the two-stream pair runs on its internal trigger: camera 1 holds its
 // acquisition, both cameras suspend theirs in two steps, last camera first, resume once the write
 // is in, and camera 1 goes on; frames come again. The value that the pair holds restarts nothing.
@@ -491,13 +504,8 @@ TEST(combined_camera, an_exposure_change_restarts_the_running_pair_once) {
                     "one camera pass unpaired, and the host's wait answers a lost frame";
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
-    const size_t enumerated = read_log(log).size();
-    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     std::string first;
-    for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
-      if (first.empty() && each.code == k_serialCommand) first = each.handle;
-    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    void* camera = open_on_internal_trigger(host, log, k_wiredPair, first, failure);
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
     failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
     simulated::transfer_info info;
@@ -659,12 +667,7 @@ TEST(combined_camera, answers_each_cameras_values_by_its_view_index) {
 // With an exposure each, the pair opened on its internal trigger; camera 1's handle in the log.
 void* open_with_an_exposure_each(const sim::zyra_host& host, const std::string& log, std::string& first,
                                  std::string& failure) {
-  void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
-  const size_t enumerated = read_log(log).size();
-  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
-  for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
-    if (first.empty() && each.code == k_serialCommand) first = each.handle;
-  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  void* camera = open_on_internal_trigger(host, log, k_wiredPair, first, failure);
   failure += expect_answer("an exposure each", host.set_property(camera, k_syncExposure, k_exposureEach), ZYRA_OK);
   return camera;
 }
@@ -1055,6 +1058,50 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     }
     return failure;
+  });
+}
+
+// ACTIVE VIEW INDEX 1 or 2 runs that camera alone, and its frames are that camera's image; 0 runs
+// both, camera 2 first, and each frame holds both images. The cameras run on triggers of their
+// own: the wired pair's camera 2 exposes only with camera 1.
+TEST(combined_camera, active_view_index_runs_the_cameras_it_names) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    std::string first;
+    void* camera = open_on_internal_trigger(host, log, "Z6116-13,Z6116-13", first, failure);
+    const struct {
+      int32_t index;
+      const char* started;  // the cameras started, in order
+    } rows[] = {{2, "2 "}, {1, "1 "}, {0, "2 1 "}, {2, "2 "}};
+    for (const auto& row : rows) {
+      const std::string what = "ACTIVE VIEW INDEX " + std::to_string(row.index) + ": ";
+      failure += expect_answer("active view", host.set_property(camera, k_activeViewIndex, row.index), ZYRA_OK);
+      const pair_geometry pair = geometry_of(host, camera);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      std::string started;
+      for (const std::string& handle : starts_in(read_log(log).substr(before)))
+        started += handle == first ? "1 " : "2 ";
+      if (started != row.started) failure += what + "started cameras " + started + "; ";
+      simulated::transfer_info info;
+      if (const std::string waited = simulated::wait_for_frames(host, camera, 1, info); !waited.empty())
+        failure += what + waited;
+      if (!failure.empty()) break;
+      zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+      const int32_t images = row.index == 0 ? 2 : 1;
+      if (locked.data == nullptr || locked.width != pair.width || locked.height != images * pair.height) {
+        failure += what + "a frame of " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+      } else {
+        for (int32_t image = 0; image < images; ++image)
+          failure += simulated::check_sensor_pixels(image_of(locked, pair, image), 0, pair.window);
+      }
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
 }
 
