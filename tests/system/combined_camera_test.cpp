@@ -197,6 +197,7 @@ constexpr uint32_t k_readable = 0x00010000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_effective = 0x00000200;
 constexpr double k_exposureTogether = 2;
+constexpr double k_exposureEach = 1;
 
 std::optional<zyra_propattr> attributes_of(const sim::zyra_host& host, void* camera, int32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
@@ -235,6 +236,54 @@ TEST(combined_camera, takes_its_ranges_from_both_cameras) {
         exposure->step != std::min(first->step, second->step))
       failure += "EXPOSURE TIME ranges from " + std::to_string(exposure->min) + " to " + std::to_string(exposure->max) +
                  ", not from " + std::to_string(least) + (together ? " (together)" : "") + "; ";
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_perView = 0x00008000;
+constexpr double k_external = 2;
+constexpr double k_edge = 1;
+constexpr double k_level = 2;
+constexpr double k_syncReadout = 3;
+
+// On the internal trigger, one exposure for both cameras reads them out together (SYNCREADOUT)
+// with one EXPOSURE TIME; an exposure each lets each take the trigger by its level or edge with an
+// EXPOSURE TIME of its own. On the external trigger the synchronous exposure does not take effect
+// and each camera keeps its own exposure.
+TEST(combined_camera, synchronous_exposure_decides_the_trigger_activity_and_the_exposures) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const struct {
+      double source;
+      double sync;
+      bool effective;
+      std::initializer_list<double> activity;  // the cameras' TRIGGER ACTIVE, any of these
+      bool exposureEach;
+    } rows[] = {
+        {k_internal, k_exposureTogether, true, {k_syncReadout}, false},
+        {k_internal, k_exposureEach, true, {k_level, k_edge}, true},
+        {k_internal, k_exposureTogether, true, {k_syncReadout}, false},
+        {k_external, k_exposureTogether, false, {k_edge, k_level}, true},
+    };
+    for (const auto& row : rows) {
+      const std::string what =
+          "source " + std::to_string(row.source) + ", synchronous exposure " + std::to_string(row.sync) + ": ";
+      failure += expect_answer("source", host.set_property(camera, k_triggerSource, row.source), ZYRA_OK);
+      failure += expect_answer("synchronous exposure", host.set_property(camera, k_syncExposure, row.sync), ZYRA_OK);
+      const std::optional<zyra_propattr> sync = attributes_of(host, camera, k_syncExposure);
+      if (!sync || ((sync->attribute & k_effective) != 0) != row.effective)
+        failure += what + "the synchronous exposure's effect is not as the source makes it; ";
+      const double activity = host.get_property(camera, k_triggerActive).value_or(-1);
+      if (std::ranges::find(row.activity, activity) == row.activity.end())
+        failure += what + "TRIGGER ACTIVE " + std::to_string(activity) + "; ";
+      const std::optional<zyra_propattr> exposure = attributes_of(host, camera, k_exposureTime);
+      if (!exposure || ((exposure->attribute & k_perView) != 0) != row.exposureEach)
+        failure += what + (row.exposureEach ? "EXPOSURE TIME is one for both; " : "EXPOSURE TIME is per camera; ");
+    }
     failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
@@ -579,7 +628,6 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
 
 constexpr int32_t k_imageFramebytes = 0x00420240;
 constexpr int32_t k_imageTopOffset = 0x00420250;
-constexpr double k_exposureEach = 1;
 
 // The answer and value of a set-and-get of `value`.
 std::pair<int32_t, double> set_and_get(const sim::zyra_host& host, void* camera, int32_t id, double value) {
