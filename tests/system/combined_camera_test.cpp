@@ -1153,6 +1153,62 @@ TEST(combined_camera, active_view_index_runs_the_cameras_it_names) {
   });
 }
 
+constexpr int32_t k_captureMode = 0x00380410;
+constexpr double k_normalData = 1;
+constexpr double k_backFocusCalibration = 5;
+
+// The 1394 pair's BACK FOCUS CALIBRATION capture runs camera 2 alone on the internal trigger, and
+// the host's trigger source is back once it stops, or once its start failed; the next capture of
+// normal data runs both cameras, camera 2 first, and gives frames of both images.
+TEST(combined_camera, back_focus_calibration_runs_camera_2_alone_and_gives_the_trigger_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    simulated::allow_pairs(0x01);
+    // The module's first capture start is refused.
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(k_startCapture) + "#1").c_str());
+    void* camera = simulated::open_only_camera(host, "Z50116-10Bx2", failure);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    if (camera == nullptr) return failure;
+    const auto source_is = [&](const char* when, double expected) {
+      const double source = host.get_property(camera, k_triggerSource).value_or(-1);
+      if (source != expected) failure += std::string("TRIGGER SOURCE ") + when + " is " + std::to_string(source) + "; ";
+    };
+    const auto snap = [&](const char* what, int32_t answer) {
+      const size_t before = read_log(log).size();
+      const int32_t started = request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap);
+      if ((answer == ZYRA_OK) != (started == ZYRA_OK))
+        failure += std::string(what) + " answered " + hex(started) + "; ";
+      return starts_in(read_log(log).substr(before));
+    };
+    failure += expect_answer("external trigger", host.set_property(camera, k_triggerSource, k_external), ZYRA_OK);
+    failure += expect_answer("calibration", host.set_property(camera, k_captureMode, k_backFocusCalibration), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    snap("a calibration whose start is refused", ZYRAERR_DEVICEPROBLEM);
+    source_is("after the refused start", k_external);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    const std::vector<std::string> alone = snap("a calibration", ZYRA_OK);
+    if (alone.size() != 1) failure += "the calibration started " + std::to_string(alone.size()) + " cameras; ";
+    source_is("while calibrating", k_internal);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    source_is("after the calibration", k_external);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    const std::vector<std::string> both = snap("a snap of normal data", ZYRA_OK);
+    if (both.size() != 2 || alone.empty() || both.front() != alone.front())
+      failure += "the snap of normal data did not start camera 2, then camera 1; ";
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    if (failure.empty()) failure += check_combined_frame(host, camera, 0, 0, pair);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- Buffers, suspends and endings that fail or come at any time ----
 
 constexpr const char* k_allocBuffers = "1A20";
