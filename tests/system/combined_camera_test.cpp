@@ -1209,6 +1209,57 @@ TEST(combined_camera, back_focus_calibration_runs_camera_2_alone_and_gives_the_t
   });
 }
 
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_subarrayMode = 0x00402150;
+constexpr int32_t k_subarrayVpos = 0x00402130;
+constexpr int32_t k_subarrayVsize = 0x00402140;
+constexpr double k_subarrayOn = 2;
+
+// The side-by-side pair reads camera 1 alone at BINNING 2, or at BINNING 1 through a band of 8 rows
+// from row 8 to 1336; any other readout runs both cameras, camera 2 first.
+TEST(combined_camera, side_by_side_pair_reads_camera_1_alone_by_its_readout) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::find_only_camera(host, k_sideBySide, failure);
+    if (camera == nullptr) return failure;
+    // Camera 1 opens first.
+    const size_t opening = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const std::vector<logged_request> opened = logged_requests(read_log(log).substr(opening));
+    const std::string first = opened.empty() ? std::string() : opened.front().handle;
+    const struct {
+      const char* what;
+      std::initializer_list<std::pair<int32_t, double>> settings;
+      const char* started;
+    } rows[] = {
+        {"BINNING 2", {{k_binning, 2}}, "1 "},
+        {"BINNING 1", {{k_binning, 1}}, "2 1 "},
+        {"a band of 8 rows at row 8",
+         {{k_subarrayMode, k_subarrayOn}, {k_subarrayVsize, 8}, {k_subarrayVpos, 8}},
+         "1 "},
+        {"a band of 8 rows at row 0", {{k_subarrayVpos, 0}}, "2 1 "},
+        {"a band of 8 rows at row 16", {{k_subarrayVpos, 16}}, "1 "},
+        {"a band of 16 rows", {{k_subarrayVsize, 16}}, "2 1 "},
+    };
+    for (const auto& row : rows) {
+      for (const auto& [id, value] : row.settings)
+        failure += expect_answer((std::string(row.what) + ", " + hex(id)).c_str(), host.set_property(camera, id, value),
+                                 ZYRA_OK);
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      std::string started;
+      for (const std::string& handle : starts_in(read_log(log).substr(before)))
+        started += handle == first ? "1 " : "2 ";
+      if (started != row.started) failure += std::string(row.what) + " started cameras " + started + "; ";
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- Buffers, suspends and endings that fail or come at any time ----
 
 constexpr const char* k_allocBuffers = "1A20";
