@@ -918,6 +918,77 @@ int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint
   return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one);
 }
 
+// A stamp request of `kind` for frames `first` on, as many as `stamps` holds, naming camera
+// `selector` (0: the pair); `entryBytes` is a time stamp's size; the answer.
+template <typename Stamp>
+int32_t request_stamps(const sim::zyra_host& host, void* camera, int32_t kind, int32_t first, uint32_t selector,
+                       std::span<Stamp> stamps, uint32_t entryBytes = sizeof(Stamp)) {
+  struct {
+    int32_t size;
+    int32_t kind;
+    uint32_t options;
+    int32_t first;
+    int32_t wanted;
+    int32_t copied;
+    void* array;
+    uint32_t entryBytes;
+    int32_t unread[3];
+  } range{.size = 48,
+          .kind = kind,
+          .options = selector * k_selectorStep,
+          .first = first,
+          .wanted = static_cast<int32_t>(stamps.size()),
+          .copied = 0,
+          .array = stamps.data(),
+          .entryBytes = entryBytes,
+          .unread = {}};
+  return request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range);
+}
+
+constexpr int32_t k_timeStamps = 0x10000;
+constexpr int32_t k_frameStampKind = 0x20000;
+
+// The later of two stamps, whose low word holds the seconds and the high word the microseconds.
+int64_t later_stamp(int64_t a, int64_t b) {
+  const auto key = [](int64_t stamp) {
+    const auto bits = static_cast<uint64_t>(stamp);
+    return std::pair(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
+  };
+  return key(a) < key(b) ? b : a;
+}
+
+// Before the first frame the pair's time stamps are not readable either. After a snap of two
+// frames, each camera's frame stamps are the pair's, each combined frame is stamped with the later
+// of its cameras' time stamps, and a camera the pair does not have or a time stamp shorter than 8
+// bytes is refused.
+std::string check_stamp_ranges(const sim::zyra_host& host, void* camera, bool framesIn) {
+  std::string failure;
+  std::array<int64_t, 2> times{};
+  if (!framesIn)
+    return expect_answer("time stamps before the first frame",
+                         request_stamps<int64_t>(host, camera, k_timeStamps, 0, 0, times), ZYRAERR_NOTREADABLE);
+  std::array<std::array<int64_t, 2>, 3> timesOf{};  // the pair's, camera 1's, camera 2's
+  for (uint32_t selector = 0; selector <= 2; ++selector) {
+    std::array<int32_t, 2> numbers{-7, -7};
+    failure += expect_answer(("frame stamps of view " + std::to_string(selector)).c_str(),
+                             request_stamps<int32_t>(host, camera, k_frameStampKind, 0, selector, numbers), ZYRA_OK);
+    if (numbers[0] != 0 || numbers[1] != 1)
+      failure += "view " + std::to_string(selector) + " stamps frames " + std::to_string(numbers[0]) + " and " +
+                 std::to_string(numbers[1]) + "; ";
+    failure += expect_answer(
+        ("time stamps of view " + std::to_string(selector)).c_str(),
+        request_stamps<int64_t>(host, camera, k_timeStamps, 0, selector, std::span(timesOf[selector])), ZYRA_OK);
+  }
+  for (size_t frame = 0; frame < 2; ++frame)
+    if (timesOf[0][frame] == 0 || timesOf[0][frame] != later_stamp(timesOf[1][frame], timesOf[2][frame]))
+      failure += "combined frame " + std::to_string(frame) + " is not stamped with its cameras' later time; ";
+  failure += expect_answer("time stamps of view 3", request_stamps<int64_t>(host, camera, k_timeStamps, 0, 3, times),
+                           ZYRAERR_INVALIDPARAM);
+  failure += expect_answer("time stamps of 4 bytes",
+                           request_stamps<int64_t>(host, camera, k_timeStamps, 0, 0, times, 4), ZYRAERR_INVALIDPARAM);
+  return failure;
+}
+
 // A stamp request before the first frame finds nothing to read; after a snap of two frames it
 // gives their common numbers, and a first frame past the newest lies outside the ring. The newest
 // frame's record is the second's. A copy that
@@ -934,10 +1005,12 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
     std::array<int32_t, 2> stamps{-7, -7};
     failure += expect_answer("stamps before the first frame", simulated::request_frame_stamps(host, camera, 0, stamps),
                              ZYRAERR_NOTREADABLE);
+    failure += check_stamp_ranges(host, camera, false);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
     simulated::transfer_info info;
     if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
     if (!failure.empty()) return failure;
+    failure += check_stamp_ranges(host, camera, true);
     failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
     if (stamps[0] != 0 || stamps[1] != 1)
       failure += "the snap's stamps are " + std::to_string(stamps[0]) + " and " + std::to_string(stamps[1]) + "; ";
