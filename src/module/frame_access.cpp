@@ -56,6 +56,11 @@ struct record_io {
     std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof(record)));
   }
   void write_back() { std::memcpy(bytes.data(), &record, std::min(bytes.size(), sizeof(record))); }
+  // A host's record longer than the fields it holds gets the rest cleared, so that it reads no
+  // bytes of an earlier frame there.
+  void clear_beyond() {
+    if (bytes.size() > sizeof(record)) std::memset(bytes.data() + sizeof(record), 0, bytes.size() - sizeof(record));
+  }
 };
 
 }  // namespace
@@ -283,6 +288,7 @@ result zyraview::on_frame_record(std::span<uint8_t> bytes, result (zyraview::*re
   const result answer = (this->*request)(io.record);
   io.record.frame_index = index;
   io.write_back();
+  if (answer.succeeded()) io.clear_beyond();
   return answer;
 }
 

@@ -197,7 +197,12 @@ void viewmulti::refresh_property(zyra_property& property) {
       break;
     case merge_class::owned:
       if (m_rebuilding && id == prop_id::synchronous_multi_view_exposure) property.set_value(property.get_default());
-      if (id == prop_id::exposure_time || id == prop_id::internal_frame_interval) follow_cameras(property);
+      if (id == prop_id::exposure_time || id == prop_id::internal_frame_interval) {
+        // Whether the cameras have one exposure or one each is the trigger synchronisation's to say.
+        const bool eachCamera = property.get_attribute().has(prop_attr::has_views);
+        follow_cameras(property);
+        if (eachCamera && id == prop_id::exposure_time) property.add_attribute(prop_attr::has_views);
+      }
       break;
     case merge_class::per_view:
       merge_from_subviews(property, true);

@@ -178,5 +178,36 @@ TEST_F(property_routing, extended_blocks_need_an_active_camera) {
   EXPECT_NE(view->access_extparam(block, 0).code(), ZYRAERR_INVALIDVIEW);
 }
 
+// The subarray limits are the cameras' when both have the same, and the acting camera's alone;
+// sensors of different sizes have none that the pair can offer.
+TEST_F(property_routing, subarray_limits_are_the_cameras_shared_ones) {
+  const struct {
+    const char* what;
+    int32_t secondWidth;
+    int32_t active;
+    int32_t answer;
+    int32_t width;  // the limits' largest width, when answered
+  } rows[] = {
+      {"equal sensors", 640, 0, ZYRA_OK, 640},
+      {"camera 2 wider", 800, 0, ZYRAERR_NEWAPIREQUIRED, 0},
+      {"camera 2 wider, camera 1 acting", 800, 1, ZYRA_OK, 640},
+      {"camera 2 wider and acting", 800, 2, ZYRA_OK, 800},
+  };
+  for (const auto& row : rows) {
+    pair.first->m_sensorWidth = 640;
+    pair.first->m_sensorHeight = 480;
+    pair.second->m_sensorWidth = row.secondWidth;
+    pair.second->m_sensorHeight = 480;
+    view->select_active_view(row.active);
+    subarraylimits limits{};
+    int32_t horizontal = 1;
+    int32_t vertical = 1;
+    EXPECT_EQ(view->get_subarray_limits(limits, horizontal, vertical).code(), row.answer) << row.what;
+    if (row.answer == ZYRA_OK) {
+      EXPECT_EQ(limits.h_size.max, row.width) << row.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zyra

@@ -12,11 +12,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <vector>
 
 #include "analog_camera.h"
 #include "module_process.h"
+#include "pipe_client.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
@@ -105,19 +107,42 @@ TEST_P(combined_camera, pairs_by_mask_and_model) {
 INSTANTIATE_TEST_SUITE_P(pairs, combined_camera, ::testing::ValuesIn(k_rows),
                          [](const ::testing::TestParamInfo<pairing_row>& info) { return info.param.name; });
 
+struct pair_texts {
+  const char* pair;  // in the simulator's list
+  int32_t mask;
+  const char* model;
+  const char* cameraId;
+  const char* version;
+};
+
+// The simulator's heads answer their own ids and versions: one number and version for both
+// cameras of the two-stream pair; "000011" and "000012" for the side-by-side heads; "000001/1" and
+// "000001/2" with the versions 1.05 and 1.10 for the 1394 heads. Texts that the cameras share are
+// theirs; others join camera 1's text, "+" and camera 2's.
+const pair_texts k_pairTexts[] = {
+    {"Z6116-13x2", 0x02, "Z6116-13", "S/N: 000001", "2.0"},
+    {"Z50117-50Bx2", 0, "Z50117-50B", "000011+000012", "1.0.3"},
+    {"Z50116-10Bx2", 0x01, "Z50116-10B", "000001/1+000001/2", "1.05+1.10"},
+};
+
 TEST(combined_camera, answers_the_pair_texts) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    std::string failure;
-    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
-    const auto expect_text = [&](const char* what, int32_t id, const std::string& expected) {
-      const std::string text = host.camera_text(camera, id);
-      if (text != expected) failure += std::string(what) + " \"" + text + "\"; ";
-    };
-    expect_text("model", ZYRASTR_MODEL, "Z6116-13");
-    expect_text("vendor", ZYRASTR_VENDOR, "Vantrel");
-    expect_text("camera id", ZYRASTR_CAMERAID, "S/N: 000001");  // both channels carry one number
-    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  });
+  for (const pair_texts& row : k_pairTexts) {
+    in_fresh_module(analog::k_registryWithBridge, [&row](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      simulated::allow_pairs(row.mask);
+      void* camera = simulated::open_only_camera(host, row.pair, failure);
+      if (camera == nullptr) return failure;
+      const auto expect_text = [&](const char* what, int32_t id, const std::string& expected) {
+        const std::string text = host.camera_text(camera, id);
+        if (text != expected) failure += std::string(row.pair) + "'s " + what + " \"" + text + "\"; ";
+      };
+      expect_text("model", ZYRASTR_MODEL, row.model);
+      expect_text("vendor", ZYRASTR_VENDOR, "Vantrel");
+      expect_text("camera id", ZYRASTR_CAMERAID, row.cameraId);
+      expect_text("camera version", ZYRASTR_CAMERAVERSION, row.version);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // The pair's functions are what both its cameras can do: a single camera of its model beside it
@@ -172,6 +197,7 @@ constexpr uint32_t k_readable = 0x00010000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_effective = 0x00000200;
 constexpr double k_exposureTogether = 2;
+constexpr double k_exposureEach = 1;
 
 std::optional<zyra_propattr> attributes_of(const sim::zyra_host& host, void* camera, int32_t id) {
   zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
@@ -210,6 +236,54 @@ TEST(combined_camera, takes_its_ranges_from_both_cameras) {
         exposure->step != std::min(first->step, second->step))
       failure += "EXPOSURE TIME ranges from " + std::to_string(exposure->min) + " to " + std::to_string(exposure->max) +
                  ", not from " + std::to_string(least) + (together ? " (together)" : "") + "; ";
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_perView = 0x00008000;
+constexpr double k_external = 2;
+constexpr double k_edge = 1;
+constexpr double k_level = 2;
+constexpr double k_syncReadout = 3;
+
+// On the internal trigger, one exposure for both cameras reads them out together (SYNCREADOUT)
+// with one EXPOSURE TIME; an exposure each lets each take the trigger by its level or edge with an
+// EXPOSURE TIME of its own. On the external trigger the synchronous exposure does not take effect
+// and each camera keeps its own exposure.
+TEST(combined_camera, synchronous_exposure_decides_the_trigger_activity_and_the_exposures) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, "Z6116-13,Z6116-13", k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const struct {
+      double source;
+      double sync;
+      bool effective;
+      std::initializer_list<double> activity;  // the cameras' TRIGGER ACTIVE, any of these
+      bool exposureEach;
+    } rows[] = {
+        {k_internal, k_exposureTogether, true, {k_syncReadout}, false},
+        {k_internal, k_exposureEach, true, {k_level, k_edge}, true},
+        {k_internal, k_exposureTogether, true, {k_syncReadout}, false},
+        {k_external, k_exposureTogether, false, {k_edge, k_level}, true},
+    };
+    for (const auto& row : rows) {
+      const std::string what =
+          "source " + std::to_string(row.source) + ", synchronous exposure " + std::to_string(row.sync) + ": ";
+      failure += expect_answer("source", host.set_property(camera, k_triggerSource, row.source), ZYRA_OK);
+      failure += expect_answer("synchronous exposure", host.set_property(camera, k_syncExposure, row.sync), ZYRA_OK);
+      const std::optional<zyra_propattr> sync = attributes_of(host, camera, k_syncExposure);
+      if (!sync || ((sync->attribute & k_effective) != 0) != row.effective)
+        failure += what + "the synchronous exposure's effect is not as the source makes it; ";
+      const double activity = host.get_property(camera, k_triggerActive).value_or(-1);
+      if (std::ranges::find(row.activity, activity) == row.activity.end())
+        failure += what + "TRIGGER ACTIVE " + std::to_string(activity) + "; ";
+      const std::optional<zyra_propattr> exposure = attributes_of(host, camera, k_exposureTime);
+      if (!exposure || ((exposure->attribute & k_perView) != 0) != row.exposureEach)
+        failure += what + (row.exposureEach ? "EXPOSURE TIME is one for both; " : "EXPOSURE TIME is per camera; ");
+    }
     failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
@@ -452,6 +526,19 @@ std::string acquisition_steps(const std::string& log, const std::string& first) 
   return seen;
 }
 
+// Enumerates `cameras` as one pair and opens it on its internal trigger; `first` becomes camera
+// 1's handle in the log, the camera that opens first.
+void* open_on_internal_trigger(const sim::zyra_host& host, const std::string& log, const char* cameras,
+                               std::string& first, std::string& failure) {
+  void* camera = enumerate(host, cameras, k_withTwoStreams, 1, failure);
+  const size_t enumerated = read_log(log).size();
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
+    if (first.empty() && each.code == k_serialCommand) first = each.handle;
+  failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+  return camera;
+}
+
 // An exposure changed while the two-stream pair runs on its internal trigger: camera 1 holds its
 // acquisition, both cameras suspend theirs in two steps, last camera first, resume once the write
 // is in, and camera 1 goes on; frames come again. The value that the pair holds restarts nothing.
@@ -466,13 +553,8 @@ TEST(combined_camera, an_exposure_change_restarts_the_running_pair_once) {
                     "one camera pass unpaired, and the host's wait answers a lost frame";
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
-    const size_t enumerated = read_log(log).size();
-    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
     std::string first;
-    for (const logged_request& each : logged_requests(read_log(log).substr(enumerated)))
-      if (first.empty() && each.code == k_serialCommand) first = each.handle;
-    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    void* camera = open_on_internal_trigger(host, log, k_wiredPair, first, failure);
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
     failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
     simulated::transfer_info info;
@@ -542,6 +624,286 @@ TEST(combined_camera, a_camera_failing_to_open_fails_the_pair_cleanly) {
   });
 }
 
+// ---- Requests that name a camera ----
+
+constexpr int32_t k_imageFramebytes = 0x00420240;
+constexpr int32_t k_imageTopOffset = 0x00420250;
+
+// The answer and value of a set-and-get of `value`.
+std::pair<int32_t, double> set_and_get(const sim::zyra_host& host, void* camera, int32_t id, double value) {
+  const int32_t answer = request(host, camera, ZYRAFN_PROP_SETGETVALUE, id, &value, sizeof value);
+  return {answer, value};
+}
+
+// With an exposure for each camera, a view index reads and writes one camera, a read of both
+// cameras' differing values is refused as such, and a view index on a property that the cameras
+// share names no camera. The frame bytes are both cameras', camera 2's image lying behind camera
+// 1's, and the older frame-bytes request answers the same. A set-and-get with a view index reaches
+// that camera alone.
+TEST(combined_camera, answers_each_cameras_values_by_its_view_index) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate(host, k_wiredPair, k_withTwoStreams, 1, failure);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("an exposure each", host.set_property(camera, k_syncExposure, k_exposureEach), ZYRA_OK);
+    const std::optional<zyra_propattr> range = attributes_of(host, camera, k_exposureTime | k_viewIndex2);
+    const double first = host.get_property(camera, k_exposureTime | k_viewIndex1).value_or(-1);
+    if (!range || first < 0) return failure + "camera 1 or 2 has no exposure; ";
+    const double second = first * 2 <= range->max ? first * 2 : first / 2;
+    failure +=
+        expect_answer("camera 2's exposure", host.set_property(camera, k_exposureTime | k_viewIndex2, second), ZYRA_OK);
+
+    const struct {
+      const char* what;
+      int32_t id;
+      int32_t answer;
+      double value;  // when answered
+    } reads[] = {
+        {"camera 1's exposure", k_exposureTime | k_viewIndex1, ZYRA_OK, first},
+        {"camera 2's exposure", k_exposureTime | k_viewIndex2, ZYRA_OK, second},
+        {"the exposure of both", k_exposureTime, ZYRAERR_VALUEBYVIEW, 0},
+        {"camera 1's number of views", k_numberOfView | k_viewIndex1, ZYRAERR_INVALIDVIEW, 0},
+        {"camera 2's trigger source", k_triggerSource | k_viewIndex2, ZYRAERR_INVALIDVIEW, 0},
+        {"camera 1's image offset", k_imageTopOffset | k_viewIndex1, ZYRA_OK, 0},
+        {"the pair's image offset", k_imageTopOffset, ZYRA_OK, 0},
+    };
+    for (const auto& read : reads) {
+      int32_t code = ZYRA_OK;
+      const std::optional<double> value = host.get_property(camera, read.id, &code);
+      failure += expect_answer(read.what, code == 0 ? ZYRA_OK : code, read.answer);
+      if (read.answer == ZYRA_OK && value != read.value)
+        failure += std::string(read.what) + " reads " + std::to_string(value.value_or(-1)) + ", not " +
+                   std::to_string(read.value) + "; ";
+    }
+
+    const double bytes1 = host.get_property(camera, k_imageFramebytes | k_viewIndex1).value_or(-1);
+    const double bytes2 = host.get_property(camera, k_imageFramebytes | k_viewIndex2).value_or(-1);
+    const double both = host.get_property(camera, k_imageFramebytes).value_or(-1);
+    if (bytes1 <= 0 || both != bytes1 + bytes2)
+      failure += "IMAGE FRAMEBYTES " + std::to_string(both) + " of cameras' " + std::to_string(bytes1) + " and " +
+                 std::to_string(bytes2) + "; ";
+    if (const double offset = host.get_property(camera, k_imageTopOffset | k_viewIndex2).value_or(-1); offset != bytes1)
+      failure += "camera 2's IMAGE TOP OFFSET BYTES " + std::to_string(offset) + "; ";
+    int32_t legacyBytes = -1;
+    failure +=
+        expect_answer("older frame bytes",
+                      request(host, camera, ZYRAFN_LEGACY_GETFRAMEBYTES, 0, &legacyBytes, sizeof legacyBytes), ZYRA_OK);
+    if (legacyBytes != both) failure += "the older frame bytes are " + std::to_string(legacyBytes) + "; ";
+
+    std::array<int32_t, 6> array{};
+    array[0] = k_exposureTime;
+    failure += expect_answer("an array without a view index",
+                             request(host, camera, ZYRAFN_EXT_GETPROPARRAY, 0, array.data(), sizeof array),
+                             ZYRAERR_INVALIDPROPERTY);
+    array[0] = k_triggerSource | k_viewIndex1;
+    failure += expect_answer("an array of a shared property",
+                             request(host, camera, ZYRAFN_EXT_GETPROPARRAY, 0, array.data(), sizeof array),
+                             ZYRAERR_INVALIDVIEW);
+
+    const auto [taken, now] = set_and_get(host, camera, k_exposureTime | k_viewIndex1, second);
+    failure += expect_answer("a set-and-get camera 1 takes", taken, ZYRA_OK);
+    if (now != second) failure += "a set-and-get gives " + std::to_string(now) + "; ";
+    if (const double other = host.get_property(camera, k_exposureTime | k_viewIndex2).value_or(-1); other != second)
+      failure += "camera 2's exposure became " + std::to_string(other) + "; ";
+    if (host.get_property(camera, k_exposureTime) != second) failure += "the exposure of both is not camera 1's; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// With an exposure each, the pair opened on its internal trigger; camera 1's handle in the log.
+void* open_with_an_exposure_each(const sim::zyra_host& host, const std::string& log, std::string& first,
+                                 std::string& failure) {
+  void* camera = open_on_internal_trigger(host, log, k_wiredPair, first, failure);
+  failure += expect_answer("an exposure each", host.set_property(camera, k_syncExposure, k_exposureEach), ZYRA_OK);
+  return camera;
+}
+
+// A write to both cameras goes to camera 2 first and then to camera 1; a camera that refuses it
+// fails the write, and the other camera keeps the value it took. A set-and-get that the camera it
+// names refuses answers the refusal, and that camera keeps its value.
+TEST(combined_camera, a_write_that_one_camera_refuses_answers_the_refusal) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    // A first run counts the serial commands up to the write and tells whose are the write's.
+    const size_t start = read_log(log).size();
+    std::string first;
+    void* camera = open_with_an_exposure_each(host, log, first, failure);
+    const double old = host.get_property(camera, k_exposureTime | k_viewIndex1).value_or(-1);
+    const double wanted = old / 2;
+    const size_t writing = read_log(log).size();
+    failure += expect_answer("a write both take", host.set_property(camera, k_exposureTime, wanted), ZYRA_OK);
+    const std::string text = read_log(log);
+    const double taken = host.get_property(camera, k_exposureTime | k_viewIndex2).value_or(-1);  // as the camera has it
+    int64_t before = 0;
+    for (const logged_request& each : logged_requests(text.substr(start, writing - start)))
+      before += each.code == k_serialCommand ? 1 : 0;
+    std::string order;
+    std::array<int64_t, 2> firstOf{-1, -1};  // each camera's first command of the write, counted from the start
+    int64_t number = before;
+    for (const logged_request& each : logged_requests(text.substr(writing))) {
+      if (each.code != k_serialCommand) continue;
+      ++number;
+      const size_t which = each.handle == first ? 0 : 1;
+      if (firstOf[which] < 0) {
+        firstOf[which] = number;
+        order += std::to_string(which + 1) + " ";
+      }
+    }
+    if (order != "2 1 ") failure += "the write reached cameras " + order + "; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    if (!failure.empty()) return failure;
+
+    const struct {
+      int32_t refusing;
+      int64_t command;  // the refused serial command, counted from the start
+      bool setAndGet;   // a set-and-get that names the refusing camera, else a write to both
+    } rows[] = {{1, firstOf[0], false}, {2, firstOf[1], false}, {1, before + 1, true}};
+    for (const auto& row : rows) {
+      const int32_t refusing = row.refusing;
+      const std::string what =
+          (row.setAndGet ? "a set-and-get camera " : "a write camera ") + std::to_string(refusing) + " refuses: ";
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                                (std::string(k_serialCommand) + "#" + std::to_string(row.command)).c_str());
+      std::string again;
+      camera = open_with_an_exposure_each(host, log, again, failure);
+      platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+      if (row.setAndGet) {
+        if (const int32_t answer = set_and_get(host, camera, k_exposureTime | k_viewIndex1, wanted).first; answer >= 0)
+          failure += what + "answered " + hex(answer) + "; ";
+      } else if (const int32_t answer = host.set_property(camera, k_exposureTime, wanted); answer >= 0) {
+        failure += what + "answered " + hex(answer) + "; ";
+      }
+      for (const int32_t view : {1, 2}) {
+        const double expected = view == refusing || row.setAndGet ? old : taken;
+        const double read = host.get_property(camera, k_exposureTime | (view * k_viewIndex1)).value_or(-1);
+        if (read != expected)
+          failure += what + "camera " + std::to_string(view) + "'s exposure is " + std::to_string(read) + "; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
+// A word of an older request, and its answer.
+std::pair<int32_t, uint32_t> legacy_word(const sim::zyra_host& host, void* camera, int32_t code, int32_t arg = 0) {
+  uint32_t word = 0;
+  const int32_t answer = request(host, camera, code, arg, &word, sizeof word);
+  return {answer, word};
+}
+
+// The side-by-side heads take a data type through this grabber request, camera 1 first.
+constexpr const char* k_setGrabberItem = "1C01";
+constexpr const char* k_sideBySide = "Z50117-50Bx2";
+
+// An older data type that camera 2 refuses fails the request, and the pair keeps the type it had;
+// a display-bits type that no data type allows is refused and not kept.
+TEST(combined_camera, an_older_setting_a_camera_refuses_answers_its_code_and_is_not_kept) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const size_t start = read_log(log).size();
+    void* camera = simulated::open_only_camera(host, k_sideBySide, failure);
+    if (camera == nullptr) return failure;
+    constexpr int32_t k_datatypeCaps = 1;
+    const auto [capsAnswer, caps] = legacy_word(host, camera, ZYRAFN_LEGACY_GETCAPABILITY, k_datatypeCaps);
+    const auto [typeAnswer, type] = legacy_word(host, camera, ZYRAFN_LEGACY_GETDATATYPE);
+    failure += expect_answer("data type capabilities", capsAnswer, ZYRA_OK);
+    failure += expect_answer("data type", typeAnswer, ZYRA_OK);
+    uint32_t wanted = 0;
+    for (uint32_t bit = 1; bit != 0 && wanted == 0; bit <<= 1)
+      if ((caps & bit) != 0 && bit != type) wanted = bit;
+    if (wanted == 0) return failure + "the pair offers no data type but " + hex(static_cast<int32_t>(type)) + "; ";
+    // The grabber requests up to the change, and camera 2's first one of it.
+    const size_t changing = read_log(log).size();
+    failure += expect_answer("a data type both take",
+                             request(host, camera, ZYRAFN_LEGACY_SETDATATYPE, 0, &wanted, sizeof wanted), ZYRA_OK);
+    const std::string text = read_log(log);
+    int64_t number = 0;
+    for (const logged_request& each : logged_requests(text.substr(start, changing - start)))
+      number += each.code == k_setGrabberItem ? 1 : 0;
+    int64_t secondsFirst = -1;
+    std::string firstCamera;
+    for (const logged_request& each : logged_requests(text.substr(changing))) {
+      if (each.code != k_setGrabberItem) continue;
+      ++number;
+      if (firstCamera.empty()) firstCamera = each.handle;
+      if (secondsFirst < 0 && each.handle != firstCamera) secondsFirst = number;
+    }
+    failure += simulated::close_camera(host, camera);
+    if (secondsFirst < 0) return failure + "camera 2 was not given the data type; ";
+    if (!failure.empty()) return failure;
+
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST",
+                              (std::string(k_setGrabberItem) + "#" + std::to_string(secondsFirst)).c_str());
+    camera = simulated::open_only_camera(host, k_sideBySide, failure);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    if (camera == nullptr) return failure;
+    const int32_t refused = request(host, camera, ZYRAFN_LEGACY_SETDATATYPE, 0, &wanted, sizeof wanted);
+    if (refused >= 0) failure += "a data type camera 2 refuses answered " + hex(refused) + "; ";
+    if (const auto [answer, kept] = legacy_word(host, camera, ZYRAFN_LEGACY_GETDATATYPE); kept != type)
+      failure += "the pair's data type became " + hex(static_cast<int32_t>(kept)) + " (" + hex(answer) + "); ";
+
+    const auto [bitsAnswer, bits] = legacy_word(host, camera, ZYRAFN_LEGACY_GETBITSTYPE);
+    failure += expect_answer("display-bits type", bitsAnswer, ZYRA_OK);
+    uint32_t none = 0;
+    failure +=
+        expect_answer("a display-bits type of no bit",
+                      request(host, camera, ZYRAFN_LEGACY_SETBITSTYPE, 0, &none, sizeof none), ZYRAERR_NOTSUPPORT);
+    if (legacy_word(host, camera, ZYRAFN_LEGACY_GETBITSTYPE).second != bits)
+      failure += "the refused display-bits type was kept; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- Text commands ----
+
+constexpr const char* k_announcedPipe = "wqszyra_pair";
+constexpr const char* k_pipeName = "\\\\.\\pipe\\vtrwqszyra_pair";
+constexpr int32_t k_moduleVersion = 0x04000107;
+
+// A command word with "/0", "/1" or "/2" behind it goes to that camera; "VER" that the camera does
+// not answer gives the module's version. A text without a command word is refused as a bad
+// parameter, and a suffix with another digit, or more behind its digit, as a bad view.
+TEST(combined_camera, text_commands_name_their_camera_by_a_suffix) {
+  for (const char* pair : {"Z6116-13x2", "Z50117-50Bx2"}) {
+    in_fresh_module(analog::k_registryWithBridge, [pair](const sim::zyra_host& host, const std::string&) {
+      pipe_client::use_own_pipe_folder();
+      pipe_client::announce_pipe(k_announcedPipe);
+      std::string failure;
+      simulated::allow_pairs(0x02);
+      void* camera = simulated::open_only_camera(host, pair, failure);
+      if (camera == nullptr) return failure;
+      const std::string version = host.camera_text(camera, k_moduleVersion);
+      const std::string versionReply = version.empty() ? "OK" : version;  // the pipe says "OK" for an empty answer
+      const auto refused = [](int32_t code) { return "NG zyra.error." + hex(code); };
+      const struct {
+        std::string text;
+        std::string reply;
+      } commands[] = {
+          {"VER\r", versionReply},
+          {"ver/2\r", versionReply},
+          {"Ver\r", versionReply},
+          {"VER/0\r", versionReply},
+          {"VER/1\r", versionReply},
+          {"/2\r", refused(ZYRAERR_INVALIDPARAM)},
+          {"\r", refused(ZYRAERR_INVALIDPARAM)},
+          {"VER/3\r", refused(ZYRAERR_INVALIDVIEW)},
+          {"VER/\r", refused(ZYRAERR_INVALIDVIEW)},
+          {"VER/21\r", refused(ZYRAERR_INVALIDVIEW)},
+      };
+      for (const auto& command : commands)
+        if (const std::string reply = pipe_client::ask_line(k_pipeName, command.text); reply != command.reply)
+          failure += std::string(pair) + ": \"" + command.text.substr(0, 12) + "\" answered \"" + reply + "\", not \"" +
+                     command.reply + "\"; ";
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
 // ---- Copies of one camera's image and frame stamps ----
 
 constexpr uint32_t k_firstCamera = 0x100000;
@@ -556,8 +918,80 @@ int32_t copy_image(const sim::zyra_host& host, void* camera, int32_t index, uint
   return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &one, sizeof one);
 }
 
+// A stamp request of `kind` for frames `first` on, as many as `stamps` holds, naming camera
+// `selector` (0: the pair); `entryBytes` is a time stamp's size; the answer.
+template <typename Stamp>
+int32_t request_stamps(const sim::zyra_host& host, void* camera, int32_t kind, int32_t first, uint32_t selector,
+                       std::span<Stamp> stamps, uint32_t entryBytes = sizeof(Stamp)) {
+  struct {
+    int32_t size;
+    int32_t kind;
+    uint32_t options;
+    int32_t first;
+    int32_t wanted;
+    int32_t copied;
+    void* array;
+    uint32_t entryBytes;
+    int32_t unread[3];
+  } range{.size = 48,
+          .kind = kind,
+          .options = selector * k_selectorStep,
+          .first = first,
+          .wanted = static_cast<int32_t>(stamps.size()),
+          .copied = 0,
+          .array = stamps.data(),
+          .entryBytes = entryBytes,
+          .unread = {}};
+  return request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range);
+}
+
+constexpr int32_t k_timeStamps = 0x10000;
+constexpr int32_t k_frameStampKind = 0x20000;
+
+// The later of two stamps, whose low word holds the seconds and the high word the microseconds.
+int64_t later_stamp(int64_t a, int64_t b) {
+  const auto key = [](int64_t stamp) {
+    const auto bits = static_cast<uint64_t>(stamp);
+    return std::pair(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
+  };
+  return key(a) < key(b) ? b : a;
+}
+
+// Before the first frame the pair's time stamps are not readable either. After a snap of two
+// frames, each camera's frame stamps are the pair's, each combined frame is stamped with the later
+// of its cameras' time stamps, and a camera the pair does not have or a time stamp shorter than 8
+// bytes is refused.
+std::string check_stamp_ranges(const sim::zyra_host& host, void* camera, bool framesIn) {
+  std::string failure;
+  std::array<int64_t, 2> times{};
+  if (!framesIn)
+    return expect_answer("time stamps before the first frame",
+                         request_stamps<int64_t>(host, camera, k_timeStamps, 0, 0, times), ZYRAERR_NOTREADABLE);
+  std::array<std::array<int64_t, 2>, 3> timesOf{};  // the pair's, camera 1's, camera 2's
+  for (uint32_t selector = 0; selector <= 2; ++selector) {
+    std::array<int32_t, 2> numbers{-7, -7};
+    failure += expect_answer(("frame stamps of view " + std::to_string(selector)).c_str(),
+                             request_stamps<int32_t>(host, camera, k_frameStampKind, 0, selector, numbers), ZYRA_OK);
+    if (numbers[0] != 0 || numbers[1] != 1)
+      failure += "view " + std::to_string(selector) + " stamps frames " + std::to_string(numbers[0]) + " and " +
+                 std::to_string(numbers[1]) + "; ";
+    failure += expect_answer(
+        ("time stamps of view " + std::to_string(selector)).c_str(),
+        request_stamps<int64_t>(host, camera, k_timeStamps, 0, selector, std::span(timesOf[selector])), ZYRA_OK);
+  }
+  for (size_t frame = 0; frame < 2; ++frame)
+    if (timesOf[0][frame] == 0 || timesOf[0][frame] != later_stamp(timesOf[1][frame], timesOf[2][frame]))
+      failure += "combined frame " + std::to_string(frame) + " is not stamped with its cameras' later time; ";
+  failure += expect_answer("time stamps of view 3", request_stamps<int64_t>(host, camera, k_timeStamps, 0, 3, times),
+                           ZYRAERR_INVALIDPARAM);
+  failure += expect_answer("time stamps of 4 bytes",
+                           request_stamps<int64_t>(host, camera, k_timeStamps, 0, 0, times, 4), ZYRAERR_INVALIDPARAM);
+  return failure;
+}
+
 // A stamp request before the first frame finds nothing to read; after a snap of two frames it
-// gives their common numbers, and a first frame past the newest lies outside the ring. A copy that
+// gives their common numbers, and a first frame past the newest lies outside the ring. The newest
+// frame's record is the second's. A copy that
 // names camera 1 gives the upper image; one that names a camera while the other alone captures is
 // refused.
 TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_of_its_frames) {
@@ -571,15 +1005,30 @@ TEST(combined_camera, copies_one_cameras_image_by_its_selector_and_reads_stamps_
     std::array<int32_t, 2> stamps{-7, -7};
     failure += expect_answer("stamps before the first frame", simulated::request_frame_stamps(host, camera, 0, stamps),
                              ZYRAERR_NOTREADABLE);
+    failure += check_stamp_ranges(host, camera, false);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
     simulated::transfer_info info;
     if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 2, info);
     if (!failure.empty()) return failure;
+    failure += check_stamp_ranges(host, camera, true);
     failure += expect_answer("stamps of the snap", simulated::request_frame_stamps(host, camera, 0, stamps), ZYRA_OK);
     if (stamps[0] != 0 || stamps[1] != 1)
       failure += "the snap's stamps are " + std::to_string(stamps[0]) + " and " + std::to_string(stamps[1]) + "; ";
     failure += expect_answer("stamps past the newest frame", simulated::request_frame_stamps(host, camera, 2, stamps),
                              ZYRAERR_OUTOFRANGE);
+    // A record of more than 64 bytes gets the rest cleared; frame -1 is the newest.
+    struct {
+      zyraframe record;
+      std::array<uint8_t, 36> beyond;
+    } larger{};
+    larger.record = {.size = sizeof larger, .frame = -1};
+    larger.beyond.fill(0xA5);
+    failure += expect_answer("lock of the newest frame into 100 bytes",
+                             request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &larger, sizeof larger), ZYRA_OK);
+    if (larger.record.frameStamp != 1)
+      failure += "the newest frame is stamped " + std::to_string(larger.record.frameStamp) + "; ";
+    if (std::ranges::any_of(larger.beyond, [](uint8_t byte) { return byte != 0; }))
+      failure += "the bytes of the record beyond 64 were left; ";
 
     zyraframe locked{.size = sizeof(zyraframe), .frame = 1};
     failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
@@ -751,6 +1200,157 @@ TEST(combined_camera, a_camera_refusing_its_start_leaves_neither_capturing) {
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     }
     return failure;
+  });
+}
+
+// ACTIVE VIEW INDEX 1 or 2 runs that camera alone, and its frames are that camera's image; 0 runs
+// both, camera 2 first, and each frame holds both images. The cameras run on triggers of their
+// own: the wired pair's camera 2 exposes only with camera 1.
+TEST(combined_camera, active_view_index_runs_the_cameras_it_names) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    std::string first;
+    void* camera = open_on_internal_trigger(host, log, "Z6116-13,Z6116-13", first, failure);
+    const struct {
+      int32_t index;
+      const char* started;  // the cameras started, in order
+    } rows[] = {{2, "2 "}, {1, "1 "}, {0, "2 1 "}, {2, "2 "}};
+    for (const auto& row : rows) {
+      const std::string what = "ACTIVE VIEW INDEX " + std::to_string(row.index) + ": ";
+      failure += expect_answer("active view", host.set_property(camera, k_activeViewIndex, row.index), ZYRA_OK);
+      const pair_geometry pair = geometry_of(host, camera);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      std::string started;
+      for (const std::string& handle : starts_in(read_log(log).substr(before)))
+        started += handle == first ? "1 " : "2 ";
+      if (started != row.started) failure += what + "started cameras " + started + "; ";
+      simulated::transfer_info info;
+      if (const std::string waited = simulated::wait_for_frames(host, camera, 1, info); !waited.empty())
+        failure += what + waited;
+      if (!failure.empty()) break;
+      zyraframe locked{.size = sizeof(zyraframe), .frame = 0};
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &locked, sizeof locked), ZYRA_OK);
+      const int32_t images = row.index == 0 ? 2 : 1;
+      if (locked.data == nullptr || locked.width != pair.width || locked.height != images * pair.height) {
+        failure += what + "a frame of " + std::to_string(locked.width) + " x " + std::to_string(locked.height) + "; ";
+      } else {
+        for (int32_t image = 0; image < images; ++image)
+          failure += simulated::check_sensor_pixels(image_of(locked, pair, image), 0, pair.window);
+      }
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+constexpr int32_t k_captureMode = 0x00380410;
+constexpr double k_normalData = 1;
+constexpr double k_backFocusCalibration = 5;
+
+// The 1394 pair's BACK FOCUS CALIBRATION capture runs camera 2 alone on the internal trigger, and
+// the host's trigger source is back once it stops, or once its start failed; the next capture of
+// normal data runs both cameras, camera 2 first, and gives frames of both images.
+TEST(combined_camera, back_focus_calibration_runs_camera_2_alone_and_gives_the_trigger_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    simulated::allow_pairs(0x01);
+    // The module's first capture start is refused.
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", (std::string(k_startCapture) + "#1").c_str());
+    void* camera = simulated::open_only_camera(host, "Z50116-10Bx2", failure);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    if (camera == nullptr) return failure;
+    const auto source_is = [&](const char* when, double expected) {
+      const double source = host.get_property(camera, k_triggerSource).value_or(-1);
+      if (source != expected) failure += std::string("TRIGGER SOURCE ") + when + " is " + std::to_string(source) + "; ";
+    };
+    const auto snap = [&](const char* what, int32_t answer) {
+      const size_t before = read_log(log).size();
+      const int32_t started = request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap);
+      if ((answer == ZYRA_OK) != (started == ZYRA_OK))
+        failure += std::string(what) + " answered " + hex(started) + "; ";
+      return starts_in(read_log(log).substr(before));
+    };
+    failure += expect_answer("external trigger", host.set_property(camera, k_triggerSource, k_external), ZYRA_OK);
+    failure += expect_answer("calibration", host.set_property(camera, k_captureMode, k_backFocusCalibration), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    snap("a calibration whose start is refused", ZYRAERR_DEVICEPROBLEM);
+    source_is("after the refused start", k_external);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    const std::vector<std::string> alone = snap("a calibration", ZYRA_OK);
+    if (alone.size() != 1) failure += "the calibration started " + std::to_string(alone.size()) + " cameras; ";
+    source_is("while calibrating", k_internal);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    source_is("after the calibration", k_external);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    pair_geometry pair = geometry_of(host, camera);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    const std::vector<std::string> both = snap("a snap of normal data", ZYRA_OK);
+    if (both.size() != 2 || alone.empty() || both.front() != alone.front())
+      failure += "the snap of normal data did not start camera 2, then camera 1; ";
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    if (failure.empty()) failure += check_combined_frame(host, camera, 0, 0, pair);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_subarrayMode = 0x00402150;
+constexpr int32_t k_subarrayVpos = 0x00402130;
+constexpr int32_t k_subarrayVsize = 0x00402140;
+constexpr double k_subarrayOn = 2;
+
+// The side-by-side pair reads camera 1 alone at BINNING 2, or at BINNING 1 through a band of 8 rows
+// from row 8 to 1336; any other readout runs both cameras, camera 2 first.
+TEST(combined_camera, side_by_side_pair_reads_camera_1_alone_by_its_readout) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::find_only_camera(host, k_sideBySide, failure);
+    if (camera == nullptr) return failure;
+    // Camera 1 opens first.
+    const size_t opening = read_log(log).size();
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    const std::vector<logged_request> opened = logged_requests(read_log(log).substr(opening));
+    const std::string first = opened.empty() ? std::string() : opened.front().handle;
+    const struct {
+      const char* what;
+      std::initializer_list<std::pair<int32_t, double>> settings;
+      const char* started;
+    } rows[] = {
+        {"BINNING 2", {{k_binning, 2}}, "1 "},
+        {"BINNING 1", {{k_binning, 1}}, "2 1 "},
+        {"a band of 8 rows at row 8",
+         {{k_subarrayMode, k_subarrayOn}, {k_subarrayVsize, 8}, {k_subarrayVpos, 8}},
+         "1 "},
+        {"a band of 8 rows at row 0", {{k_subarrayVpos, 0}}, "2 1 "},
+        {"a band of 8 rows at row 16", {{k_subarrayVpos, 16}}, "1 "},
+        {"a band of 16 rows", {{k_subarrayVsize, 16}}, "2 1 "},
+    };
+    for (const auto& row : rows) {
+      for (const auto& [id, value] : row.settings)
+        failure += expect_answer((std::string(row.what) + ", " + hex(id)).c_str(), host.set_property(camera, id, value),
+                                 ZYRA_OK);
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      const size_t before = read_log(log).size();
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      std::string started;
+      for (const std::string& handle : starts_in(read_log(log).substr(before)))
+        started += handle == first ? "1 " : "2 ";
+      if (started != row.started) failure += std::string(row.what) + " started cameras " + started + "; ";
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    }
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

@@ -12,8 +12,7 @@
 #include <string_view>
 
 #include "analog_camera.h"
-#include "platform/pipes.h"
-#include "platform/process.h"
+#include "pipe_client.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -59,18 +58,7 @@ TEST(file_playback_camera, paces_itself_with_the_internal_trigger_and_gives_a_fr
 // ---- The camera's pipe ----
 
 constexpr const char* k_masterPipe = "\\\\.\\pipe\\vantrel_zyra";
-constexpr uint32_t k_connectWaitMs = 5000;
-
-// One request on a connection of its own, and the reply.
-std::string ask(const std::string& name, std::string_view text) {
-  platform::message_pipe client;
-  if (!client.connect(name.c_str(), k_connectWaitMs)) return "<no server>";
-  if (!client.write(std::as_bytes(std::span(text.data(), text.size())))) return "<write failed>";
-  std::array<std::byte, 512> reply{};
-  const std::optional<size_t> got = client.read(reply);
-  if (!got) return "<no reply>";
-  return {reinterpret_cast<const char*>(reply.data()), *got};
-}
+using pipe_client::ask;
 
 std::string expect_reply(const std::string& pipe, std::string_view request, std::string_view expected) {
   const std::string reply = ask(pipe, request);
@@ -80,14 +68,7 @@ std::string expect_reply(const std::string& pipe, std::string_view request, std:
 
 TEST(file_playback_camera, a_client_of_its_pipe_reads_and_sets_a_property) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-#ifndef _WIN32
-    // The pipe's socket lies in a folder of this process, not beside other tests' cameras, and
-    // goes with the process's own folder.
-    const std::string folder =
-        testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id()) + "/pipes";
-    platform::create_directory(folder.c_str());
-    platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
-#endif
+    pipe_client::use_own_pipe_folder();
     std::string failure;
     void* camera = simulated::open_only_camera(host, "playback", failure);
     if (camera == nullptr) return failure;

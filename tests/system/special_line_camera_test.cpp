@@ -22,7 +22,7 @@
 #include "camera_settings.h"
 #include "frame_geometry.h"
 #include "module_process.h"
-#include "platform/pipes.h"
+#include "pipe_client.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "sensor_pixels.h"
@@ -882,22 +882,8 @@ TEST(special_line_camera, a_refused_acquisition_start_fails_the_capture_and_leav
 
 // ---- The text-command pipe ----
 
-constexpr const char* k_servicePipes = "Software\\Wow6432Node\\Vantrel\\KelvComm\\pipe";
 constexpr const char* k_announcedPipe = "wqszyra_special";
 constexpr const char* k_pipeName = "\\\\.\\pipe\\vtrwqszyra_special";
-constexpr uint32_t k_connectWaitMs = 5000;
-
-std::string ask(std::string_view text) {
-  platform::message_pipe client;
-  if (!client.connect(k_pipeName, k_connectWaitMs)) return "<no server>";
-  if (!client.write(std::as_bytes(std::span(text.data(), text.size())))) return "<write failed>";
-  std::array<std::byte, 512> reply{};
-  const std::optional<size_t> got = client.read(reply);
-  if (!got) return "<no reply>";
-  std::string answer(reinterpret_cast<const char*>(reply.data()), *got);
-  while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n')) answer.pop_back();
-  return answer;
-}
 
 struct pipe_case {
   const char* camera;
@@ -916,21 +902,13 @@ TEST(special_line_camera, the_text_command_pipe_reaches_the_grabbers_parameters_
   for (const pipe_case& each : k_pipeCases) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
       set_camera_settings("PHX_TRIGGER_DELAY:refused");
-#ifndef _WIN32
-      const std::string folder =
-          testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id()) + "/pipes";
-      platform::create_directory(folder.c_str());
-      platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
-#endif
-      platform::registry_key key =
-          platform::registry_key::create(platform::registry_root::local_machine, k_servicePipes);
-      key.set("zyra", platform::registry_type::string,
-              std::span(reinterpret_cast<const uint8_t*>(k_announcedPipe), std::strlen(k_announcedPipe) + 1));
+      pipe_client::use_own_pipe_folder();
+      pipe_client::announce_pipe(k_announcedPipe);
       std::string failure;
       void* camera = simulated::open_only_camera(host, each.camera, failure);
       if (camera == nullptr) return failure;
       const auto expect = [&failure](std::string_view asked, std::string_view expected) {
-        const std::string reply = ask(std::string(asked) + "\r");
+        const std::string reply = pipe_client::ask_line(k_pipeName, std::string(asked) + "\r");
         if (reply != expected) failure += std::string(asked) + " answered \"" + reply + "\"; ";
       };
       expect("PHX_FRAME_BUFFERS 0x1F", "OK");
