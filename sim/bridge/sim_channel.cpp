@@ -26,10 +26,9 @@ constexpr uint32_t k_frameThreadJoinMs = 5000;
 thread_local bool t_onFrameThread = false;
 constexpr uint32_t k_stopPollMs = 1;
 // A stop that never comes: past this the caller finds the capture busy. It is a time, not a count
-// of polls, since each poll waits for the channel's lock, which the copy of a frame holds.
+// of polls, since each poll waits for the channel's lock, which the copy of a frame made as it is
+// copied holds.
 constexpr int64_t k_stopWaitMs = 5000;
-// A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
-constexpr int64_t k_replayAhead = 2;
 
 template <typename Block>
 Block& block_of(void* request) {
@@ -187,48 +186,70 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   return ZYRA_OK;
 }
 
-// Made once, when the buffers are first allocated: the held frames are those of the whole sensor.
-// Called with the lock held.
+// Made when the buffers are allocated, and again as a frame arrives when the camera's image has
+// changed since (a camera whose image its capture's start settles): the held frames are those of
+// the whole sensor. Called with the lock held.
 void sim_channel::hold_frames() {
   const image_window image = current_image();
   const int32_t rowBytes = image.width * bytes_per_pixel();
   const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height);
   const auto count = static_cast<size_t>(held_frames());
-  if (m_held.size() == frameBytes * count) return;
-  m_held.resize(frameBytes * count);
+  if (m_held != nullptr && m_held->size() == frameBytes * count) return;
+  auto held = std::make_shared<std::vector<uint8_t>>(frameBytes * count);
   for (size_t frame = 0; frame < count; ++frame) {
-    write_frame(static_cast<int64_t>(frame), m_held.data() + frame * frameBytes, rowBytes, 0, 0, image.width,
+    write_frame(static_cast<int64_t>(frame), held->data() + frame * frameBytes, rowBytes, 0, 0, image.width,
                 image.height);
   }
+  m_held = std::move(held);
 }
 
 bool sim_channel::may_run_ahead() const {
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_producing || m_produced - m_consumed >= replay_depth()) return false;
+  }
+  return m_follower == nullptr || m_follower->has_room();
+}
+
+// A camera that does not capture lets its leader's pulses pass, and so takes any number.
+bool sim_channel::has_room() const {
   std::lock_guard guard(m_lock);
-  return m_producing && m_produced - m_consumed < k_replayAhead;
+  return !m_producing || m_produced - m_consumed < replay_depth();
+}
+
+std::optional<sim_channel::held_frame> sim_channel::held_frame_of(int64_t frame) const {
+  if (m_held == nullptr) return std::nullopt;
+  const image_window image = current_image();
+  const int32_t pixelBytes = bytes_per_pixel();
+  const auto rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(pixelBytes);
+  const size_t frameBytes = rowBytes * static_cast<size_t>(image.height);
+  // Frames held for another image than the camera's now are not its frames.
+  if (frameBytes == 0 || m_held->size() != frameBytes * static_cast<size_t>(held_frames())) return std::nullopt;
+  const uint8_t* pixels = m_held->data() + static_cast<size_t>(frame % held_frames()) * frameBytes;
+  return held_frame{.frames = m_held, .pixels = pixels, .rowBytes = rowBytes, .pixelBytes = pixelBytes};
+}
+
+void sim_channel::held_frame::copy_window(uint8_t* destination, int32_t destRowBytes, int32_t x, int32_t y,
+                                          int32_t width, int32_t height) const {
+  const auto windowRowBytes = static_cast<size_t>(width) * static_cast<size_t>(pixelBytes);
+  // Whole rows into rows of the same length are one block, as a grabber moves them.
+  if (x == 0 && windowRowBytes == rowBytes && static_cast<size_t>(destRowBytes) == rowBytes) {
+    std::memcpy(destination, pixels + static_cast<size_t>(y) * rowBytes, rowBytes * static_cast<size_t>(height));
+    return;
+  }
+  for (int32_t row = 0; row < height; ++row) {
+    std::memcpy(destination + static_cast<std::ptrdiff_t>(row) * destRowBytes,
+                pixels + static_cast<size_t>(y + row) * rowBytes + static_cast<size_t>(x) * pixelBytes, windowRowBytes);
+  }
 }
 
 void sim_channel::fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                              int32_t height) const {
-  if (m_held.empty()) {
-    write_frame(frame, destination, rowBytes, x, y, width, height);
+  if (const std::optional<held_frame> held = held_frame_of(frame)) {
+    held->copy_window(destination, rowBytes, x, y, width, height);
     return;
   }
-  const image_window image = current_image();
-  const int32_t pixelBytes = bytes_per_pixel();
-  const auto heldRowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(pixelBytes);
-  const size_t frameBytes = heldRowBytes * static_cast<size_t>(image.height);
-  const uint8_t* held = m_held.data() + static_cast<size_t>(frame % held_frames()) * frameBytes;
-  // Whole rows into rows of the same length are one block, as a grabber moves them.
-  if (x == 0 && static_cast<size_t>(width) * pixelBytes == heldRowBytes &&
-      static_cast<size_t>(rowBytes) == heldRowBytes) {
-    std::memcpy(destination, held + static_cast<size_t>(y) * heldRowBytes, heldRowBytes * static_cast<size_t>(height));
-    return;
-  }
-  for (int32_t row = 0; row < height; ++row) {
-    std::memcpy(destination + static_cast<std::ptrdiff_t>(row) * rowBytes,
-                held + static_cast<size_t>(y + row) * heldRowBytes + static_cast<size_t>(x) * pixelBytes,
-                static_cast<size_t>(width) * static_cast<size_t>(pixelBytes));
-  }
+  write_frame(frame, destination, rowBytes, x, y, width, height);
 }
 
 int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) {
@@ -254,6 +275,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     if (const int32_t readout = start_camera_readout(); readout != ZYRA_OK) return readout;
     m_produced = 0;
     m_consumed = 0;
+    ++m_captures;
     m_stopRefused = false;
     m_frameTarget = frameCount;
     m_triggersPending = 0;
@@ -468,10 +490,11 @@ void sim_channel::end_frame_thread() {
 }
 
 // A replaying grabber does not wait for the frame period while it may run ahead of the copies;
-// a copy wakes it, and so does the period when no copy comes. One whose camera has no frame due
-// (a trigger not yet fired, or the second camera of a pair, whose frames come on the first one's
-// pulses) looks again after a short nap, or a trigger or copy that wakes it: asking at once would
-// keep a processor busy, and the camera's lock away from the copies.
+// the copy that gives back half its ring wakes it, and so does the period when no copy comes.
+// One whose camera has no frame due (a trigger not yet fired, or the second camera of a pair,
+// whose frames come on the first one's pulses) looks again after a short nap, or a trigger or
+// copy that wakes it: asking at once would keep a processor busy, and the camera's lock away from
+// the copies.
 uint32_t sim_channel::run_frames(void* context) {
   t_onFrameThread = true;
   auto* channel = static_cast<sim_channel*>(context);
@@ -602,6 +625,7 @@ bool sim_channel::produce_frame(int64_t frame) {
     return false;
   }
   ++m_produced;
+  if (replays() && m_directBuffers.empty()) hold_frames();
   if (m_engine != nullptr) m_engine->on_frame_sent(frame);
   fill_transfer_slot(frame);
   if (!m_directBuffers.empty()) {
@@ -748,13 +772,21 @@ void sim_channel::play_triggered_frame() {
   if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
 }
 
-// Called with the lock held, as the frame thread reads the count under it. True when the copy gave
-// a replaying grabber that had run as far ahead as it may room for its next frame: only then does
-// its frame thread wait for a copy.
+// The frame thread reads the count under the lock. A replaying grabber's frame thread that ran as
+// far ahead as it may waits until the copies have given back half its ring, and is woken once,
+// as they reach that half.
 bool sim_channel::consume_frame(int64_t frame) {
-  const bool was_full = m_produced - m_consumed >= k_replayAhead;
+  const int64_t before = m_produced - m_consumed;
   m_consumed = std::max(m_consumed, frame + 1);
-  return was_full && m_produced - m_consumed < k_replayAhead;
+  const int64_t half = replay_depth() / 2;
+  return before > half && m_produced - m_consumed <= half;
+}
+
+// The first camera of a pair runs ahead only while its second camera's ring has room too.
+void sim_channel::wake_frame_thread() {
+  if (!replays()) return;
+  platform::set_event(m_wake.get());
+  if (m_leader != nullptr) platform::set_event(m_leader->m_wake.get());
 }
 
 int64_t sim_channel::oldest_unconsumed() const {

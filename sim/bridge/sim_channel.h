@@ -3,6 +3,7 @@
 // Pixels are a function of the frame number and the sensor position, so a wrong window shows.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -98,7 +99,6 @@ class sim_channel {
   static uint32_t run_late_events(void* context);
   bool produce_frame(int64_t frame);
   bool overwrote_uncopied() const;
-  bool consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                    int32_t height) const;
@@ -109,7 +109,34 @@ class sim_channel {
   int32_t held_frames() const { return m_camera.heldFrames > 0 ? m_camera.heldFrames : m_camera.model->heldFrames; }
   bool replays() const { return held_frames() > 0; }
   void hold_frames();
-  bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
+  // A frame of those the grabber holds, as rows of the whole sensor's width: readable without the
+  // lock while `frames` is kept.
+  struct held_frame {
+    std::shared_ptr<const std::vector<uint8_t>> frames;
+    const uint8_t* pixels = nullptr;
+    size_t rowBytes = 0;
+    int32_t pixelBytes = 0;
+    // Its window of `width` x `height` pixels from (x, y) into rows of `destRowBytes`.
+    void copy_window(uint8_t* destination, int32_t destRowBytes, int32_t x, int32_t y, int32_t width,
+                     int32_t height) const;
+  };
+  // Called with the lock held; none when the grabber holds no frames.
+  std::optional<held_frame> held_frame_of(int64_t frame) const;
+  // How many frames a replaying grabber runs ahead of the copies: as many as its ring holds, so
+  // that none is overwritten before it is copied; two where it writes into the host's own buffers,
+  // which the host may still be reading when it has given them back.
+  int64_t replay_depth() const {
+    constexpr int64_t k_directAhead = 2;
+    return m_directBuffers.empty() ? std::max<int64_t>(m_ringCount, 1) : k_directAhead;
+  }
+  // A replaying grabber has room for another uncopied frame, and so has the grabber of the pair's
+  // second camera, whose frames its pulses bring.
+  bool may_run_ahead() const;
+  bool has_room() const;
+  // Called with the lock held after the copy of `frame`: whether the frame thread, which may wait
+  // for room, is to be woken.
+  bool consume_frame(int64_t frame);
+  void wake_frame_thread();
   imageformat delivered_format() const;
   // The module asked for 12-bit samples packed three bytes a pair, laid out as the packing of the
   // bits range it set says.
@@ -232,6 +259,7 @@ class sim_channel {
   std::vector<void*> m_directBuffers;           // frame n goes to n mod count
   int64_t m_produced = 0;                       // frames delivered since the start
   int64_t m_consumed = 0;                       // frames below this are given back
+  uint64_t m_captures = 0;                      // captures started: a copy that outlasts its own counts for none
   int32_t m_frameTarget = 0;                    // below 1: until stopped
   bool m_busy = false;                          // from start until stop, also after the last frame of a snap
   bool m_producing = false;                     // frames still come
@@ -255,6 +283,7 @@ class sim_channel {
   bool m_pulsed = false;                        // the frame being delivered came from such a pulse
   int32_t m_pulses = 0;                         // pulses of the leading camera's grabber not yet taken
   sim_channel* m_follower = nullptr;            // the pair's second camera, which the pulses reach
+  sim_channel* m_leader = nullptr;              // of that second camera: the first, whose grabber runs ahead
   bool m_follows = false;                       // triggered by the pair's first camera's grabber
   sim_channel* m_leader = nullptr;              // that first camera
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
@@ -272,9 +301,11 @@ class sim_channel {
     int32_t count = 0;
   };
   std::optional<late_events> m_lateEvents;  // frames in the ring whose events have not come
-  std::vector<uint8_t> m_held;              // a replaying grabber's frames, one after the other
-  std::vector<void*> m_transferSlots;       // the module's per-frame data ring: frame n fills n mod count
-  int32_t m_transferSlotBytes = 0;          // bytes of each of its slots
+  // A replaying grabber's frames, one after the other; never changed once made, so that a copy
+  // reads them without the lock, and a copy still running keeps the frames it reads.
+  std::shared_ptr<const std::vector<uint8_t>> m_held;
+  std::vector<void*> m_transferSlots;  // the module's per-frame data ring: frame n fills n mod count
+  int32_t m_transferSlotBytes = 0;     // bytes of each of its slots
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/handle.h"
@@ -216,7 +218,7 @@ int32_t sim_channel::copy_calibframe(const grab_copy_calibframe& request) const 
 int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;
-  std::lock_guard guard(m_lock);
+  std::unique_lock guard(m_lock);
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
   // A frame that the ring overwrote after it was named the next one is passed over, as a grabber
@@ -231,7 +233,7 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
     // The grabber copies the camera's block as it came, whatever window it was asked for.
     const int64_t room = int64_t{g[row_bytes]} * std::max(g[height], 0);
     const int32_t copied = copy_reduced_block(frame, static_cast<uint8_t*>(request.destination), room);
-    if (copied == ZYRA_OK && consume_frame(frame) && replays()) platform::set_event(m_wake.get());
+    if (copied == ZYRA_OK && consume_frame(frame)) wake_frame_thread();
     return copied;
   }
   const image_window image = current_image();
@@ -264,21 +266,37 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
     whole.resize(static_cast<size_t>(targetRowBytes) * static_cast<size_t>(turnedHeight));
   }
   uint8_t* target = packed ? whole.data() : destination;
+  // A replaying grabber's held frames never change: it copies them without the lock, so that its
+  // frame thread goes on bringing frames meanwhile. The frame stays in the ring until it is given
+  // back below, so none overwrites it.
+  const std::optional<held_frame> held = held_frame_of(frame);
+  const uint32_t bitsRangeFlags = m_bitsRangeFlags;
+  const uint64_t capture = m_captures;
+  if (held.has_value()) guard.unlock();
+  const auto fill = [&](uint8_t* into, int32_t intoRowBytes) {
+    if (held.has_value())
+      held->copy_window(into, intoRowBytes, g[left], g[top], g[width], g[height]);
+    else
+      fill_frame(frame, into, intoRowBytes, g[left], g[top], g[width], g[height]);
+  };
   if (orientation == turn::none) {
-    fill_frame(frame, target, targetRowBytes, g[left], g[top], g[width], g[height]);
+    fill(target, targetRowBytes);
   } else {
     std::vector<uint8_t> window(static_cast<size_t>(g[width]) * static_cast<size_t>(g[height]) *
                                 static_cast<size_t>(pixelBytes));
-    fill_frame(frame, window.data(), g[width] * pixelBytes, g[left], g[top], g[width], g[height]);
+    fill(window.data(), g[width] * pixelBytes);
     const size_t viewBytes =
         static_cast<size_t>(g[width]) * static_cast<size_t>(viewHeight) * static_cast<size_t>(pixelBytes);
     for (int32_t view = 0; view < views; ++view)
       lay_turned(window.data() + viewBytes * static_cast<size_t>(view), g[width], viewHeight, pixelBytes, orientation,
                  target + static_cast<std::ptrdiff_t>(view) * (turnedHeight / views) * targetRowBytes, targetRowBytes);
   }
-  if (packed) pack_rows(whole, turnedWidth, turnedHeight, m_bitsRangeFlags, destination, g[row_bytes]);
+  if (packed) pack_rows(whole, turnedWidth, turnedHeight, bitsRangeFlags, destination, g[row_bytes]);
+  if (!guard.owns_lock()) guard.lock();
+  // A capture started while the copy ran has frames of its own: this one gives back none of them.
+  if (m_captures != capture) return ZYRA_OK;
   copy_data_line(frame, request, image);
-  if (consume_frame(frame) && replays()) platform::set_event(m_wake.get());
+  if (consume_frame(frame)) wake_frame_thread();
   return ZYRA_OK;
 }
 
