@@ -283,9 +283,8 @@ class sim_channel {
   bool m_pulsed = false;                        // the frame being delivered came from such a pulse
   int32_t m_pulses = 0;                         // pulses of the leading camera's grabber not yet taken
   sim_channel* m_follower = nullptr;            // the pair's second camera, which the pulses reach
-  sim_channel* m_leader = nullptr;              // of that second camera: the first, whose grabber runs ahead
+  sim_channel* m_leader = nullptr;              // of that second camera: the first, whose exposures and grabber pace it
   bool m_follows = false;                       // triggered by the pair's first camera's grabber
-  sim_channel* m_leader = nullptr;              // that first camera
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
