@@ -426,14 +426,11 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
 
 // A frame the copy or calibration refused. The frames calibration passes over are its own, and one
 // the camera passed over stays in the gap that the next ready frame counts; any other refused frame
-// never reaches the record, which counts it lost.
+// never reaches the record, which counts it lost. A sub-camera's part is not marked filled: the
+// parent's frame never goes out with it, and its entry goes back once a later frame is published.
 frame_step handle_refused(viewgrab& view, result code, int32_t frame, uint8_t* destination, bool sub_camera) {
-  if (destination != nullptr && !view.m_captureSnapshot.bundle_in_one_buffer) {
-    if (sub_camera)
-      view.m_owner->lock_dest_frame(&view, destination);
-    else
-      view.m_owner->discard_dest_frame(destination);
-  }
+  if (destination != nullptr && !sub_camera && !view.m_captureSnapshot.bundle_in_one_buffer)
+    view.m_owner->discard_dest_frame(destination);
   frame_step step{.ending = code};
   switch (code.code()) {
     case IMAGEOP_CALIB_COMPLETE:
@@ -687,12 +684,11 @@ result viewgrab::process_readyframes(bool& done) {
 
 namespace {
 
-// A part the grab object could not fill: the parent gets it back unfilled, and the waiting host
-// hears why.
-void give_part_back(viewgrab& view, uint8_t* destination, result failure) {
-  view.m_owner->lock_dest_frame(&view, destination);
-  view.m_owner->set_wait_error(failure);
-}
+// A part the grab object could not fill is not marked filled, or the parent would publish a frame
+// whose part of this camera holds what the memory held before. That frame is lost: its entry, with
+// whatever the other camera put in, goes back once a later frame of both is published, and the
+// waiting host hears why.
+void lose_unfilled_part(viewgrab& view, result failure) { view.m_owner->set_wait_error(failure); }
 
 // A driver that delivers camera data with each frame: the frame number comes from that data.
 void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
@@ -714,7 +710,7 @@ void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
     }
     if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
     if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
-      give_part_back(view, destination, copied);
+      lose_unfilled_part(view, copied);
       continue;
     }
     view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
@@ -737,7 +733,7 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   }
   const int32_t top = snapshot.image_top_offset;
   if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
-    give_part_back(view, destination, copied);
+    lose_unfilled_part(view, copied);
     return;
   }
   view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself

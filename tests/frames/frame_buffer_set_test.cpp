@@ -356,15 +356,21 @@ TEST_F(shared_framebuf, a_partly_filled_frame_is_never_given_to_a_later_frame) {
   EXPECT_NE(set.acquire_shared(&first, entries + 2, nullptr), nullptr) << "published entries take new frames";
 }
 
-// A camera that lost a frame never fills it: once a later frame of both is published, the other
-// camera's part of the lost frame gives its entry back.
+// A camera that lost a frame, before its copy or in it, never fills it: once a later frame of both
+// is published, the other camera's part of the lost frame gives its entry back.
 TEST_F(shared_framebuf, a_frame_one_camera_lost_frees_its_entry_when_a_later_frame_is_published) {
-  fill_both(1);
-  fill(second, 2);  // the first camera lost frame 2
-  fill_both(3);
-  EXPECT_EQ(publish_all(), (std::vector<int32_t>{1, 3}));
-  for (int32_t tag = 4; tag < 4 + entries; ++tag) fill(first, tag);
-  EXPECT_EQ(set.acquire_shared(&first, 2, nullptr), nullptr) << "frame 2 left nothing behind";
+  for (const bool taken : {false, true}) {
+    SetUp();  // a fresh pool
+    fill_both(1);
+    if (taken) {
+      ASSERT_NE(set.acquire_shared(&first, 2, nullptr), nullptr);  // and its copy failed
+    }
+    fill(second, 2);
+    fill_both(3);
+    EXPECT_EQ(publish_all(), (std::vector<int32_t>{1, 3})) << "taken " << taken;
+    for (int32_t tag = 4; tag < 4 + entries; ++tag) fill(first, tag);
+    EXPECT_EQ(set.acquire_shared(&first, 2, nullptr), nullptr) << "frame 2 left nothing behind; taken " << taken;
+  }
 }
 
 // A capture starts with none of the entries of the one before: neither a frame that waited to be

@@ -241,19 +241,30 @@ TEST(grab_frames, a_failed_copy_publishes_nothing_and_hands_the_buffer_back) {
   EXPECT_EQ(f.owner.frames[1], std::vector<uint8_t>(16, 2));
 }
 
-TEST(grab_frames, a_part_the_grab_object_could_not_fill_goes_back_to_the_combined_view) {
-  for (int32_t dataBytes : {0, 4}) {  // frame numbers from the capture, or from the camera's data
+// A part the grab object could not fill is never marked filled: marked, it would complete the
+// combined frame with what the memory held before, and the host would read another frame's image
+// as this camera's. The frame is lost, and the waiting host hears why.
+TEST(grab_frames, a_part_the_grab_object_could_not_fill_is_never_marked_filled) {
+  struct part_case {
+    bool toParent;      // the parent's copy request, or the camera's own copy worker
+    int32_t dataBytes;  // frame numbers from the capture, or from the camera's data
+  } cases[] = {{true, 0}, {true, 4}, {false, 0}};
+  for (const part_case& c : cases) {
     frame_fixture f;
     frame_view parent;
     parent.holdsParts = true;
     f.view.m_parentView = &parent;
-    f.view.frameDataBytes = dataBytes;
+    f.view.frameDataBytes = c.dataBytes;
     f.grabber.failingCopies = {0};
     f.make_ready({0});
-    f.view.copy_frames_toparent();
-    EXPECT_EQ(f.owner.partsHandedBack, 1) << dataBytes;
-    EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure) << dataBytes;
-    EXPECT_EQ(f.view.get_latestframe(false), -1) << dataBytes;
+    if (c.toParent)
+      f.view.copy_frames_toparent();
+    else
+      EXPECT_TRUE(f.view.copy_capturedframe());
+    EXPECT_EQ(f.owner.partsHandedBack, 0) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.view.get_latestframe(false), -1) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.owner.framesReady, 0) << c.toParent << c.dataBytes;
   }
 }
 
