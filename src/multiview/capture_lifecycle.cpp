@@ -348,6 +348,13 @@ result viewmulti::stop_capture() {
   ++m_stopDepth;
   note_released();  // a camera waiting for the other's frame stops waiting
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
+  if (m_privateFrames) {
+    // The cameras' last copy reports may still wake the worker: a frame it publishes after the stop
+    // would land in the host's frames while the host reads them. A publication under way ends
+    // before the stop does, and a frame still being assembled is given up.
+    sync_lock tables(m_tableMutex);
+    if (m_pendingFrame != nullptr) abandon_pendingframe();
+  }
   --m_stopDepth;
   if (const std::optional<int32_t> mode = m_startedCaptureMode; mode && *mode != propvalue::capture_mode::normal_data) {
     // ACTIVE VIEW INDEX as the host holds it now: it may have changed while the capture ran.
