@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -361,14 +362,8 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-inline constexpr const char* k_sideBySideDriftRule =
-    "at the thread sanitizer's pace the side-by-side pair's sequence now and then holds one camera's image of a "
-    "frame before or after the one its record names: a camera's ring of two or three frames turns over before "
-    "the pair's copy of it is done";
-
-inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-50Bx2", k_sideBySideDriftRule},
-};
+// None waits now; a pair whose run waits for a rule gets a row here.
+inline constexpr std::array<waiting_pair, 0> k_waitingPairs{};
 
 inline const char* waiting_rule(std::string_view camera) {
   for (const waiting_pair& row : k_waitingPairs)
