@@ -351,8 +351,10 @@ result viewmulti::stop_capture() {
   if (m_privateFrames) {
     // The cameras' last copy reports may still wake the worker: a frame it publishes after the stop
     // would land in the host's frames while the host reads them. A publication under way ends
-    // before the stop does, and a frame still being assembled is given up.
+    // before the stop does, a frame still being assembled is given up, and none is begun until
+    // the next capture starts.
     sync_lock tables(m_tableMutex);
+    m_assemblyStopped = true;
     if (m_pendingFrame != nullptr) abandon_pendingframe();
   }
   --m_stopDepth;

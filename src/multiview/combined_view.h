@@ -509,6 +509,7 @@ class viewmulti : public viewbase {
   int32_t m_sequence = 0;
   std::unique_ptr<framebuf> m_privateFrames;
   std::vector<uint8_t*> m_privateSlots;
+  bool m_assemblyStopped = false;  // a stop ended the assembly until the next capture starts; under `m_tableMutex`
   int32_t m_framesPerView = 0;
   std::vector<uint8_t*> m_directFrames;
   int32_t m_directCount = 0;

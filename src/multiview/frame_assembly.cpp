@@ -320,7 +320,7 @@ void viewmulti::queue_parentcopies() {
 
 // Starts the copy of the next combined frame into a host frame; true when one was started.
 bool viewmulti::assemble_nextframe() {
-  if (m_framesPerView <= 0 || m_privateSlots.empty()) return false;
+  if (m_assemblyStopped || m_framesPerView <= 0 || m_privateSlots.empty()) return false;
   const int32_t per = m_framesPerView;
   std::array<int32_t, k_viewCount> slots{};
   if (const int32_t k = active_subview_index(); k >= 0) {
