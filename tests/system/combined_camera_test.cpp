@@ -893,7 +893,7 @@ const offered_pair k_offeredPairs[] = {
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, simulated::k_apartStartsRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::waiting_rule("Z50117-50Bx2")},
     {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4},
     {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4},
 };

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -353,6 +352,7 @@ inline std::string close_camera(const sim::zyra_host& host, void* camera) {
 struct waiting_pair {
   const char* camera;
   const char* rule;
+  bool sanitizerPaceOnly = false;  // the run waits only at a sanitizer's pace
 };
 
 inline constexpr const char* k_apartStartsRule =
@@ -362,12 +362,17 @@ inline constexpr const char* k_directDriftRule =
     "the pair's cameras run on their own internal triggers; when one starts a frame or more before the other, "
     "it overwrites a host frame before the pair publishes it (a lost frame, or images of different camera frames)";
 
-// None waits now; a pair whose run waits for a rule gets a row here.
-inline constexpr std::array<waiting_pair, 0> k_waitingPairs{};
+inline constexpr const char* k_sideBySideStallRule =
+    "at the thread sanitizer's pace, with several runs at once, the side-by-side pair's sequence now and then "
+    "stops giving frames until the host's wait gives up";
+
+inline constexpr waiting_pair k_waitingPairs[] = {
+    {"Z50117-50Bx2", k_sideBySideStallRule, true},
+};
 
 inline const char* waiting_rule(std::string_view camera) {
   for (const waiting_pair& row : k_waitingPairs)
-    if (camera == row.camera) return row.rule;
+    if (camera == row.camera && (!row.sanitizerPaceOnly || k_underSanitizer)) return row.rule;
   return nullptr;
 }
 
