@@ -32,6 +32,7 @@ void viewmulti::reset_entries(entry_reset reset) {
     sync_lock tables(m_tableMutex);
     if (reset == entry_reset::capture_start) m_pendingFrame = nullptr;
     if (assembled) m_lastNumber = -1;
+    m_assemblyStopped = false;
   }
   sync_lock events(m_eventMutex);
   sync_lock direct(m_directMutex);

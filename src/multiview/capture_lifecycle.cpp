@@ -349,6 +349,15 @@ result viewmulti::stop_capture() {
   note_released();  // a camera waiting for the other's frame stops waiting
   const result answer = last_failure([](viewbase& view) { return view.stop_capture(); });
   if (has_subviewbuffers()) on_sharedframe_job();  // frames both cameras filled are out before the stop returns
+  if (m_privateFrames) {
+    // The cameras' last copy reports may still wake the worker: a frame it publishes after the stop
+    // would land in the host's frames while the host reads them. A publication under way ends
+    // before the stop does, a frame still being assembled is given up, and none is begun until
+    // the next capture starts.
+    sync_lock tables(m_tableMutex);
+    m_assemblyStopped = true;
+    if (m_pendingFrame != nullptr) abandon_pendingframe();
+  }
   --m_stopDepth;
   if (const std::optional<int32_t> mode = m_startedCaptureMode; mode && *mode != propvalue::capture_mode::normal_data) {
     // ACTIVE VIEW INDEX as the host holds it now: it may have changed while the capture ran.

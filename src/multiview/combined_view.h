@@ -458,6 +458,8 @@ class viewmulti : public viewbase {
   bool next_counted_frame(std::array<int32_t, k_viewCount>& slots, std::array<int32_t, k_viewCount>& behind);
   void note_copy_sources(const std::array<int64_t, k_viewCount>& made, const std::array<int32_t, k_viewCount>& behind);
   bool copies_overrun() const;
+  std::optional<bool> copied_sources_held();
+  bool frames_tell_numbers(const std::array<int32_t, k_viewCount>& slots);
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;
   static int32_t image_top_offset(viewbase& view);
@@ -507,6 +509,7 @@ class viewmulti : public viewbase {
   int32_t m_sequence = 0;
   std::unique_ptr<framebuf> m_privateFrames;
   std::vector<uint8_t*> m_privateSlots;
+  bool m_assemblyStopped = false;  // a stop ended the assembly until the next capture starts; under `m_tableMutex`
   int32_t m_framesPerView = 0;
   std::vector<uint8_t*> m_directFrames;
   int32_t m_directCount = 0;

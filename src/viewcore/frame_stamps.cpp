@@ -6,6 +6,7 @@
 // writes the tables; the tables have no lock of their own, and a frame's entries become visible
 // before its number is published.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_data_blocks.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/stamp_decoding.h"
 
 namespace zyra {
 
@@ -278,6 +280,29 @@ void viewgrab::mark_frametaken() {
     entry.taken = 1;
   else
     m_foundEntryIndex = -1;
+}
+
+// A camera that writes its counter into its frames' pixels writes it with the frame's first bytes:
+// once the counter of a buffer still reads as before, no later frame has begun to land there. The
+// grabber may be writing the buffer meanwhile, so it reads the counter's pixels out itself.
+bool viewgrab::read_frameindex(int32_t buffer, int32_t& counter) {
+  if (!m_frameTracking.has(frame_tracking::counters_in_frames) || buffer < 0 || m_grabber == nullptr ||
+      m_stampMode == static_cast<int32_t>(stamp_byte_order::big_endian) ||
+      m_stampMode == static_cast<int32_t>(stamp_byte_order::little_words))
+    return false;
+  const std::span<const uint8_t> frame = host_buffer_frame(buffer);
+  if (frame.empty()) return false;
+  constexpr int32_t head_pixels = 8;  // at least the counter's bytes at any sample width
+  constexpr int32_t head_row_bytes = 64;
+  std::array<uint8_t, head_row_bytes> head{};
+  if (m_grabber->copy_calibframe(head.data(), head_row_bytes, frame.data(), 0, 0, head_pixels, 1).failed())
+    return false;
+  const uint32_t code = m_captureFormat.format_code;
+  const int32_t read =
+      decode_pixel_framecount(head, m_counterOffset, imageformat_transfer_bits(code), imageformat_is_halfwidth(code));
+  if (read < 0) return false;
+  counter = read;
+  return true;
 }
 
 // ---- Direct capture and record alignment ----

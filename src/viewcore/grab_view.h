@@ -387,6 +387,7 @@ class viewgrab : public viewbase, public capture_work {
   int32_t get_latestframeindex(int32_t ring) override;
   bool find_frameindex(int32_t counter, bool untaken_only) override;
   void mark_frametaken() override;
+  bool read_frameindex(int32_t buffer, int32_t& counter) override;
   result start_bufferrecord() override;
   result signal_bufferrecord() override;
 

@@ -561,6 +561,7 @@ result viewbase::transfer_pendingframes() { return ZYRAERR_NOTSUPPORT; }
 void viewbase::reserved_framehook() {}
 bool viewbase::find_frameindex(int32_t, bool) { return false; }
 void viewbase::mark_frametaken() {}
+bool viewbase::read_frameindex(int32_t, int32_t&) { return false; }
 int32_t viewbase::get_lutpointcount() { return 0; }
 uint32_t viewbase::get_frameoption_procs() { return 0; }
 result viewbase::begin_update() { return ZYRA_OK; }

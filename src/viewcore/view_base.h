@@ -375,6 +375,9 @@ class viewbase : public change_applier {
   virtual int32_t get_latestframeindex(int32_t ring);
   virtual bool find_frameindex(int32_t counter, bool untaken_only);
   virtual void mark_frametaken();
+  // The counter that the frame now in buffer `buffer` shows, read from the frame itself as
+  // `find_frameindex` finds it; false where the camera writes none.
+  virtual bool read_frameindex(int32_t buffer, int32_t& counter);
 
   // ---- Older host calls, capabilities and host data ----
   virtual result get_devicestring(int32_t id, char* buffer, int32_t size);

@@ -623,6 +623,12 @@ class numbered_camera : public testing::fake_camera {
       m_foundEntryIndex = -1;  // a record that changed is refused, and nothing is found any more
   }
   int32_t get_latestframeindex(int32_t) override { return m_newest; }
+  // The records stand for the frames in the buffers, which show their numbers.
+  bool read_frameindex(int32_t buffer, int32_t& counter) override {
+    if (buffer < 0 || static_cast<size_t>(buffer) >= m_records.size()) return false;
+    counter = m_records[static_cast<size_t>(buffer)].number;
+    return true;
+  }
   bool queue_calibframe(uint8_t* destination, const uint8_t*) override {
     if (!m_takesCopies) return false;
     m_copiedInto = destination;
@@ -746,6 +752,24 @@ TEST(capture, a_sequence_frame_whose_slot_a_camera_wrote_again_before_its_copy_i
   for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
   report_copies(running);
   EXPECT_EQ(running.owner.ready.load(), 1);
+  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+}
+
+// In a sequence both cameras report frame 0; camera 1's frames 1 and 2 land while the copies run,
+// frame 2 in the slot of frame 0, before the camera reports either: the combined frame would hold
+// frame 2 under the name of frame 0. It is given up, and the copies of frame 1, which both
+// cameras hold, are queued next.
+TEST(capture, a_frame_whose_slot_a_camera_wrote_again_during_its_copy_is_not_published) {
+  private_frames_pair running{false, true};
+  for (numbered_camera* camera : running.cameras)
+    camera->m_owner->on_view_event(make_view_event(view_event::frame_counter, 0), 0);
+  running.view->on_frameready_job();
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
+  running.cameras[0]->m_records[0].number = 2;
+  report_copies(running);
+  EXPECT_EQ(running.owner.ready.load(), 0);
+  EXPECT_EQ(running.owner.discarded.load(), 1);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 

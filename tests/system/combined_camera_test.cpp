@@ -389,8 +389,10 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
   failure +=
       expect_answer("lock the newest", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &newest, sizeof newest), ZYRA_OK);
   std::sort(numbers.begin(), numbers.end());
+  // The side-by-side pair's cameras write rings of two or three frames: a frame whose slot a camera
+  // wrote again before the pair's copy of it was done is given up, and its number is missing.
   for (size_t next = 1; next < numbers.size(); ++next)
-    if (numbers[next] != numbers[next - 1] + 1)
+    if (pair.sideBySide ? numbers[next] <= numbers[next - 1] : numbers[next] != numbers[next - 1] + 1)
       failure += "the sequence's buffers hold frames " + std::to_string(numbers[next - 1]) + " and " +
                  std::to_string(numbers[next]) + "; ";
   if (newest.frameStamp != numbers.back())
@@ -1512,7 +1514,7 @@ const offered_pair k_offeredPairs[] = {
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directMixRule},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::k_sideBySideDriftRule},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::waiting_rule("Z50117-50Bx2")},
     {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4},
     {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4},
 };
@@ -1560,7 +1562,7 @@ TEST(combined_camera, side_by_side_pair_keeps_the_bits_per_channel_it_was_given)
       if (const double read = host.get_property(camera, k_bitPerChannel).value_or(-1); read != bits)
         failure += "BIT PER CHANNEL " + std::to_string(bits) + " reads " + std::to_string(read) + "; ";
     }
-    // A snap's frame; the pair's sequences wait for their rule.
+    // A snap's frame.
     pair_geometry pair;
     if (failure.empty()) failure += snap_one_frame(host, camera, pair);
     pair.sideBySide = true;

@@ -352,20 +352,20 @@ inline std::string close_camera(const sim::zyra_host& host, void* camera) {
 struct waiting_pair {
   const char* camera;
   const char* rule;
+  bool sanitizerPaceOnly = false;  // the run waits only at a sanitizer's pace
 };
 
-inline constexpr const char* k_sideBySideDriftRule =
-    "at the thread sanitizer's pace the side-by-side pair's sequence now and then holds one camera's image of a "
-    "frame before or after the one its record names: a camera's ring of two or three frames turns over before "
-    "the pair's copy of it is done";
+inline constexpr const char* k_sideBySideStallRule =
+    "at the thread sanitizer's pace, with several runs at once, the side-by-side pair's sequence now and then "
+    "stops giving frames until the host's wait gives up";
 
 inline constexpr waiting_pair k_waitingPairs[] = {
-    {"Z50117-50Bx2", k_sideBySideDriftRule},
+    {"Z50117-50Bx2", k_sideBySideStallRule, true},
 };
 
 inline const char* waiting_rule(std::string_view camera) {
   for (const waiting_pair& row : k_waitingPairs)
-    if (camera == row.camera) return row.rule;
+    if (camera == row.camera && (!row.sanitizerPaceOnly || k_underSanitizer)) return row.rule;
   return nullptr;
 }
 
