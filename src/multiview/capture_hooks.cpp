@@ -42,8 +42,10 @@ void viewmulti::reset_entries(entry_reset reset) {
   const bool keepsLost = (m_frameFlags & static_cast<uint32_t>(sync_flag::exposure_counts_lost)) != 0;
   const bool exposureNumbered = (m_frameFlags & (static_cast<uint32_t>(sync_flag::exposure_carries_number) |
                                                  static_cast<uint32_t>(sync_flag::exposure_counts_lost))) != 0;
-  if (reset == entry_reset::capture_start)
+  if (reset == entry_reset::capture_start) {
     for (std::atomic<int32_t>& cameras : m_camerasEnded) cameras = 0;
+    for (std::atomic<int32_t>& index : m_givenUpIndex) index = -1;
+  }
   for (size_t index = m_views.size(); index-- > 0;) {
     subview_entry& entry = m_views[index];
     subview_counters& c = entry.counters;

@@ -552,6 +552,9 @@ class viewmulti : public viewbase {
     std::array<int32_t, k_viewCount> imageTopOffsets{};  // where each camera's image starts in the frame
   };
   capture_lookups m_captureLookups;
+  // Per camera, the first index for which it got no frame in this capture (-1 for none): its later
+  // frames would fill the other camera's frames of earlier camera frames (see `wait_for_partner_frame`).
+  std::array<std::atomic<int32_t>, k_viewCount> m_givenUpIndex{-1, -1};
   std::atomic<int32_t> m_partnerWaitMs{1000};  // how long a camera waits for the other's frame before
   std::mutex m_releaseMutex;
   std::condition_variable m_released;

@@ -242,9 +242,17 @@ void viewmulti::merge_released(callback_fromview_viewmulti& releasing, int32_t f
 // frame before, for a couple of the pair's frame periods at most (a camera that lost a frame never
 // releases it). A stop ends the wait, and the frame that the other still fills is then no frame
 // for this one: the other camera's copy ends with the frame it has, and this camera's next frame
-// would overwrite its half of it. False when the camera gets no frame.
+// would overwrite its half of it. A camera that got no frame for an index asks for that index
+// again with its next camera frame, which is not the frame the other camera puts there: from that
+// index on it gets no frame until the next capture, so that no host frame joins two camera frames.
+// False when the camera gets no frame.
 bool viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
-  if (m_activeView != nullptr || mode() != combine_mode::two_streams || index < 1) return true;
+  if (m_activeView != nullptr || mode() != combine_mode::two_streams) return true;
+  const int32_t at = entry_index(&camera);
+  if (at < 0) return true;
+  std::atomic<int32_t>& givenUp = m_givenUpIndex[static_cast<size_t>(at)];
+  if (const int32_t from = givenUp.load(); from >= 0 && index >= from) return false;
+  if (index < 1) return true;
   const auto partner_released = [&] {
     for (const subview_entry& entry : m_views)
       if (entry.subview.get() != &camera && entry.adapter->m_releasedIndex.load() < index - 1) return false;
@@ -259,7 +267,9 @@ bool viewmulti::wait_for_partner_frame(const viewbase& camera, int32_t index) {
   std::unique_lock held(m_releaseMutex);
   m_released.wait_for(held, std::chrono::milliseconds(m_partnerWaitMs.load()),
                       [&] { return m_stopDepth.load() > 0 || partner_released(); });
-  return m_stopDepth.load() == 0 || partner_released();
+  if (m_stopDepth.load() == 0 || partner_released()) return true;
+  givenUp.store(index);
+  return false;
 }
 
 void viewmulti::note_released() {

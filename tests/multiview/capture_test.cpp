@@ -17,6 +17,7 @@
 #include "frames/frame_buffer_set.h"
 #include "multiview/combined_view.h"
 #include "viewcore/device_values.h"
+#include "viewcore/frame_window.h"
 #include "viewcore/property.h"
 
 namespace zyra {
@@ -594,6 +595,76 @@ TEST(capture, two_stream_frame_given_back_late_by_one_camera_keeps_both_stamps) 
     EXPECT_EQ(record.frame_stamp, each.number) << "camera " << each.camera;
     EXPECT_EQ(time, each.time) << "camera " << each.camera;
   }
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+}
+
+// A host frame of the two-stream pair holds one camera frame of each camera: a camera that got no
+// frame for an index as the stop came asks for that index again with its next camera frame, which
+// would join camera 2's image of the frame before. It gets none from there until the next capture.
+struct destination_event {
+  int32_t camera;  // 0 or 1
+  bool ask;        // asks for the frame of `index`, else gives it back
+  int32_t index;
+  bool stopping;  // while the pair stops
+  bool given;     // what an ask gets
+};
+
+constexpr destination_event k_destinationEvents[] =
+    {
+        {0, true, 0, false, true},   {1, true, 0, false, true},
+        {0, false, 0, false, false}, {1, false, 0, false, false},
+        {0, true, 1, false, true},   {0, false, 1, false, false},
+        {0, true, 2, true, false},  // camera 2 still fills frame 1: camera 1's frame 2 is lost
+        {1, true, 1, true, true},    {1, false, 1, true, false},
+        {0, true, 2, true, false},  // camera 1's next camera frame is no frame 2 of camera 2's
+        {1, true, 2, true, true},    {0, true, 3, true, false},
+};
+
+class frame_ring_owner : public test::counting_owner {
+ public:
+  std::array<uint8_t, 64> memory{};
+  uint8_t* get_dest_frame(int32_t index) override { return memory.data() + 16 * ring_position(index, 4); }
+};
+
+TEST(capture, a_two_stream_camera_that_lost_a_frame_in_the_stop_fills_no_later_frame) {
+  camera_pair pair{{}, {}};
+  for (testing::fake_camera* camera : {pair.first, pair.second}) ASSERT_EQ(camera->open_plain().code(), ZYRA_OK);
+  std::unique_ptr<viewmulti> view = combine(pair);
+  frame_ring_owner owner;
+  ASSERT_EQ(view->open(&owner).code(), ZYRA_OK);
+  std::array<uint8_t*, 4> frames{};
+  for (size_t k = 0; k < frames.size(); ++k) frames[k] = owner.memory.data() + 16 * k;
+  ASSERT_EQ(view->attach_buffers(frames.data(), 4, 0).code(), ZYRA_OK);
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  const std::array<testing::fake_camera*, 2> cameras{pair.first, pair.second};
+  const auto run = [&](bool stopping) {
+    for (const destination_event& event : k_destinationEvents) {
+      if (event.stopping != stopping) continue;
+      callback_fromview& camera = *cameras[static_cast<size_t>(event.camera)]->m_owner;
+      uint8_t* frame = frames[static_cast<size_t>(ring_position(event.index, 4))];
+      if (!event.ask) {
+        camera.release_dest_frame(frame, event.index);
+        continue;
+      }
+      EXPECT_EQ(camera.get_dest_frame(event.index) != nullptr, event.given)
+          << "camera " << event.camera + 1 << " asks for frame " << event.index << (stopping ? " in the stop" : "");
+    }
+  };
+  run(false);
+  bool ran = false;
+  pair.second->m_whileStopping = [&] {
+    if (!std::exchange(ran, true)) run(true);
+  };
+  EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
+  EXPECT_TRUE(ran);
+  pair.second->m_whileStopping = nullptr;
+  // The next capture gives camera 1 its frames again.
+  ASSERT_EQ(view->start_capture(0).code(), ZYRA_OK);
+  for (int32_t index : {0, 1}) {
+    EXPECT_NE(pair.second->m_owner->get_dest_frame(index), nullptr);
+    pair.second->m_owner->release_dest_frame(frames[static_cast<size_t>(index)], index);
+  }
+  EXPECT_NE(pair.first->m_owner->get_dest_frame(2), nullptr);
   EXPECT_EQ(view->stop_capture().code(), ZYRA_OK);
 }
 

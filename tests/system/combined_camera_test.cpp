@@ -1503,15 +1503,11 @@ struct offered_pair {
   bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
-constexpr const char* k_directMixRule =
-    "on a loaded machine the direct-capture pair's sequence now and then holds a frame stamped -1 that joins camera "
-    "1's image of one camera frame with camera 2's of the frame before, though both cameras give every frame in step";
-
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
-    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2, k_directMixRule},
-    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2, k_directMixRule},
+    {"Z50117-22Cx2", "Z50117-22C", 0x10, 2},
+    {"Z50145-20Cx2", "Z50145-20C", 0x10, 2},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
     {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::waiting_rule("Z50117-50Bx2")},
