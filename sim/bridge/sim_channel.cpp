@@ -188,8 +188,13 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
 
 // Made when the buffers are allocated, and again as a frame arrives when the camera's image has
 // changed since (a camera whose image its capture's start settles): the held frames are those of
-// the whole sensor. Called with the lock held.
+// the whole sensor. Frames that are not rows of the image hold nothing: the grabber makes them as
+// they come. Called with the lock held.
 void sim_channel::hold_frames() {
+  if (lays_gaps()) {
+    m_held.reset();
+    return;
+  }
   const image_window image = current_image();
   const int32_t rowBytes = image.width * bytes_per_pixel();
   const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height);

@@ -108,6 +108,11 @@ class sim_channel {
   // The frames its grabber replays: the camera's own count, or its row's; 0 for none.
   int32_t held_frames() const { return m_camera.heldFrames > 0 ? m_camera.heldFrames : m_camera.model->heldFrames; }
   bool replays() const { return held_frames() > 0; }
+  // A camera engine's frames one below the other, each followed by its gap: a grabber frame longer
+  // than the rows of its image.
+  bool lays_gaps() const {
+    return m_bundleFrames > 0 && m_bundleStacked && !m_bundleFooterLines && m_bundleGapsLaid && m_bundleGapBytes > 0;
+  }
   void hold_frames();
   // A frame of those the grabber holds, as rows of the whole sensor's width: readable without the
   // lock while `frames` is kept.
