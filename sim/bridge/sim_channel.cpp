@@ -281,6 +281,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_produced = 0;
     m_consumed = 0;
     ++m_captures;
+    m_copying = -1;
     m_stopRefused = false;
     m_frameTarget = frameCount;
     m_triggersPending = 0;
@@ -521,12 +522,16 @@ uint32_t sim_channel::run_frames(void* context) {
   return 0;
 }
 
+// A frame stepped while a copy still reads the frame whose ring place it takes waits for the copy.
 int32_t sim_channel::step_frames(int32_t count) {
   int32_t delivered = 0;
   for (; delivered < count; ++delivered) {
-    {
-      std::lock_guard guard(m_lock);
-      if (!m_producing) break;
+    while (true) {
+      std::unique_lock guard(m_lock);
+      if (!m_producing) return delivered;
+      if (!slot_being_copied()) break;
+      guard.unlock();
+      platform::sleep_ms(k_stopPollMs);
     }
     if (!deliver_frame()) break;
   }
@@ -586,14 +591,15 @@ bool sim_channel::deliver_own_frame(bool& pulsed) {
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
-    if (!m_producing || !frame_due()) return false;
+    if (!m_producing || slot_being_copied() || !frame_due()) return false;
     pulsed = std::exchange(m_pulsed, false);
     first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
     late = !lost && std::exchange(m_lateNextEvents, false);
     const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
-    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && frame_due()))) {
+    while (!lost && transferred && arrived < burst &&
+           (arrived == 0 || (m_producing && !slot_being_copied() && frame_due()))) {
       transferred = produce_frame(first + arrived);
       if (!transferred) break;
       ++arrived;
