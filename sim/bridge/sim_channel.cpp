@@ -500,23 +500,27 @@ void sim_channel::end_frame_thread() {
 // One whose camera has no frame due (a trigger not yet fired, or the second camera of a pair,
 // whose frames come on the first one's pulses) looks again after a short nap, or a trigger or
 // copy that wakes it: asking at once would keep a processor busy, and the camera's lock away from
-// the copies.
+// the copies. The second camera's thread, woken by each pulse, brings the frames of all the pulses
+// that wait one after the other.
 uint32_t sim_channel::run_frames(void* context) {
   t_onFrameThread = true;
   auto* channel = static_cast<sim_channel*>(context);
   bool nothing_due = false;
+  bool pulsed = false;  // more of the leading camera's pulses wait for their frames
   while (!channel->m_stopThread) {
-    const bool now = channel->replays() && !channel->m_manualFrames && channel->may_run_ahead();
+    const bool now = pulsed || (channel->replays() && !channel->m_manualFrames && channel->may_run_ahead());
     if (!now)
       platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     else if (nothing_due)
       platform::wait_one(channel->m_wake.get(), k_stopPollMs);
     if (channel->m_stopThread) break;
     nothing_due = false;
+    pulsed = false;
     if (channel->plays_files()) {
       channel->play_triggered_frame();
     } else if (!channel->m_manualFrames) {
       nothing_due = !channel->deliver_frame();
+      pulsed = !nothing_due && channel->m_follows && channel->pulses_waiting();
     }
   }
   return 0;
@@ -577,7 +581,18 @@ void sim_channel::take_pulse() {
       return;
     ++m_pulses;
   }
-  deliver_frame();
+  // A frame that comes by itself comes on this camera's own frame thread, after the one it may be
+  // reporting, so that its events keep their order; a stepped one comes now.
+  if (m_manualFrames) {
+    deliver_frame();
+    return;
+  }
+  platform::set_event(m_wake.get());
+}
+
+bool sim_channel::pulses_waiting() const {
+  std::lock_guard guard(m_lock);
+  return m_producing && m_pulses > 0;
 }
 
 bool sim_channel::deliver_own_frame(bool& pulsed) {

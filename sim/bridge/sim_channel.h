@@ -191,6 +191,7 @@ class sim_channel {
   bool frame_due();
   bool deliver_own_frame(bool& pulsed);
   void take_pulse();
+  bool pulses_waiting() const;
   void switch_generator(int32_t command);
   bool runs_by_itself(camera_trigger trigger) const;
   bool take_leading_exposure(bool running);
