@@ -188,8 +188,13 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
 
 // Made when the buffers are allocated, and again as a frame arrives when the camera's image has
 // changed since (a camera whose image its capture's start settles): the held frames are those of
-// the whole sensor. Called with the lock held.
+// the whole sensor. Frames that are not rows of the image hold nothing: the grabber makes them as
+// they come. Called with the lock held.
 void sim_channel::hold_frames() {
+  if (lays_gaps()) {
+    m_held.reset();
+    return;
+  }
   const image_window image = current_image();
   const int32_t rowBytes = image.width * bytes_per_pixel();
   const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height);
@@ -276,6 +281,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_produced = 0;
     m_consumed = 0;
     ++m_captures;
+    m_copying = -1;
     m_stopRefused = false;
     m_frameTarget = frameCount;
     m_triggersPending = 0;
@@ -494,34 +500,42 @@ void sim_channel::end_frame_thread() {
 // One whose camera has no frame due (a trigger not yet fired, or the second camera of a pair,
 // whose frames come on the first one's pulses) looks again after a short nap, or a trigger or
 // copy that wakes it: asking at once would keep a processor busy, and the camera's lock away from
-// the copies.
+// the copies. The second camera's thread, woken by each pulse, brings the frames of all the pulses
+// that wait one after the other.
 uint32_t sim_channel::run_frames(void* context) {
   t_onFrameThread = true;
   auto* channel = static_cast<sim_channel*>(context);
   bool nothing_due = false;
+  bool pulsed = false;  // more of the leading camera's pulses wait for their frames
   while (!channel->m_stopThread) {
-    const bool now = channel->replays() && !channel->m_manualFrames && channel->may_run_ahead();
+    const bool now = pulsed || (channel->replays() && !channel->m_manualFrames && channel->may_run_ahead());
     if (!now)
       platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     else if (nothing_due)
       platform::wait_one(channel->m_wake.get(), k_stopPollMs);
     if (channel->m_stopThread) break;
     nothing_due = false;
+    pulsed = false;
     if (channel->plays_files()) {
       channel->play_triggered_frame();
     } else if (!channel->m_manualFrames) {
       nothing_due = !channel->deliver_frame();
+      pulsed = !nothing_due && channel->m_follows && channel->pulses_waiting();
     }
   }
   return 0;
 }
 
+// A frame stepped while a copy still reads the frame whose ring place it takes waits for the copy.
 int32_t sim_channel::step_frames(int32_t count) {
   int32_t delivered = 0;
   for (; delivered < count; ++delivered) {
-    {
-      std::lock_guard guard(m_lock);
-      if (!m_producing) break;
+    while (true) {
+      std::unique_lock guard(m_lock);
+      if (!m_producing) return delivered;
+      if (!slot_being_copied()) break;
+      guard.unlock();
+      platform::sleep_ms(k_stopPollMs);
     }
     if (!deliver_frame()) break;
   }
@@ -567,7 +581,18 @@ void sim_channel::take_pulse() {
       return;
     ++m_pulses;
   }
-  deliver_frame();
+  // A frame that comes by itself comes on this camera's own frame thread, after the one it may be
+  // reporting, so that its events keep their order; a stepped one comes now.
+  if (m_manualFrames) {
+    deliver_frame();
+    return;
+  }
+  platform::set_event(m_wake.get());
+}
+
+bool sim_channel::pulses_waiting() const {
+  std::lock_guard guard(m_lock);
+  return m_producing && m_pulses > 0;
 }
 
 bool sim_channel::deliver_own_frame(bool& pulsed) {
@@ -581,14 +606,15 @@ bool sim_channel::deliver_own_frame(bool& pulsed) {
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
-    if (!m_producing || !frame_due()) return false;
+    if (!m_producing || slot_being_copied() || !frame_due()) return false;
     pulsed = std::exchange(m_pulsed, false);
     first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
     late = !lost && std::exchange(m_lateNextEvents, false);
     const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
-    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && frame_due()))) {
+    while (!lost && transferred && arrived < burst &&
+           (arrived == 0 || (m_producing && !slot_being_copied() && frame_due()))) {
       transferred = produce_frame(first + arrived);
       if (!transferred) break;
       ++arrived;

@@ -108,6 +108,11 @@ class sim_channel {
   // The frames its grabber replays: the camera's own count, or its row's; 0 for none.
   int32_t held_frames() const { return m_camera.heldFrames > 0 ? m_camera.heldFrames : m_camera.model->heldFrames; }
   bool replays() const { return held_frames() > 0; }
+  // A camera engine's frames one below the other, each followed by its gap: a grabber frame longer
+  // than the rows of its image.
+  bool lays_gaps() const {
+    return m_bundleFrames > 0 && m_bundleStacked && !m_bundleFooterLines && m_bundleGapsLaid && m_bundleGapBytes > 0;
+  }
   void hold_frames();
   // A frame of those the grabber holds, as rows of the whole sensor's width: readable without the
   // lock while `frames` is kept.
@@ -137,6 +142,9 @@ class sim_channel {
   // for room, is to be woken.
   bool consume_frame(int64_t frame);
   void wake_frame_thread();
+  // The next frame would take the ring place of the frame that a copy still reads: it waits for
+  // the copy's end. Called with the lock held.
+  bool slot_being_copied() const { return m_copying >= 0 && m_ringCount > 0 && m_produced - m_ringCount >= m_copying; }
   imageformat delivered_format() const;
   // The module asked for 12-bit samples packed three bytes a pair, laid out as the packing of the
   // bits range it set says.
@@ -183,6 +191,7 @@ class sim_channel {
   bool frame_due();
   bool deliver_own_frame(bool& pulsed);
   void take_pulse();
+  bool pulses_waiting() const;
   void switch_generator(int32_t command);
   bool runs_by_itself(camera_trigger trigger) const;
   bool take_leading_exposure(bool running);
@@ -260,6 +269,7 @@ class sim_channel {
   int64_t m_produced = 0;                       // frames delivered since the start
   int64_t m_consumed = 0;                       // frames below this are given back
   uint64_t m_captures = 0;                      // captures started: a copy that outlasts its own counts for none
+  int64_t m_copying = -1;                       // the frame a copy reads without the lock; -1: none
   int32_t m_frameTarget = 0;                    // below 1: until stopped
   bool m_busy = false;                          // from start until stop, also after the last frame of a snap
   bool m_producing = false;                     // frames still come

@@ -272,7 +272,10 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const std::optional<held_frame> held = held_frame_of(frame);
   const uint32_t bitsRangeFlags = m_bitsRangeFlags;
   const uint64_t capture = m_captures;
-  if (held.has_value()) guard.unlock();
+  if (held.has_value()) {
+    m_copying = frame;
+    guard.unlock();
+  }
   const auto fill = [&](uint8_t* into, int32_t intoRowBytes) {
     if (held.has_value())
       held->copy_window(into, intoRowBytes, g[left], g[top], g[width], g[height]);
@@ -295,8 +298,11 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   if (!guard.owns_lock()) guard.lock();
   // A capture started while the copy ran has frames of its own: this one gives back none of them.
   if (m_captures != capture) return ZYRA_OK;
+  // A frame that waited for this copy's end comes now.
+  const bool waited = slot_being_copied();
+  m_copying = -1;
   copy_data_line(frame, request, image);
-  if (consume_frame(frame)) wake_frame_thread();
+  if (consume_frame(frame) || waited) wake_frame_thread();
   return ZYRA_OK;
 }
 

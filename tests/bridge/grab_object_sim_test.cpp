@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/bridge_chain.h"
@@ -55,6 +60,13 @@ class grab_object_sim : public ::testing::Test {
                                        {}, m_site);
     ASSERT_NE(m_library, nullptr);
     m_sim = platform::load_library(m_library->get_file_name().c_str());
+  }
+  // The bridge loaded again with the cameras that `cameras` names.
+  void reload_with(const char* cameras) {
+    m_chain.unload_all(true);
+    platform::set_environment("ZYRA_SIM_CAMERAS", cameras);
+    m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310},
+                                       {}, m_site);
   }
   void TearDown() override {
     m_chain.unload_all(true);
@@ -205,10 +217,7 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
 
 // A GenICam camera says so in its channel information and answers its features by name.
 TEST_F(grab_object_sim, a_genicam_channel_answers_its_features) {
-  platform::set_environment("ZYRA_SIM_CAMERAS", "genicam");
-  m_chain.unload_all(true);
-  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
-                                     m_site);
+  reload_with("genicam");
   ASSERT_NE(m_library, nullptr);
   std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
   ASSERT_NE(channel, nullptr);
@@ -232,10 +241,7 @@ TEST_F(grab_object_sim, a_genicam_channel_answers_its_features) {
 // A VEXA camera behind the simulated bridge answers its commands from its description, at the
 // rate it runs at, and its channel tells what it carries.
 TEST_F(grab_object_sim, a_vexa_camera_answers_its_commands_on_the_serial_line) {
-  m_chain.unload_all(true);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
-  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
-                                     m_site);
+  reload_with("Z6116-02");
   ASSERT_NE(m_library, nullptr);
   std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
   ASSERT_NE(channel, nullptr);
@@ -258,6 +264,57 @@ TEST_F(grab_object_sim, a_vexa_camera_answers_its_commands_on_the_serial_line) {
     EXPECT_TRUE(serial_sendrecv(*channel, 0, reply, r.command)) << r.command;
     EXPECT_STREQ(reply, r.reply) << r.command;
   }
+}
+
+// Like a grabber, each channel of a two-stream pair reports its frames on a thread of its own, one
+// frame after the other: the second camera's, which the first one's exposures start, do not come
+// on the first camera's thread, where they could overtake the one its own thread still reports.
+TEST_F(grab_object_sim, each_camera_of_a_two_stream_pair_reports_its_frames_on_a_thread_of_its_own) {
+  reload_with("Z6116-13x2");
+  ASSERT_NE(m_library, nullptr);
+  struct reporting {
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    int32_t frames = 0;
+  };
+  const auto on_frame = [](void* context, int32_t event, int32_t, double) -> int32_t {
+    auto* seen = static_cast<reporting*>(context);
+    std::lock_guard guard(seen->lock);
+    seen->threads.insert(std::this_thread::get_id());
+    if (event == GRABEVENT_FRAME) ++seen->frames;
+    return 0;
+  };
+  std::array<reporting, 2> seen;
+  std::array<std::unique_ptr<grabbridge>, 2> cameras;
+  for (size_t index = 0; index < cameras.size(); ++index) {
+    cameras[index] = m_library->open_channel(static_cast<int32_t>(index));
+    ASSERT_NE(cameras[index], nullptr);
+    ASSERT_TRUE(cameras[index]->begin_channel().succeeded());
+    ASSERT_TRUE(cameras[index]->alloc_buffers(frameregion{}, 4, nullptr).succeeded());
+    ASSERT_TRUE(cameras[index]->set_event_callback(on_frame, &seen[index]).succeeded());
+  }
+  // The second camera starts first, as the module starts a pair.
+  ASSERT_TRUE(cameras[1]->start_capture(0).succeeded());
+  ASSERT_TRUE(cameras[0]->start_capture(0).succeeded());
+  constexpr int32_t k_frames = 6;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard guard(seen[1].lock);
+      if (seen[1].frames >= k_frames) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (const std::unique_ptr<grabbridge>& camera : cameras) {
+    EXPECT_TRUE(camera->stop_capture().succeeded());
+    EXPECT_TRUE(camera->wait_capturestop().succeeded());
+    EXPECT_TRUE(camera->release_buffers().succeeded());
+  }
+  std::scoped_lock guard(seen[0].lock, seen[1].lock);
+  ASSERT_GE(seen[1].frames, k_frames) << "the second camera takes the first one's exposures";
+  EXPECT_EQ(seen[0].threads.size(), 1U);
+  EXPECT_EQ(seen[1].threads.size(), 1U);
+  for (const std::thread::id thread : seen[1].threads) EXPECT_EQ(seen[0].threads.count(thread), 0U);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // two-view readouts send both views in each frame, each from its own corner of the sensor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -370,11 +371,14 @@ std::string check_direct_bundle(const sim::zyra_host& host, void* camera, int32_
 }
 
 // A camera of a type made for it takes its bundles straight into the module's buffers, each frame
-// with its footer behind its rows as the host walks them, in a snap and past a sequence's ring end.
-TEST(iidc2_usb3_camera, a_bundle_goes_straight_into_the_modules_buffers_with_each_frames_pixels) {
+// with its footer behind its rows as the host walks them, in a snap and past a sequence's ring end;
+// so does one whose grabber replays the bundles it holds, whose ring the test does not run past.
+class direct_bundles : public testing::TestWithParam<const char*> {};
+
+TEST_P(direct_bundles, go_straight_into_the_modules_buffers_with_each_frames_pixels) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z50197-20UP", failure);
+    void* camera = simulated::open_only_camera(host, GetParam(), failure);
     if (camera == nullptr) return failure;
     failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
     failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, 512);
@@ -388,6 +392,13 @@ TEST(iidc2_usb3_camera, a_bundle_goes_straight_into_the_modules_buffers_with_eac
     return failure + expect_direct_switch(log, true);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_usb3_camera, direct_bundles, testing::Values("Z50197-20UP", "Z50183-20UP-replay"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // ---- Selected lines changed in their mode ----
 
