@@ -458,8 +458,7 @@ class viewmulti : public viewbase {
   bool next_counted_frame(std::array<int32_t, k_viewCount>& slots, std::array<int32_t, k_viewCount>& behind);
   void note_copy_sources(const std::array<int64_t, k_viewCount>& made, const std::array<int32_t, k_viewCount>& behind);
   bool copies_overrun() const;
-  std::optional<bool> copied_sources_held();
-  bool frames_tell_numbers(const std::array<int32_t, k_viewCount>& slots);
+  bool copied_sources_held();
   bool queue_directframe();
   int32_t ready_before_first(const viewbase& camera) const;
   static int32_t image_top_offset(viewbase& view);

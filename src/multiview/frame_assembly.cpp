@@ -369,9 +369,8 @@ bool viewmulti::assemble_nextframe() {
     int32_t wrap = m_views[0].counters.number_wrap;
     if (wrap <= 0) wrap = m_captureLookups.assemblyWrap;
     // In a sequence a frame that a camera has moved on from by most of its ring may be written
-    // again before its copy is done, and where its frames do not tell their numbers it would be
-    // given up then: it is given up at once, and the next frame both hold is taken, rather than
-    // wait a copy for each frame the ring has passed.
+    // again before its copy is done, and would be given up then: it is given up at once, and the
+    // next frame both hold is taken, rather than wait a copy for each frame the ring has passed.
     const int32_t doomed = std::max(per - 1, 1);
     for (int32_t tries = 0;; ++tries) {
       if (tries > per || !find_common_number()) return false;
@@ -385,8 +384,7 @@ bool viewmulti::assemble_nextframe() {
         behind[k] = after;
         if (m_sequence != 0 && behind[k] >= doomed) overrun = true;
       }
-      // A frame that tells its number is copied and checked: it may well be whole yet.
-      if (!overrun || frames_tell_numbers(slots)) break;
+      if (!overrun) break;
       if (m_owner != nullptr) m_owner->on_frame_transferred();  // as a frame given up after its copy
     }
   } else if (!next_counted_frame(slots, behind)) {
@@ -487,25 +485,16 @@ bool viewmulti::copies_overrun() const {
 
 // Whether each camera's slot still holds, once its copy is done, the frame whose number the pair
 // found there, as the frame itself shows: a camera writes its next frames into its ring while the
-// copies run, and reports them only afterwards, so its counts alone may not show it yet. Nothing
-// where a camera does not show its frames' numbers in them.
-std::optional<bool> viewmulti::copied_sources_held() {
+// copies run, and reports them only afterwards, so its counts alone may not show it yet. The
+// cameras write the number behind the image, with a frame's last bytes: a number that still holds
+// says only that no later frame has landed whole, not that none has begun, so the counts' rule
+// holds as well. True where a camera does not show its frames' numbers in them.
+bool viewmulti::copied_sources_held() {
   if (m_activeView != nullptr || (m_frameFlags & static_cast<uint32_t>(sync_flag::ready_carries_number)) == 0)
-    return std::nullopt;
-  bool held = true;
+    return true;
   for (subview_entry& entry : m_views) {
     int32_t number = 0;
-    if (!entry.subview->read_frameindex(entry.counters.copied_from, number)) return std::nullopt;
-    if (number != m_lastNumber) held = false;
-  }
-  return held;
-}
-
-// Whether both cameras show the numbers of the frames in their slots in the frames themselves.
-bool viewmulti::frames_tell_numbers(const std::array<int32_t, k_viewCount>& slots) {
-  for (size_t k = 0; k < m_views.size(); ++k) {
-    int32_t number = 0;
-    if (!m_views[k].subview->read_frameindex(slots[k], number)) return false;
+    if (entry.subview->read_frameindex(entry.counters.copied_from, number) && number != m_lastNumber) return false;
   }
   return true;
 }
@@ -603,10 +592,7 @@ void viewmulti::on_framecopied_job() {
         return false;  // the other camera's report follows
     // Made of a slot that its camera wrote again meanwhile, the frame is not the one it names: it
     // is given up, and the newest that the cameras hold is combined instead.
-    // Where the frames tell their numbers, a slot that still holds the frame named is whole; else
-    // the cameras' counts say whether it may have been written again.
-    const std::optional<bool> held = copied_sources_held();
-    if (held.has_value() ? !*held : copies_overrun()) {
+    if (copies_overrun() || !copied_sources_held()) {
       abandon_pendingframe();
       assemble_nextframe();
       return false;

@@ -282,24 +282,37 @@ void viewgrab::mark_frametaken() {
     m_foundEntryIndex = -1;
 }
 
-// A camera that writes its counter into its frames' pixels writes it with the frame's first bytes:
-// once the counter of a buffer still reads as before, no later frame has begun to land there. The
-// grabber may be writing the buffer meanwhile, so it reads the counter's pixels out itself.
+// Once the counter that the camera wrote into a buffer still reads as before, no later frame has
+// landed there. The grabber may be writing the buffer meanwhile, so it reads the counter's bytes
+// out itself: the few pixels at `m_counterOffset` that hold them, in the grabber's own pixel size,
+// and none beyond the buffer's frame.
 bool viewgrab::read_frameindex(int32_t buffer, int32_t& counter) {
   if (!m_frameTracking.has(frame_tracking::counters_in_frames) || buffer < 0 || m_grabber == nullptr ||
       m_stampMode == static_cast<int32_t>(stamp_byte_order::big_endian) ||
       m_stampMode == static_cast<int32_t>(stamp_byte_order::little_words))
     return false;
   const std::span<const uint8_t> frame = host_buffer_frame(buffer);
-  if (frame.empty()) return false;
-  constexpr int32_t head_pixels = 8;  // at least the counter's bytes at any sample width
-  constexpr int32_t head_row_bytes = 64;
-  std::array<uint8_t, head_row_bytes> head{};
-  if (m_grabber->copy_calibframe(head.data(), head_row_bytes, frame.data(), 0, 0, head_pixels, 1).failed())
+  const capture_format& format = m_captureFormat;
+  if (frame.empty() || m_counterOffset < 0 || static_cast<size_t>(m_counterOffset) >= frame.size() ||
+      format.width < 1 || format.source_row_bytes < format.width)
     return false;
-  const uint32_t code = m_captureFormat.format_code;
-  const int32_t read =
-      decode_pixel_framecount(head, m_counterOffset, imageformat_transfer_bits(code), imageformat_is_halfwidth(code));
+  constexpr int32_t head_bytes = 8;  // the most that a counter takes at any sample width
+  const int32_t pixel_bytes = format.source_row_bytes / format.width;
+  const auto left = static_cast<int32_t>(std::min<size_t>(frame.size() - static_cast<size_t>(m_counterOffset),
+                                                          static_cast<size_t>(head_bytes + pixel_bytes)));
+  const int32_t pixels = std::min((head_bytes + pixel_bytes - 1) / pixel_bytes, left / pixel_bytes);
+  if (pixels < 1) return false;
+  std::array<uint8_t, 2 * head_bytes> head{};
+  const int32_t row_bytes = pixels * pixel_bytes;
+  if (row_bytes > static_cast<int32_t>(head.size()) ||
+      m_grabber
+          ->copy_calibframe(head.data(), static_cast<int32_t>(head.size()), frame.data() + m_counterOffset, 0, 0,
+                            pixels, 1)
+          .failed())
+    return false;
+  const uint32_t code = format.format_code;
+  const int32_t read = decode_pixel_framecount(std::span<const uint8_t>(head.data(), static_cast<size_t>(row_bytes)), 0,
+                                               imageformat_transfer_bits(code), imageformat_is_halfwidth(code));
   if (read < 0) return false;
   counter = read;
   return true;

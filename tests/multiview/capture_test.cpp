@@ -826,22 +826,38 @@ TEST(capture, a_sequence_frame_whose_slot_a_camera_wrote_again_before_its_copy_i
   EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
 }
 
-// In a sequence both cameras report frame 0; camera 1's frames 1 and 2 land while the copies run,
-// frame 2 in the slot of frame 0, before the camera reports either: the combined frame would hold
-// frame 2 under the name of frame 0. It is given up, and the copies of frame 1, which both
-// cameras hold, are queued next.
-TEST(capture, a_frame_whose_slot_a_camera_wrote_again_during_its_copy_is_not_published) {
-  private_frames_pair running{false, true};
-  for (numbered_camera* camera : running.cameras)
-    camera->m_owner->on_view_event(make_view_event(view_event::frame_counter, 0), 0);
-  running.view->on_frameready_job();
-  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 0) << "camera " << k + 1;
-  running.cameras[0]->m_records[0].number = 2;
-  report_copies(running);
-  EXPECT_EQ(running.owner.ready.load(), 0);
-  EXPECT_EQ(running.owner.discarded.load(), 1);
-  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(running.view->counters(k).queued_slot, 1) << "camera " << k + 1;
-  EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+// In a sequence of two slots a camera both cameras report frame 0, and camera 1 moves on while the
+// copies run: its frame 2 lands in the slot of frame 0 before the camera reports it, or it makes
+// frame 1 ready, so that its frame 2 is under way into that slot, whose number (written behind the
+// image) still reads 0. The combined frame would hold parts of frame 2 under the name of frame 0:
+// it is given up, and the copies of frame 1, which both cameras hold, are queued next.
+TEST(capture, a_frame_whose_slot_a_camera_writes_again_during_its_copy_is_not_published) {
+  struct moving_on {
+    const char* what;
+    void (*meanwhile)(private_frames_pair&);
+  };
+  const moving_on cases[] = {
+      {"frame 2 landed unreported", [](private_frames_pair& running) { running.cameras[0]->m_records[0].number = 2; }},
+      {"frame 1 ready, frame 2 under way",
+       [](private_frames_pair& running) {
+         running.cameras[0]->m_owner->on_view_event(make_view_event(view_event::frame_counter, 1), 0);
+       }},
+  };
+  for (const moving_on& each : cases) {
+    private_frames_pair running{false, true};
+    for (numbered_camera* camera : running.cameras)
+      camera->m_owner->on_view_event(make_view_event(view_event::frame_counter, 0), 0);
+    running.view->on_frameready_job();
+    for (int32_t k = 0; k < 2; ++k)
+      EXPECT_EQ(running.view->counters(k).queued_slot, 0) << each.what << ", camera " << k + 1;
+    each.meanwhile(running);
+    report_copies(running);
+    EXPECT_EQ(running.owner.ready.load(), 0) << each.what;
+    EXPECT_EQ(running.owner.discarded.load(), 1) << each.what;
+    for (int32_t k = 0; k < 2; ++k)
+      EXPECT_EQ(running.view->counters(k).queued_slot, 1) << each.what << ", camera " << k + 1;
+    EXPECT_EQ(running.view->stop_capture().code(), ZYRA_OK);
+  }
 }
 
 // A frame that lands in camera 2's record of number 0 as the worker marks it: number 0 is no

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,28 @@ class format_grabber : public test::scripted_grabber {
       std::memcpy(request.data, &output, std::min<size_t>(sizeof output, static_cast<size_t>(request.length)));
       return ZYRA_OK;
     }
+    if (head.code == GRABREQ_COPY_CALIBFRAME) return copy_pixels(*static_cast<grab_copy_calibframe*>(block));
     return scripted_grabber::call_grabproc(block);
+  }
+
+  // A calibration copy takes its rows of pixels of `pixelBytes` from inside `frame`; a read that
+  // would leave it is refused and counted.
+  std::span<const uint8_t> frame;
+  int32_t pixelBytes = 2;
+  int32_t outsideReads = 0;
+
+ private:
+  result copy_pixels(const grab_copy_calibframe& request) {
+    const auto* source = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(request.value8));
+    const int32_t* window = request.values28;
+    const int64_t bytes = int64_t{window[2]} * pixelBytes;
+    if (window[1] != 0 || window[3] != 1 || bytes > request.value24) return ZYRAERR_INVALIDPARAM;
+    if (source < frame.data() || source + window[0] * pixelBytes + bytes > frame.data() + frame.size()) {
+      ++outsideReads;
+      return ZYRAERR_INVALIDPARAM;
+    }
+    std::memcpy(request.pointer, source + window[0] * pixelBytes, static_cast<size_t>(bytes));
+    return ZYRA_OK;
   }
 };
 
@@ -279,6 +301,45 @@ TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_w
   EXPECT_EQ(entry.stamp, 0x01020304);
   EXPECT_EQ(entry.first_value, 0x0506);
   EXPECT_EQ(entry.value_b, 0x0708);
+}
+
+// The counter that a camera wrote into a buffer is read back through the grabber from where the
+// camera writes it, in the grabber's pixels: at the start of the frame, inside it, and in the last
+// bytes of the buffer's frame, behind the image, where no pixel past the frame may be asked for.
+TEST_F(grab_capture_fixture, a_buffers_counter_is_read_back_through_the_grabber_where_the_camera_wrote_it) {
+  struct counter_case {
+    const char* where;
+    uint32_t format;
+    int32_t pixelBytes;
+    int32_t at;
+    std::vector<uint8_t> bytes;  // the counter's samples as the camera writes them
+    int32_t counter;
+  };
+  const counter_case cases[] = {
+      {"16-bit, at the start", mono16, 2, 0, {0x00, 0x00, 0x05, 0x80}, 5},
+      {"16-bit, inside the frame", mono16, 2, 16, {0x00, 0x00, 0x05, 0x80}, 5},
+      {"16-bit, in the last bytes", mono16, 2, 60, {0x00, 0x00, 0x07, 0x80}, 7},
+      {"8-bit, in the last bytes", pixelcode::container_8bit | 8, 1, 62, {0x00, 0x86}, 6},
+  };
+  for (const counter_case& each : cases) {
+    std::vector<uint8_t> frame(64, 0);
+    std::copy(each.bytes.begin(), each.bytes.end(), frame.begin() + each.at);
+    grabber.frame = frame;
+    grabber.pixelBytes = each.pixelBytes;
+    grabber.outsideReads = 0;
+    view.m_frameTracking.set(frame_tracking::counters_in_frames);
+    view.m_captureFormat.format_code = each.format;
+    view.m_captureFormat.width = 8;
+    view.m_captureFormat.source_row_bytes = 8 * each.pixelBytes;
+    view.m_counterOffset = each.at;
+    view.m_bufferCount = 2;
+    view.m_bufferList = {nullptr, frame.data()};
+    view.m_bufferFrameBytes = static_cast<int32_t>(frame.size());
+    int32_t counter = -1;
+    EXPECT_TRUE(view.read_frameindex(1, counter)) << each.where;
+    EXPECT_EQ(counter, each.counter) << each.where;
+    EXPECT_EQ(grabber.outsideReads, 0) << each.where;
+  }
 }
 
 // A late frame event while a release frees the entries and an attach sizes them again, as a
