@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace zyra {
@@ -16,6 +17,18 @@ constexpr uint32_t first_user_bit = 0x1;
 constexpr uint32_t second_user_bit = 0x2;
 constexpr uint32_t one_user_complete = first_user_bit;
 constexpr uint32_t two_users_complete = first_user_bit | second_user_bit;
+
+// Shared entries are tagged with a sub-view's running frame index or with the frame number that a
+// camera delivers with its frame, which wraps at 0xFFFF. Tags of frames the pool can hold lie well
+// within half of that apart, and modulo 0xFFFF both kinds then compare in frame order.
+constexpr int64_t shared_tag_wrap = 0xFFFF;
+
+// True when frame `earlier` comes before frame `later`.
+bool tag_before(int32_t earlier, int32_t later) {
+  int64_t ahead = (int64_t{later} - earlier) % shared_tag_wrap;
+  if (ahead < 0) ahead += shared_tag_wrap;
+  return ahead != 0 && ahead <= shared_tag_wrap / 2;
+}
 
 // The side bytes of a region are overwritten with the marker, repeated over the region.
 void write_marker(uint8_t* bytes, int32_t count) {
@@ -132,6 +145,7 @@ void framebuf::free() {
   m_blocks.clear();
   m_slots.clear();
   m_sharedEntries.clear();
+  m_latestTags = {};
   m_sideStore.clear();
   m_lentSide.clear();
   m_sideRegions.clear();
@@ -383,10 +397,19 @@ uint8_t* framebuf::acquire_shared(shared_user user, int32_t tag, uint8_t** extra
     if (extra) *extra = entry.extra.empty() ? nullptr : entry.extra.data();
     return entry.frame;
   };
-  for (shared_entry& entry : m_sharedEntries) {
-    if (!entry.frame || entry.tag != tag) continue;
-    if (entry.asked[slot] == 0) entry.asked[slot] = ++m_sharedOrder;
-    return hand_out(entry);
+  auto of_tag = [this, tag] {
+    return std::find_if(m_sharedEntries.begin(), m_sharedEntries.end(),
+                        [tag](const shared_entry& entry) { return entry.frame && entry.tag == tag; });
+  };
+  auto found = of_tag();
+  // Asked again (the owner reading the data of a frame it publishes): the user is no further on.
+  if (found != m_sharedEntries.end() && found->asked[slot] != 0) return hand_out(*found);
+  m_latestTags[static_cast<size_t>(slot)] = tag;
+  drop_skipped_entries();
+  found = of_tag();
+  if (found != m_sharedEntries.end()) {
+    found->asked[slot] = ++m_sharedOrder;
+    return hand_out(*found);
   }
   auto free_entry = std::find_if(m_sharedEntries.begin(), m_sharedEntries.end(),
                                  [](const shared_entry& entry) { return !entry.frame; });
@@ -444,8 +467,40 @@ void framebuf::drop_passed_entries(const shared_entry& published) {
   }
 }
 
+// A user goes through its frames in order: an entry of a frame before the latest it asked for,
+// which it never asked for, is a frame it lost, and no part of it comes from that user any more.
+// The entry gives its frame back (that frame is lost) once every user that asked for it is done
+// with it, having filled its part or asked for a later frame: a part still being copied keeps its
+// frame, which no other frame may take meanwhile. Without this, a camera that lost as many frames
+// in a row as the pool holds, while the other filled them, would leave no entry for any frame.
+void framebuf::drop_skipped_entries() {
+  const size_t users = m_secondUser ? 2 : 1;
+  auto gone_past = [this](size_t user, const shared_entry& entry) {
+    const std::optional<int32_t>& latest = m_latestTags[user];
+    return latest && tag_before(entry.tag, *latest);
+  };
+  for (shared_entry& entry : m_sharedEntries) {
+    if (!entry.frame) continue;
+    bool skipped = false;
+    bool in_use = false;
+    for (size_t user = 0; user < users; ++user) {
+      const bool passed = gone_past(user, entry);
+      if (entry.asked[user] == 0) {
+        skipped = skipped || passed;
+        continue;
+      }
+      const uint32_t bit = user == 0 ? first_user_bit : second_user_bit;
+      in_use = in_use || ((entry.consumed & bit) == 0 && !passed);
+    }
+    if (!skipped || in_use) continue;
+    store_in_spare_area(entry.frame);
+    clear_entry(entry);
+  }
+}
+
 void framebuf::clear_shared_entries() {
   sync_lock lock(m_mutex);
+  m_latestTags = {};
   for (shared_entry& entry : m_sharedEntries) {
     if (entry.frame) store_in_spare_area(entry.frame);
     clear_entry(entry);

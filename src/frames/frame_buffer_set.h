@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -127,8 +128,10 @@ class framebuf {
   void set_shared(bool on, int32_t extra_bytes);
   void register_user(shared_user user);
   // The frame of tag `tag` for `user`, taking a new one from the spare area when no entry has it.
-  // Null when every entry holds a frame: those are being filled or wait to be published, and none
-  // is given to another frame, so this frame of the user is lost.
+  // Entries of earlier frames (in frame order, across the wrap of the tags) that a user went past
+  // without asking for can never be completed and give their frames back first. Null when every
+  // entry still holds a frame: those are being filled or wait to be published, and none is given
+  // to another frame, so this frame of the user is lost.
   uint8_t* acquire_shared(shared_user user, int32_t tag, uint8_t** extra);
   // `user` has filled its part of `frame`; true when every registered user has.
   bool mark_consumed(shared_user user, const uint8_t* frame);
@@ -160,8 +163,9 @@ class framebuf {
   bool m_shared = false;
   uint8_t* m_currentFrame = nullptr;  // normal mode: the spare frame being filled
   std::vector<shared_entry> m_sharedEntries;
-  uint32_t m_completeState = 0;  // 1 with one registered user, 3 with two
-  uint64_t m_sharedOrder = 0;    // the last place given in the order in which entries are taken
+  uint32_t m_completeState = 0;                        // 1 with one registered user, 3 with two
+  uint64_t m_sharedOrder = 0;                          // the last place given in the order in which entries are taken
+  std::array<std::optional<int32_t>, 2> m_latestTags;  // the frame each user asked for last
   int32_t m_entryExtraBytes = 0;
   std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
   int64_t m_blockBytes = 0;
@@ -190,6 +194,7 @@ class framebuf {
   int32_t user_slot(shared_user user) const;
   void clear_entry(shared_entry& entry);
   void drop_passed_entries(const shared_entry& published);
+  void drop_skipped_entries();
 };
 
 }  // namespace zyra

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace zyra {
@@ -346,7 +349,6 @@ TEST_F(shared_framebuf, a_partly_filled_frame_is_never_given_to_a_later_frame) {
     std::fill_n(filled[tag - 1], 4, static_cast<uint8_t>(tag));
   }
   EXPECT_EQ(set.acquire_shared(&first, entries + 1, nullptr), nullptr);
-  EXPECT_EQ(set.acquire_shared(&second, entries + 1, nullptr), nullptr);
   for (int32_t tag = 1; tag <= entries; ++tag) {
     uint8_t* frame = fill(second, tag);
     ASSERT_EQ(frame, filled[tag - 1]);
@@ -386,6 +388,134 @@ TEST_F(shared_framebuf, a_new_capture_keeps_no_entry_of_the_capture_before) {
   EXPECT_FALSE(set.mark_consumed(&second, frame)) << "the first camera's part of the capture before is gone";
   for (int32_t next = 9; next < 8 + entries; ++next) EXPECT_NE(set.acquire_shared(&second, next, nullptr), nullptr);
 }
+
+// Steps of the two cameras on the shared pool: `take` asks for the frame of a tag (the copy then
+// runs), `mark` ends the copy of the frame the camera took last, `fill` does both, and `lose` is a
+// frame the camera lost at its grabber, which never reaches the pool. After every step the complete
+// frames are published.
+enum class pool_op { take, mark, fill, lose };
+struct pool_step {
+  char camera;  // 'a' or 'b'
+  pool_op op;
+  int32_t tag;
+  bool gets_frame = true;  // for take and fill
+};
+struct pool_case {
+  const char* name;
+  std::vector<pool_step> steps;
+  std::vector<int32_t> published;
+};
+
+void PrintTo(const pool_case& each, std::ostream* out) { *out << each.name; }
+
+class shared_pool_steps : public testing::TestWithParam<pool_case> {
+ protected:
+  static constexpr int32_t entries = 12;  // extra frames 10 and 2 more
+  void SetUp() override {
+    set.set_shared(true, 0);
+    ASSERT_EQ(set.alloc(frame_bytes, 4, entries, false), 4);
+    set.register_user(&a);
+    set.register_user(&b);
+  }
+  framebuf set;
+  const int a = 0;
+  const int b = 0;
+};
+
+// Frames of a run of `count` tags from `first` on, wrapping as the camera's frame number does.
+std::vector<pool_step> run(char camera, pool_op op, int32_t first, int32_t count) {
+  std::vector<pool_step> steps;
+  for (int32_t n = 0; n < count; ++n) steps.push_back({camera, op, (first + n) % 0xFFFF});
+  return steps;
+}
+std::vector<pool_step> joined(std::initializer_list<std::vector<pool_step>> parts) {
+  std::vector<pool_step> steps;
+  for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+TEST_P(shared_pool_steps, publish_every_frame_both_cameras_give) {
+  std::array<uint8_t*, 2> copying{};  // the frame each camera is filling
+  std::array<int32_t, 2> copying_tag{};
+  std::vector<int32_t> published;
+  for (const pool_step& step : GetParam().steps) {
+    const size_t k = step.camera == 'a' ? 0 : 1;
+    const int* camera = k == 0 ? &a : &b;
+    SCOPED_TRACE(testing::Message() << step.camera << " " << static_cast<int>(step.op) << " " << step.tag);
+    if (step.op == pool_op::take || step.op == pool_op::fill) {
+      uint8_t* frame = set.acquire_shared(camera, step.tag, nullptr);
+      EXPECT_EQ(frame != nullptr, step.gets_frame);
+      const size_t other = 1 - k;
+      if (frame != nullptr && copying[other] != nullptr && copying_tag[other] != step.tag) {
+        EXPECT_NE(frame, copying[other]) << "a frame still being filled went to another frame";
+      }
+      copying[k] = frame;
+      copying_tag[k] = step.tag;
+    }
+    if ((step.op == pool_op::mark || step.op == pool_op::fill) && copying[k] != nullptr) {
+      set.mark_consumed(camera, copying[k]);
+      copying[k] = nullptr;
+    }
+    int32_t tag = -1;
+    while (uint8_t* frame = set.oldest_complete(tag)) {
+      published.push_back(tag);
+      set.put_back(frame, 0);
+    }
+  }
+  EXPECT_EQ(published, GetParam().published);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    framebuf, shared_pool_steps,
+    testing::Values(
+        // One camera loses as many frames in a row as the pool holds while the other fills them.
+        pool_case{
+            "a_run_of_lost_frames_as_long_as_the_pool",
+            joined({run('b', pool_op::fill, 1, 12), run('a', pool_op::lose, 1, 12), run('a', pool_op::fill, 13, 1),
+                    run('b', pool_op::fill, 13, 1), run('b', pool_op::fill, 14, 1), run('a', pool_op::fill, 14, 1)}),
+            {13, 14}},
+        pool_case{"the_same_across_the_wrap_of_the_frame_number",
+                  joined({run('a', pool_op::fill, 0xFFF9, 12), run('b', pool_op::lose, 0xFFF9, 12),
+                          run('b', pool_op::fill, 6, 2), run('a', pool_op::fill, 6, 2)}),
+                  {6, 7}},
+        // More lost frames than the pool holds: the later ones find no entry until the camera that
+        // lost them goes past them.
+        pool_case{"frames_lost_while_the_pool_is_full",
+                  joined({run('b', pool_op::fill, 1, 12),
+                          {{'b', pool_op::fill, 13, false}, {'b', pool_op::fill, 14, false}},
+                          run('a', pool_op::lose, 1, 14),
+                          run('a', pool_op::fill, 15, 1),
+                          run('b', pool_op::fill, 15, 1)}),
+                  {15}},
+        // A camera that runs ahead makes entries that the other has not reached: they stay, also
+        // when the frame number wraps in between.
+        pool_case{"frames_of_a_camera_ahead_wait_for_the_other",
+                  joined({run('b', pool_op::fill, 0xFFFB, 10), run('a', pool_op::fill, 0xFFFB, 10)}),
+                  {0xFFFB, 0xFFFC, 0xFFFD, 0xFFFE, 0, 1, 2, 3, 4, 5}},
+        // The camera that filled the lost frame's part is still copying it when the other goes on:
+        // the frame stays with it until the copy ends, and goes back when a later frame is published.
+        pool_case{"a_part_still_being_copied_keeps_its_frame",
+                  joined({{{'b', pool_op::take, 1}},
+                          run('a', pool_op::lose, 1, 1),
+                          run('a', pool_op::fill, 2, 1),
+                          {{'b', pool_op::mark, 1}},
+                          run('b', pool_op::fill, 2, 1),
+                          run('a', pool_op::fill, 3, 12),
+                          run('b', pool_op::fill, 3, 12)}),
+                  {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        // A camera whose copy failed asked for the frame and never filled it: once it goes on, the
+        // other camera's part goes back with the next frame of both.
+        pool_case{"a_failed_copy_and_a_loss_in_turn",
+                  joined({{{'a', pool_op::take, 1}},
+                          run('b', pool_op::fill, 1, 1),
+                          run('b', pool_op::lose, 2, 1),
+                          run('a', pool_op::fill, 2, 1),
+                          run('a', pool_op::fill, 3, 1),
+                          run('b', pool_op::fill, 3, 1),
+                          run('a', pool_op::fill, 4, 12),
+                          run('b', pool_op::fill, 4, 12)}),
+                  {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}),
+    [](const testing::TestParamInfo<pool_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zyra
