@@ -169,10 +169,24 @@ result viewmulti::copyframe_tocaller_layout(const uint8_t* source, const side_by
   if (m_activeView != nullptr)
     return m_activeView->copyframe_tocaller_bundle(
         source, entry_of(side, items, static_cast<size_t>(active_subview_index()), 0), record);
+  int32_t camera = 0;
+  ZYRA_TRY(named_camera(record.options, camera));
   const int64_t transfer = m_views[0].buffer_framebytes;
+  host_framerecord part = record;
+  part.options &= ~k_cameraMask;
+  // A camera named in the options copies its part alone, into the whole of the caller's rows.
+  if (camera > 0) {
+    const int64_t from = (camera - 1) * transfer;
+    ZYRA_TRY(subview(camera - 1)
+                 .copyframe_tocaller_bundle(source + from, entry_of(side, items, static_cast<size_t>(camera - 1), from),
+                                            part));
+    record.pixel_type = part.pixel_type;
+    fill_record_stamps(record, camera);
+    return ZYRA_OK;
+  }
   const int32_t rows = record.height / k_viewCount;
   for (int32_t k = 0; k < k_viewCount; ++k) {
-    host_framerecord each = record;
+    host_framerecord each = part;
     each.height = rows;
     each.frame = record.frame + int64_t{k} * rows * record.row_bytes;
     const int64_t from = k * transfer;

@@ -308,6 +308,26 @@ TEST_P(header_entries, one_for_each_camera_and_put_back_in_copies) {
       view->copyframe_tocaller_layout(frame, {.saved = saved, .size = frames.marker_size()}, entries, record).code(),
       ZYRA_OK);
   EXPECT_EQ(window, written);
+
+  // A copy that names a camera takes its part of the frame alone, with its entry put back, and
+  // writes no byte past the one camera's row it was given.
+  if (each.direct) {
+    for (const uint32_t camera : {1u, 2u}) {
+      std::array<uint8_t, 2 * k_cameraBytes> one{};
+      host_framerecord named{.size = sizeof(host_framerecord),
+                             .frame = one.data(),
+                             .row_bytes = k_cameraBytes,
+                             .width = k_cameraBytes,
+                             .height = 1};
+      named.options = camera << 20;
+      EXPECT_EQ(
+          view->copyframe_tocaller_layout(frame, {.saved = saved, .size = frames.marker_size()}, entries, named).code(),
+          ZYRA_OK);
+      const auto part = written.begin() + (camera - 1) * k_cameraBytes;
+      EXPECT_TRUE(std::equal(one.begin(), one.begin() + k_cameraBytes, part)) << "camera " << camera;
+      EXPECT_TRUE(std::all_of(one.begin() + k_cameraBytes, one.end(), [](uint8_t b) { return b == 0; }));
+    }
+  }
   view->m_frameBuffers = nullptr;
 }
 
