@@ -593,14 +593,10 @@ struct waiting_format {
   int32_t pixelType;
   const char* rule;
 };
-constexpr const char* k_colourPairRule =
-    "the side-by-side pair's cameras stop numbering their frames readably in a colour format, so no two frames meet";
 constexpr const char* k_deepPairRule =
     "now and then (a run in 10 to 20) the side-by-side pair's frames of 16-bit samples never meet; the cause is "
     "still to be found";
-constexpr waiting_format k_waitingFormats[] = {{"Z50117-50Bx2", 33, k_colourPairRule},
-                                               {"Z50117-50Bx2", 34, k_colourPairRule},
-                                               {"Z50117-50Bx2", 2, k_deepPairRule}};
+constexpr waiting_format k_waitingFormats[] = {{"Z50117-50Bx2", 2, k_deepPairRule}};
 
 bool format_waits(std::string_view camera, int32_t pixelType) {
   return std::ranges::any_of(
