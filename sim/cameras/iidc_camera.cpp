@@ -52,10 +52,22 @@ void put_sample(uint8_t* line, int32_t column, int32_t sampleBytes, uint32_t val
   line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-// The colour codings whose samples are one byte; the others carry two.
+// The colour codings whose samples are one byte; the others carry two. The RGB codings send three
+// samples a pixel.
 constexpr int32_t k_codingMono8 = 0;
+constexpr int32_t k_codingRgb8 = 4;
+constexpr int32_t k_codingRgb16 = 6;
 constexpr int32_t k_codingRaw8 = 9;
 constexpr int32_t k_bitsInAByte = 8;
+constexpr int32_t k_coloursAPixel = 3;
+
+bool has_byte_samples(int32_t coding) {
+  return coding == k_codingMono8 || coding == k_codingRgb8 || coding == k_codingRaw8;
+}
+
+int32_t samples_a_pixel(int32_t coding) {
+  return coding == k_codingRgb8 || coding == k_codingRgb16 ? k_coloursAPixel : 1;
+}
 
 // The frame number a camera writes after its image: the second byte of 8-bit samples, above 128
 // (1 to 127); with deeper samples two zero bytes, the low byte and 128 plus the high byte.
@@ -293,7 +305,7 @@ int32_t iidc_camera::get_value(int32_t item, int32_t& value) const {
   if (item == GRABITEM_FRAME_BYTES) {
     // The frame as the camera sends it: its readout at the samples' size, without the extra bytes.
     const frame_geometry frame = geometry();
-    value = frame.width * frame.height * frame.sampleBytes;
+    value = frame.width * frame.height * frame.samples * frame.sampleBytes;
     return ZYRA_OK;
   }
   if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;
@@ -337,7 +349,7 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
     case GRABITEM_COLORCODING: {
       if (value < 0 || value > 31 || (inquiry(GRABITEM_COLORCODING_INQ) & (1u << value)) == 0) return k_refused;
       // One-byte codings carry 8 bits; the others the deepest the camera has.
-      const bool oneByte = value == k_codingMono8 || value == k_codingRaw8;
+      const bool oneByte = has_byte_samples(value);
       int32_t& bits = m_items[GRABITEM_BITS_PER_CHANNEL];
       if (oneByte) {
         bits = k_bitsInAByte;
@@ -747,8 +759,9 @@ iidc_camera::frame_geometry iidc_camera::geometry() const {
     frame.height = 2 * (views->height / frame.binV);
   }
   const int32_t coding = m_items.at(GRABITEM_COLORCODING);
-  const bool oneByte = coding == k_codingMono8 || coding == k_codingRaw8;
+  const bool oneByte = has_byte_samples(coding);
   frame.sampleBytes = oneByte ? 1 : 2;
+  frame.samples = samples_a_pixel(coding);
   frame.bits = oneByte ? k_bitsInAByte : std::clamp(m_items.at(GRABITEM_BITS_PER_CHANNEL), 9, 16);
   const int32_t word = m_items.at(GRABITEM_SENSOR_MODE);
   frame.lines = word == k_lineWord || word == k_tdiWord;

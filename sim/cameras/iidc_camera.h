@@ -128,7 +128,7 @@ class iidc_camera {
   // camera's to answer (capture, buffers, events, the grabber's own items).
   std::optional<int32_t> handle(void* block);
 
-  // The frame the camera sends now: its size in binned pixels and bytes a sample.
+  // The frame the camera sends now: its size in binned pixels, samples a pixel and bytes a sample.
   struct frame_geometry {
     int32_t x = 0;  // binned pixels from the sensor's corner
     int32_t y = 0;
@@ -137,6 +137,7 @@ class iidc_camera {
     int32_t binH = 1;
     int32_t binV = 1;
     int32_t sampleBytes = 1;
+    int32_t samples = 1;  // samples a pixel: three in the RGB codings
     int32_t bits = 8;
     bool lines = false;  // line or TDI mode: the frame is as many lines as the grabber asks for
     int32_t views = 1;   // split view: two views, the second below the first from its own corner

@@ -1,8 +1,10 @@
 // The simulated IIDC camera's own register rules, which the calibration waits of the view meet: a
 // calibration command stays busy for a few reads, and the inquiry bits of the subtract and shading
-// registers take no write.
+// registers take no write. And the frames it says it sends in each colour coding, with the frame
+// number it writes after them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,37 @@ TEST(simulated_iidc_camera, the_inquiry_bits_of_the_subtract_and_shading_registe
   EXPECT_EQ(read_register(camera, k_subtract), 0x57FFFFFFu);
   ASSERT_EQ(write_register(camera, k_shading, 0xF8C00010), ZYRA_OK);
   EXPECT_EQ(read_register(camera, k_shading), 0x00C00010u);
+}
+
+// The frame bytes the camera answers are the bytes it sends: three samples a pixel in the RGB
+// codings, each of one byte in 8-bit RGB. The number after the frame takes the form of its samples
+// (8-bit: the second byte 128 above it; deeper: two zero bytes, the low byte, 128 above the high
+// byte), so a view that reads it after the frame's bytes finds it there in every coding.
+TEST(simulated_iidc_camera, a_colour_coding_sends_three_samples_a_pixel_and_numbers_the_frame_in_their_form) {
+  struct coding_case {
+    int32_t coding;
+    int32_t bits;
+    int32_t bytesAPixel;
+    std::array<uint8_t, 4> trailer;  // of frame 5
+  };
+  const coding_case cases[] = {
+      {.coding = 0, .bits = 8, .bytesAPixel = 1, .trailer = {0, 128 + 6, 0, 0}},  // mono 8: counts from 1
+      {.coding = 4, .bits = 8, .bytesAPixel = 3, .trailer = {0, 128 + 6, 0, 0}},  // RGB 8
+      {.coding = 5, .bits = 12, .bytesAPixel = 2, .trailer = {0, 0, 5, 128}},     // mono 16
+      {.coding = 6, .bits = 12, .bytesAPixel = 6, .trailer = {0, 0, 5, 128}},     // RGB 16
+  };
+  sim::iidc_camera camera(*sim::iidc_camera::find_model("Z50117-50B"));
+  camera.set_item(GRABITEM_FRAMEEVENT_MODE, 1);
+  for (const coding_case& each : cases) {
+    camera.set_item(GRABITEM_COLORCODING, each.coding);
+    camera.set_item(GRABITEM_BITS_PER_CHANNEL, each.bits);
+    const sim::iidc_camera::frame_geometry frame = camera.sent_frame();
+    EXPECT_EQ(camera.answered_value(GRABITEM_FRAME_BYTES), frame.width * frame.height * each.bytesAPixel)
+        << "coding " << each.coding;
+    std::array<uint8_t, 4> trailer{0xEE, 0xEE, 0xEE, 0xEE};
+    camera.write_frame_number(trailer, 5);
+    EXPECT_EQ(trailer, each.trailer) << "coding " << each.coding;
+  }
 }
 
 }  // namespace

@@ -587,34 +587,13 @@ std::string snap_and_copy(const sim::zyra_host& host, void* camera, const std::s
   return failure.empty() ? failure : format + ": " + failure;
 }
 
-// Output formats of a model whose frames wait for a rule that the module does not keep yet.
-struct waiting_format {
-  const char* camera;
-  int32_t pixelType;
-  const char* rule;
-};
-constexpr const char* k_colourPairRule =
-    "the side-by-side pair's cameras stop numbering their frames readably in a colour format, so no two frames meet";
-constexpr const char* k_deepPairRule =
-    "now and then (a run in 10 to 20) the side-by-side pair's frames of 16-bit samples never meet; the cause is "
-    "still to be found";
-constexpr waiting_format k_waitingFormats[] = {{"Z50117-50Bx2", 33, k_colourPairRule},
-                                               {"Z50117-50Bx2", 34, k_colourPairRule},
-                                               {"Z50117-50Bx2", 2, k_deepPairRule}};
-
-bool format_waits(std::string_view camera, int32_t pixelType) {
-  return std::ranges::any_of(
-      k_waitingFormats, [&](const waiting_format& row) { return camera == row.camera && pixelType == row.pixelType; });
-}
-
 // Each output format the camera takes, starting with the one it opened in, which it is given back.
-std::string copy_each_format(const sim::zyra_host& host, void* camera, const std::string& mode,
-                             std::string_view model) {
+std::string copy_each_format(const sim::zyra_host& host, void* camera, const std::string& mode) {
   const double opened = host.get_property(camera, k_imagePixelType).value_or(0);
   std::string failure =
       snap_and_copy(host, camera, mode + "pixel type " + std::to_string(static_cast<int32_t>(opened)));
   for (const output_format& format : k_outputFormats) {
-    if (format.pixelType == static_cast<int32_t>(opened) || format_waits(model, format.pixelType)) continue;
+    if (format.pixelType == static_cast<int32_t>(opened)) continue;
     if (host.set_property(camera, k_imagePixelType, format.pixelType) < 0) continue;
     if (host.get_property(camera, k_imagePixelType).value_or(0) != format.pixelType) continue;
     failure += snap_and_copy(host, camera, mode + "pixel type " + std::to_string(format.pixelType));
@@ -655,12 +634,12 @@ TEST_P(each_simulated_model, copies_a_frame_only_into_the_bytes_its_lock_and_req
                                                 : std::string{};
     }
     (void)host.set_property(camera, k_triggerSource, k_internalTrigger);
-    failure += copy_each_format(host, camera, "", model.name);
+    failure += copy_each_format(host, camera, "");
     // The sensor modes that read two views into each frame.
     for (const int32_t mode : k_twoViewModes) {
       if (host.set_property(camera, k_sensorMode, mode) < 0) continue;
       if (host.get_property(camera, k_sensorMode).value_or(0) != mode) continue;
-      failure += copy_each_format(host, camera, "sensor mode " + std::to_string(mode) + ", ", model.name);
+      failure += copy_each_format(host, camera, "sensor mode " + std::to_string(mode) + ", ");
     }
     return failure + simulated::close_camera(host, camera);
   });
