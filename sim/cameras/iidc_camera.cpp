@@ -26,32 +26,6 @@ double as_register_float(double value) {
   return static_cast<double>(held);
 }
 
-// The focus unit's properties and the scene it looks at.
-constexpr int32_t k_focusTarget = 0x00804010;
-constexpr int32_t k_focusCurrent = 0x00804020;
-constexpr int32_t k_focusSpeed = 0x00804040;
-constexpr int32_t k_slowestSpeed = 1;
-constexpr int32_t k_fastestSpeed = 3;
-
-// The scene at 8 bits: a mid level and the contrast of the chart's squares at the sharpest
-// position, which halves `k_blurHalfWidth` steps away.
-constexpr double k_chartLevel = 140;
-constexpr double k_darkLevel = 40;
-constexpr double k_sharpContrast = 80;
-constexpr double k_blurHalfWidth = 24;
-constexpr int32_t k_squarePixels = 2;
-constexpr int32_t k_eightBits = 8;
-
-// Sample `column` of a row, one byte or two (low byte first).
-void put_sample(uint8_t* line, int32_t column, int32_t sampleBytes, uint32_t value) {
-  if (sampleBytes == 1) {
-    line[column] = static_cast<uint8_t>(value);
-    return;
-  }
-  line[2 * column] = static_cast<uint8_t>(value);
-  line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 // The colour codings whose samples are one byte; the others carry two. The RGB codings send three
 // samples a pixel.
 constexpr int32_t k_codingMono8 = 0;
@@ -813,6 +787,15 @@ void iidc_camera::write_frame_number(std::span<uint8_t> trailer, int64_t frame) 
   trailer[3] = static_cast<uint8_t>(k_counterFlag + ((number >> 8) & 0x7F));
 }
 
+void iidc_camera::put_sample(uint8_t* line, int32_t column, int32_t sampleBytes, uint32_t value) {
+  if (sampleBytes == 1) {
+    line[column] = static_cast<uint8_t>(value);
+    return;
+  }
+  line[2 * column] = static_cast<uint8_t>(value);
+  line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 uint32_t iidc_camera::pixel(int64_t frame, int32_t x, int32_t y) {
   return static_cast<uint32_t>(frame * 7 + int64_t{x} * 3 + int64_t{y} * 5);
 }
@@ -855,55 +838,6 @@ void iidc_camera::fill_record(std::span<uint8_t> slot, int64_t frame) const {
     put(12, number, 2, false);
     put(14, second, 2, false);
   }
-}
-
-// ---- The focus unit ----
-
-void iidc_camera::advance_focus(int64_t frame) {
-  std::lock_guard held(m_lock);
-  if (!m_model.focus) return;
-  const double target = m_properties[k_focusTarget];
-  double& current = m_properties[k_focusCurrent];
-  const int32_t speed = std::clamp(static_cast<int32_t>(m_properties[k_focusSpeed]), k_slowestSpeed, k_fastestSpeed);
-  const double step = static_cast<double>(m_model.focus->stepsPerSpeed) * speed;
-  current = target > current ? std::min(target, current + step) : std::max(target, current - step);
-  m_focusFrames[static_cast<size_t>(frame) % m_focusFrames.size()] = {.frame = frame, .position = current};
-}
-
-bool iidc_camera::paint_focus_scene(int64_t frame, uint8_t* destination, int32_t rowBytes, const frame_geometry& window,
-                                    int32_t sampleBytes) const {
-  std::lock_guard held(m_lock);
-  if (!m_model.focus || !m_onChart) return false;
-  const focus_at_frame& taken = m_focusFrames[static_cast<size_t>(frame) % m_focusFrames.size()];
-  const auto current = m_properties.find(k_focusCurrent);
-  const double position = taken.frame == frame ? taken.position : current->second;
-  const double away = (position - m_model.focus->sharpest) / k_blurHalfWidth;
-  const double contrast = k_sharpContrast / (1 + away * away);
-  const double level = m_scene == iidc_focus_scene::dark ? k_darkLevel : k_chartLevel;
-  const int32_t scale = window.bits > k_eightBits ? window.bits - k_eightBits : 0;
-  const uint32_t full = (1u << window.bits) - 1;
-  for (int32_t row = 0; row < window.height; ++row) {
-    uint8_t* line = destination + int64_t{row} * rowBytes;
-    const int32_t sensorY = (window.y + row) * window.binV;
-    for (int32_t column = 0; column < window.width; ++column) {
-      const int32_t sensorX = (window.x + column) * window.binH;
-      const bool light = (sensorX / k_squarePixels + sensorY / k_squarePixels) % 2 == 0;
-      const double eight = level + (light ? contrast : -contrast) / 2;
-      const uint32_t value = m_scene == iidc_focus_scene::bright ? full : static_cast<uint32_t>(eight) << scale;
-      put_sample(line, column, sampleBytes, std::min(value, full));
-    }
-  }
-  return true;
-}
-
-void iidc_camera::set_focus_scene(iidc_focus_scene scene) {
-  std::lock_guard held(m_lock);
-  m_scene = scene;
-}
-
-void iidc_camera::look_at_focus_chart(bool on) {
-  std::lock_guard held(m_lock);
-  m_onChart = on;
 }
 
 }  // namespace zyra::sim

@@ -210,6 +210,10 @@ class iidc_camera {
   };
   std::optional<two_views> split_views() const;
   static std::pair<int32_t, int32_t> binning_factors(int32_t key);
+  // Sample `column` of a row, one byte or two (low byte first).
+  static void put_sample(uint8_t* line, int32_t column, int32_t sampleBytes, uint32_t value);
+  // The focus unit's current position, which the stage reports and no host writes.
+  static constexpr int32_t k_focusCurrent = 0x00804020;
   int32_t set_subarray(const int32_t (&rect)[4]);
   bool offers_sensor_mode(int32_t word) const;
   bool offers_trigger_mode(int32_t mode) const;
