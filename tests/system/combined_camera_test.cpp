@@ -1503,6 +1503,11 @@ struct offered_pair {
   bool cameraNumbers = false;     // the combined frames carry the cameras' own frame numbers
 };
 
+constexpr const char* k_sideBySideMixRule =
+    "beside other test programs the side-by-side pair's sequence now and then holds one camera's image of another "
+    "frame than its record names: a slot whose counter, written behind the image, still reads the same may already "
+    "hold the next frame's rows";
+
 const offered_pair k_offeredPairs[] = {
     {"Z6116-13x2", "Z6116-13", 0x02, 2},
     {"Z6116-14x2", "Z6116-14", 0x02, 2},
@@ -1510,7 +1515,7 @@ const offered_pair k_offeredPairs[] = {
     {"Z50145-20Cx2", "Z50145-20C", 0x10, 2},
     {"Z50116-10Bx2", "Z50116-10B", 0x01, 1},
     {.name = "Z50116-10Bx2-1360", .model = "Z50116-10B", .mask = 0x01, .mode = 1, .cameraNumbers = true},
-    {"Z50117-50Bx2", "Z50117-50B", 0, 3, simulated::waiting_rule("Z50117-50Bx2")},
+    {"Z50117-50Bx2", "Z50117-50B", 0, 3, k_sideBySideMixRule},
     {"Z50117-22CUx2", "Z50117-22CU", 0x10, 4},
     {"Z50117-22CUx2-08", "Z50117-22CU", 0x08, 4},
 };
