@@ -299,8 +299,9 @@ struct pair_geometry {
   int32_t height = 0;
   int32_t rowBytes = 0;
   simulated::sensor_window window;
-  bool sideBySide = false;  // each row holds camera 1's row, then camera 2's; else camera 1's image is above
-  int32_t firstNumber = 0;  // the cameras' number of their first frame
+  bool sideBySide = false;        // each row holds camera 1's row, then camera 2's; else camera 1's image is above
+  int32_t firstNumber = 0;        // the cameras' number of their first frame
+  bool countersInFrames = false;  // the cameras write their frame counters into their frames
 };
 
 // Camera `image`'s (0 or 1) part of a locked combined frame, as an image of its own.
@@ -389,10 +390,12 @@ std::string check_sequence_numbers(const sim::zyra_host& host, void* camera, int
   failure +=
       expect_answer("lock the newest", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &newest, sizeof newest), ZYRA_OK);
   std::sort(numbers.begin(), numbers.end());
-  // The side-by-side pair's cameras write rings of two or three frames: a frame whose slot a camera
-  // wrote again before the pair's copy of it was done is given up, and its number is missing.
+  // Cameras that write their counters into their frames fill rings of two or three frames: a frame
+  // whose slot a camera wrote again before the pair's copy of it was done is given up, and its
+  // number is missing.
   for (size_t next = 1; next < numbers.size(); ++next)
-    if (pair.sideBySide ? numbers[next] <= numbers[next - 1] : numbers[next] != numbers[next - 1] + 1)
+    if (pair.sideBySide || pair.countersInFrames ? numbers[next] <= numbers[next - 1]
+                                                 : numbers[next] != numbers[next - 1] + 1)
       failure += "the sequence's buffers hold frames " + std::to_string(numbers[next - 1]) + " and " +
                  std::to_string(numbers[next]) + "; ";
   if (newest.frameStamp != numbers.back())
@@ -408,6 +411,7 @@ std::string snap_and_sequence(const sim::zyra_host& host, void* camera, int32_t 
                               bool cameraNumbers = false) {
   pair_geometry pair = geometry_of(host, camera);
   pair.sideBySide = sideBySide;
+  pair.countersInFrames = cameraNumbers;
   // The heads that number their frames count those of one-byte samples from 1: the number shares a
   // byte with a flag. The side-by-side heads always do.
   const int32_t images = sideBySide ? 2 : 1;
